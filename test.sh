@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test twice:
+#   build/release  optimised, assertions on, warnings as errors
+#   build/asan     AddressSanitizer + UndefinedBehaviorSanitizer, -O1
+# Both folders are kept and reused by the next run. Tests that draw run under
+# a virtual X screen when there is no display. Stops at the first failing
+# step with a non-zero status; the last line is the summary.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/scripts/build-common.sh"
+cd "$RAILSHOT_ROOT"
+
+"$RAILSHOT_ROOT/scripts/install-deps.sh" || rs_fail "installing dependencies"
+
+# Without a display, the whole ctest run goes under one Xvfb screen the size
+# of the game's portrait window.
+run_tests=()
+if [[ -z "${DISPLAY:-}" ]]; then
+    run_tests=(xvfb-run -a -s "-screen 0 540x960x24")
+fi
+
+total_passed=0
+total_failed=0
+total_skipped=0
+
+# test_build DIR [ENV=VALUE...]: run DIR's ctest, add its counts to the
+# totals, and stop with the summary if anything failed.
+test_build() {
+    local dir=$1
+    shift
+    local log="$dir/ctest-output.log"
+    local status=0
+    # No test runs longer than 10 minutes, so a hung one cannot eat the CI budget.
+    env "$@" "${run_tests[@]}" ctest --test-dir "$dir" --output-on-failure -j"$RAILSHOT_JOBS" --timeout 600 \
+        2>&1 | tee "$log" || status=$?
+
+    local line total=0 failed=0 skipped
+    line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
+    if [[ -n "$line" ]]; then
+        failed=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")
+        total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+    fi
+    skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .*\((Skipped|Disabled)\)[[:space:]]*$' "$log" || true)
+    total_failed=$((total_failed + failed))
+    total_skipped=$((total_skipped + skipped))
+    total_passed=$((total_passed + total - failed - skipped))
+
+    if ((status != 0)); then
+        echo "test.sh: tests failed in $dir (ctest exit status $status)"
+        summary FAILED
+        exit 1
+    fi
+}
+
+summary() {
+    local line="$1: $total_passed passed, $total_failed failed"
+    if ((total_skipped > 0)); then
+        line+=", $total_skipped skipped"
+    fi
+    echo "$line"
+}
+
+# --- build/release -----------------------------------------------------------
+rs_configure build/release "${RAILSHOT_RELEASE_ARGS[@]}" || rs_fail "configuring build/release"
+cmake --build build/release -j"$RAILSHOT_JOBS" || rs_fail "building build/release"
+test_build build/release
+
+# --- build/asan --------------------------------------------------------------
+rs_configure build/asan -DCMAKE_BUILD_TYPE=Debug -DRAILSHOT_SANITIZE=ON -DRAILSHOT_WERROR=ON \
+    "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" || rs_fail "configuring build/asan"
+cmake --build build/asan -j"$RAILSHOT_JOBS" || rs_fail "building build/asan"
+
+# LeakSanitizer needs to stop and inspect the process (ptrace); some sandboxes
+# forbid that, and then every test would die in LSan itself. A one-line
+# program tells: where leak checking cannot run, it is turned off (ASan and
+# UBSan still run) and this says so.
+detect_leaks=1
+probe=build/asan/lsan-probe
+if ! { echo 'int main(void) { return 0; }' | cc -x c -fsanitize=address -o "$probe" - &&
+    ASAN_OPTIONS=detect_leaks=1 "$probe"; } >/dev/null 2>&1; then
+    detect_leaks=0
+    echo "test.sh: LeakSanitizer cannot run on this machine; leak checks are off (detect_leaks=0)"
+fi
+test_build build/asan \
+    "ASAN_OPTIONS=detect_leaks=$detect_leaks:abort_on_error=1" \
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+
+echo "test.sh: build/release and build/asan built, all tests passed in $SECONDS s"
+summary summary
