@@ -1,0 +1,54 @@
+// engine/core/component.cpp
+#include "engine/core/component.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/reflect.h"
+#include "engine/core/routine_scheduler.h"
+
+namespace rs {
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return gameObject_->transform(); }
+
+const std::string& Component::typeName() const {
+    static const std::string kNone;
+    return type_ ? type_->name : kNone;
+}
+
+bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->activeInHierarchy(); }
+
+void Component::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (!gameObject_ || !gameObject_->activeInHierarchy() || !awoken_) return;
+    Scene* s = gameObject_->scene();
+    if (enabled) {
+        liveEnabled_ = true;
+        if (s) s->Track(*this);
+        Engine::Guard("OnEnable", this, [this] { OnEnable(); });
+    } else if (liveEnabled_) {
+        liveEnabled_ = false;
+        if (s) s->Untrack(*this);
+        Engine::Guard("OnDisable", this, [this] { OnDisable(); });
+    }
+}
+
+Coroutine Component::StartCoroutine(Routine routine) { return Engine::Get().routines().Start(*this, std::move(routine)); }
+
+void Component::StopCoroutine(const Coroutine& routine) {
+    if (routine) Engine::Get().routines().Stop(*this, routine.id);
+}
+
+void Component::StopAllCoroutines() {
+    if (routineCount_ > 0 && Engine::Exists()) Engine::Get().routines().StopAll(*this);
+}
+
+std::string Component::Describe() const {
+    std::string type = typeName().empty() ? std::string("component") : typeName();
+    if (!gameObject_) return type;
+    return type + " on '" + gameObject_->Path() + "'";
+}
+
+}  // namespace rs

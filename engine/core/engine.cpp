@@ -1,0 +1,135 @@
+// engine/core/engine.cpp
+#include "engine/core/engine.h"
+
+#include <algorithm>
+
+#include "engine/core/delayed.h"
+#include "engine/core/log.h"
+#include "engine/core/routine_scheduler.h"
+#include "engine/core/trace.h"
+
+namespace rs {
+
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine::Engine(bool fixedClock) : fixedClock_(fixedClock) {
+    previous_ = g_current;
+    g_current = this;
+    routines_ = std::make_unique<RoutineScheduler>(*this);
+    delayed_ = std::make_unique<DelayedActions>(fixedClock);
+    scene_ = std::make_unique<Scene>(*this);
+}
+
+Engine::~Engine() {
+    // Components may call into systems while they are torn down, so the
+    // scene goes first, then the systems, newest first.
+    scene_->Clear(false);
+    routines_->Clear();
+    for (auto& s : systems_) s->Shutdown();
+    while (!systems_.empty()) systems_.pop_back();
+    scene_.reset();
+    delayed_.reset();
+    g_current = previous_;
+}
+
+Engine& Engine::Get() {
+    if (!g_current) throw std::logic_error("no engine is running");
+    return *g_current;
+}
+
+bool Engine::Exists() { return g_current != nullptr; }
+
+void Engine::ReportFailure(const char* what, const Component* context, const std::exception& e) {
+    std::string where = context ? context->Describe() : std::string("a destroyed component");
+    Log::Error(std::string(what) + " failed in " + where + ": " + e.what());
+}
+
+bool Engine::Guard(const char* what, const Component* context, const std::function<void()>& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const std::exception& e) {
+        ReportFailure(what, context && context->alive() ? context : nullptr, e);
+    }
+    return false;
+}
+
+void Engine::RunFixedStep() {
+    time_.fixedTime += time_.fixedDeltaTime;
+    ++time_.physicsStepCount;
+    time_.inFixedStep = true;
+    scene_->RunFixedUpdate();
+    for (auto& s : systems_) s->PhysicsStep(time_.fixedDeltaTime);
+    time_.inFixedStep = false;
+    routines_->RunPhysicsStep();
+}
+
+void Engine::Step(float realDt) {
+    if (realDt < 0) realDt = 0;
+    float capped = std::min(realDt, time_.maximumDeltaTime);
+    time_.unscaledDeltaTime = capped;
+    time_.deltaTime = capped * time_.timeScale;
+    time_.time += time_.deltaTime;
+    time_.unscaledTime += capped;
+    time_.realtime += realDt;
+    ++time_.frameCount;
+
+    for (auto& s : systems_) s->PreFrame();
+    scene_->RunPendingStarts();
+
+    time_.fixedAccumulator += time_.deltaTime;
+    while (time_.fixedAccumulator + 1e-9 >= time_.fixedDeltaTime) {
+        time_.fixedAccumulator -= time_.fixedDeltaTime;
+        RunFixedStep();
+    }
+
+    scene_->RunPendingStarts();
+    scene_->RunUpdate();
+    routines_->RunFrame();
+    for (auto& s : systems_) s->AfterRoutines();
+    scene_->RunLateUpdate();
+    delayed_->RunDue(time_.realtime);
+    for (auto& s : systems_) s->Render();
+    scene_->FlushDestroyed();
+    for (auto& s : systems_) s->EndFrame();
+}
+
+void Engine::SetApplicationPaused(bool paused) {
+    if (paused_ == paused) return;
+    paused_ = paused;
+    scene_->ForEachActiveComponent([paused](Component& c) {
+        Engine::Guard("OnApplicationPause", &c, [&] { c.OnApplicationPause(paused); });
+    });
+}
+
+void Engine::Quit() {
+    if (quitDelivered_) return;
+    quitDelivered_ = true;
+    quitRequested_ = true;
+    scene_->ForEachActiveComponent(
+        [](Component& c) { Engine::Guard("OnApplicationQuit", &c, [&] { c.OnApplicationQuit(); }); });
+}
+
+namespace Time {
+static TimeState& T() { return Engine::Get().time(); }
+float time() { return static_cast<float>(T().inFixedStep ? T().fixedTime : T().time); }
+float deltaTime() { return T().inFixedStep ? T().fixedDeltaTime : T().deltaTime; }
+float unscaledTime() { return static_cast<float>(T().unscaledTime); }
+float unscaledDeltaTime() { return T().unscaledDeltaTime; }
+float realtimeSinceStartup() { return static_cast<float>(T().realtime); }
+float fixedDeltaTime() { return T().fixedDeltaTime; }
+float fixedTime() { return static_cast<float>(T().fixedTime); }
+float timeScale() { return T().timeScale; }
+void SetTimeScale(float scale) {
+    if (scale < 0) scale = 0;
+    if (T().timeScale == scale) return;
+    T().timeScale = scale;
+    if (Trace::Enabled()) Trace::Emit("timescale", {{"value", scale}});
+}
+long frameCount() { return T().frameCount; }
+bool inFixedTimeStep() { return T().inFixedStep; }
+}  // namespace Time
+
+}  // namespace rs

@@ -1,0 +1,68 @@
+// engine/core/log.h
+// The log: info, warning and error lines. Every line goes to each installed
+// sink: the console (rich-text colour tags such as <color=red> shown as
+// terminal colours on a terminal, stripped otherwise), a capture buffer in
+// tests, the trace file of the railshot command.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rs {
+
+enum class LogLevel { Info, Warning, Error };
+
+const char* LogLevelName(LogLevel level);  // "info", "warning", "error"
+
+struct LogRecord {
+    LogLevel level;
+    std::string text;
+};
+
+using LogSink = std::function<void(const LogRecord&)>;
+
+namespace Log {
+void Info(std::string_view text);
+void Warning(std::string_view text);
+void Error(std::string_view text);
+void Write(LogLevel level, std::string_view text);
+
+// Sinks are called in the order they were added. Returns an id for RemoveSink.
+int AddSink(LogSink sink);
+void RemoveSink(int id);
+
+// The console sink is installed by default; tests and headless runs may
+// silence it.
+void SetConsoleEnabled(bool enabled);
+}  // namespace Log
+
+// Removes <color=...>, </color>, <b>, </b>, <i>, </i>, <size=..>, </size>.
+std::string StripRichText(std::string_view text);
+// Turns colour tags into ANSI escapes for a terminal; other tags are removed.
+std::string RichTextToAnsi(std::string_view text);
+
+// Collects log lines for the lifetime of the object (tests).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    const std::vector<LogRecord>& Records() const { return records_; }
+    // Lines of the level (all levels when unset), in order.
+    std::vector<std::string> Lines(LogLevel level) const;
+    std::vector<std::string> Lines() const;
+    bool Contains(std::string_view text) const;  // any level, exact line
+    int Count(std::string_view text) const;
+    bool ContainsSubstring(std::string_view text) const;
+    void Clear() { records_.clear(); }
+
+private:
+    std::vector<LogRecord> records_;
+    int sink_ = -1;
+};
+
+}  // namespace rs

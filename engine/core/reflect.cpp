@@ -1,0 +1,316 @@
+// engine/core/reflect.cpp
+#include "engine/core/reflect.h"
+
+#include <cstdio>
+
+namespace rs {
+
+TypeRegistry& TypeRegistry::Get() {
+    static TypeRegistry registry;
+    return registry;
+}
+
+TypeInfo& TypeRegistry::Add(std::string name, TypeKind kind) {
+    for (auto& t : types_)
+        if (t->name == name) throw std::logic_error("type registered twice: " + name);
+    auto t = std::make_unique<TypeInfo>();
+    t->name = std::move(name);
+    t->kind = kind;
+    types_.push_back(std::move(t));
+    return *types_.back();
+}
+
+const TypeInfo* TypeRegistry::Find(std::string_view name) const {
+    for (auto& t : types_)
+        if (t->name == name) return t.get();
+    return nullptr;
+}
+
+const TypeInfo* TypeRegistry::FindComponent(std::string_view name) const {
+    const TypeInfo* t = Find(name);
+    return t && t->kind == TypeKind::Component ? t : nullptr;
+}
+
+void TypeRegistry::Build(TypeInfo& t) {
+    if (t.built) return;
+    if (t.building) throw std::logic_error("type " + t.name + " inherits from itself");
+    t.building = true;
+    if (t.build) t.build(t);
+    t.building = false;
+    t.built = true;
+}
+
+void TypeRegistry::BuildAll() {
+    for (auto& t : types_) Build(*t);
+}
+
+const std::vector<FieldDesc>& TypeInfo::fields() const {
+    if (!built) TypeRegistry::Get().Build(const_cast<TypeInfo&>(*this));
+    return fields_;
+}
+
+const std::vector<OperationDesc>& TypeInfo::operations() const {
+    if (!built) TypeRegistry::Get().Build(const_cast<TypeInfo&>(*this));
+    return operations_;
+}
+
+const FieldDesc* TypeInfo::FindField(std::string_view n) const {
+    for (auto& f : fields())
+        if (f.name == n) return &f;
+    return nullptr;
+}
+
+const OperationDesc* TypeInfo::FindOperation(std::string_view n) const {
+    for (auto& o : operations())
+        if (o.name == n) return &o;
+    return nullptr;
+}
+
+namespace {
+class NullSaveContext : public SaveContext {
+public:
+    Json RefJson(const GameObject*) override { return nullptr; }
+};
+}  // namespace
+
+Json TypeInfo::Describe() const {
+    const char* kinds[] = {"component", "record", "asset"};
+    Json j;
+    j["name"] = name;
+    j["kind"] = kinds[static_cast<int>(kind)];
+    std::shared_ptr<void> bare = makeBare ? makeBare() : nullptr;
+    NullSaveContext ctx;
+    Json fs = Json::array();
+    for (auto& f : fields()) {
+        Json fj{{"name", f.name}, {"type", f.describe()}};
+        if (bare) {
+            void* p = bare.get();  // already the pointer the table expects
+            try {
+                fj["default"] = f.save(p, ctx);
+            } catch (const std::exception&) {
+                fj["default"] = nullptr;
+            }
+        }
+        fs.push_back(fj);
+    }
+    j["fields"] = fs;
+    Json ops = Json::array();
+    for (auto& o : operations()) ops.push_back({{"name", o.name}, {"arg", o.arg}});
+    j["operations"] = ops;
+    return j;
+}
+
+Json PathSaveContext::RefJson(const GameObject* target) {
+    if (!target) return nullptr;
+    const GameObject& root = target->transform().root().gameObject();
+    if (!root.templateName().empty()) {
+        if (&root == target) return Json{{"template", root.templateName()}};
+        std::string rel = target->Path().substr(root.name().size() + 1);
+        return Json{{"template", root.templateName()}, {"path", rel}};
+    }
+    return Json{{"ref", target->Path()}};
+}
+
+void BoundCalls::Invoke() const {
+    for (auto& call : calls) {
+        GameObject* go = call.target.get();
+        if (!go) ThrowMissingReference("GameObject (target of the bound call " + call.call + ")");
+        bool done = false;
+        for (auto& c : go->components()) {
+            const TypeInfo* t = c->typeInfo();
+            if (!t) continue;
+            if (const OperationDesc* op = t->FindOperation(call.call)) {
+                op->invoke(*c, call.arg);
+                done = true;
+                break;
+            }
+        }
+        if (!done) throw std::runtime_error("'" + go->Path() + "' has no operation " + call.call);
+    }
+}
+
+namespace detail {
+
+std::string JsonKind(const Json& j) {
+    switch (j.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return "a flag";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned: return "a whole number";
+        case Json::value_t::number_float: return "a number";
+        case Json::value_t::string: return "a text";
+        case Json::value_t::array: return "a list";
+        case Json::value_t::object: return "an object";
+        default: return "something else";
+    }
+}
+
+void TypeMismatch(const char* expected, const Json& got) {
+    throw FieldError(std::string("expected ") + expected + ", got " + JsonKind(got) + " " + got.dump());
+}
+
+Json SaveRecordFields(const TypeInfo& t, const void* p, SaveContext& ctx) {
+    Json j = Json::object();
+    for (auto& f : t.fields()) j[f.name] = f.save(p, ctx);
+    return j;
+}
+
+void LoadRecordFields(const TypeInfo& t, void* p, const Json& j, LoadContext& ctx) {
+    if (!j.is_object()) TypeMismatch("an object", j);
+    for (auto& [key, value] : j.items()) {
+        const FieldDesc* f = t.FindField(key);
+        if (!f) throw FieldError("unknown field of " + t.name, key);
+        try {
+            f->load(p, value, ctx);
+        } catch (const FieldError& e) {
+            throw e.Prefixed(key);
+        }
+    }
+}
+
+GameObject* ResolveRefJson(const Json& j, LoadContext& ctx) {
+    if (j.is_object() && j.contains("ref")) {
+        if (!j["ref"].is_string()) TypeMismatch("a path text in \"ref\"", j["ref"]);
+        return ctx.ResolveObject(j["ref"].get<std::string>());
+    }
+    if (j.is_object() && j.contains("template")) {
+        if (!j["template"].is_string()) TypeMismatch("a template name in \"template\"", j["template"]);
+        GameObject* root = ctx.LoadTemplate(j["template"].get<std::string>());
+        if (j.contains("path") && j["path"].is_string()) {
+            Transform* t = root->transform().Find(j["path"].get<std::string>());
+            if (!t) throw FieldError("template \"" + j["template"].get<std::string>() + "\" has no object " + j["path"].dump());
+            return &t->gameObject();
+        }
+        return root;
+    }
+    TypeMismatch("{\"ref\": path} or {\"template\": name}", j);
+}
+
+Json BoundCallsToJson(const BoundCalls& c, SaveContext& ctx) {
+    Json a = Json::array();
+    for (auto& call : c.calls) {
+        Json j;
+        j["target"] = call.target ? ctx.RefJson(call.target.get()) : Json(nullptr);
+        j["call"] = call.call;
+        std::visit(
+            [&](auto&& v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, std::monostate>) {
+                } else if constexpr (std::is_same_v<V, Ref<GameObject>>) {
+                    j["arg"] = v ? ctx.RefJson(v.get()) : Json(nullptr);
+                } else {
+                    j["arg"] = v;
+                }
+            },
+            call.arg);
+        a.push_back(j);
+    }
+    return a;
+}
+
+static const OperationDesc* FindOperationOn(GameObject& go, const std::string& name) {
+    for (auto& c : go.components()) {
+        const TypeInfo* t = c->typeInfo();
+        if (!t) continue;
+        if (const OperationDesc* op = t->FindOperation(name)) return op;
+    }
+    return nullptr;
+}
+
+void BoundCallsFromJson(BoundCalls& c, const Json& j, LoadContext& ctx) {
+    if (!j.is_array()) TypeMismatch("a list of bound calls", j);
+    BoundCalls out;
+    for (size_t i = 0; i < j.size(); ++i) {
+        const Json& e = j[i];
+        std::string at = "[" + std::to_string(i) + "]";
+        try {
+            if (!e.is_object()) TypeMismatch("{\"target\": ..., \"call\": name}", e);
+            if (!e.contains("target")) throw FieldError("a bound call needs a \"target\"", "target");
+            if (!e.contains("call") || !e["call"].is_string())
+                throw FieldError("a bound call needs a \"call\" naming an operation", "call");
+            for (auto& [k, v] : e.items())
+                if (k != "target" && k != "call" && k != "arg") throw FieldError("unknown key of a bound call", k);
+            BoundCall call;
+            GameObject* target = nullptr;
+            try {
+                target = ResolveRefJson(e["target"], ctx);
+            } catch (const FieldError& fe) {
+                throw fe.Prefixed("target");
+            }
+            call.target = target;
+            call.call = e["call"].get<std::string>();
+            const OperationDesc* op = FindOperationOn(*target, call.call);
+            if (!op)
+                throw FieldError("object '" + target->Path() + "' has no component with the operation " + call.call, "call");
+            if (e.contains("arg")) {
+                const Json& a = e["arg"];
+                const std::string& kind = op->arg;
+                if (a.is_null()) {
+                } else if (a.is_object()) {
+                    if (kind != "object") throw FieldError("operation " + call.call + " takes " + kind + ", not an object", "arg");
+                    try {
+                        call.arg = Ref<GameObject>(ResolveRefJson(a, ctx));
+                    } catch (const FieldError& fe) {
+                        throw fe.Prefixed("arg");
+                    }
+                } else if (a.is_boolean()) {
+                    if (kind != "bool") throw FieldError("operation " + call.call + " takes " + kind + ", not a flag", "arg");
+                    call.arg = a.get<bool>();
+                } else if (a.is_number_integer()) {
+                    if (kind != "int" && kind != "float")
+                        throw FieldError("operation " + call.call + " takes " + kind + ", not a number", "arg");
+                    if (kind == "float") call.arg = a.get<float>();
+                    else call.arg = static_cast<int>(a.get<long long>());
+                } else if (a.is_number()) {
+                    if (kind != "float") throw FieldError("operation " + call.call + " takes " + kind + ", not a number", "arg");
+                    call.arg = a.get<float>();
+                } else if (a.is_string()) {
+                    if (kind != "string") throw FieldError("operation " + call.call + " takes " + kind + ", not a text", "arg");
+                    call.arg = a.get<std::string>();
+                } else {
+                    throw FieldError("unsupported argument " + a.dump(), "arg");
+                }
+            }
+            out.calls.push_back(std::move(call));
+        } catch (const FieldError& fe) {
+            throw fe.Prefixed(at);
+        }
+    }
+    c = std::move(out);
+}
+
+Json ColorToJson(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
+
+Color ColorFromJson(const Json& j) {
+    if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
+        Color c;
+        float v[4] = {1, 1, 1, 1};
+        for (size_t i = 0; i < j.size(); ++i) {
+            if (!j[i].is_number()) TypeMismatch("a colour [r, g, b, a] or \"#RRGGBB(AA)\"", j);
+            v[i] = j[i].get<float>();
+        }
+        return {v[0], v[1], v[2], v[3]};
+    }
+    if (j.is_string()) {
+        std::string s = j.get<std::string>();
+        if (!s.empty() && s[0] == '#' && (s.size() == 7 || s.size() == 9)) {
+            unsigned r = 0, g = 0, b = 0, a = 255;
+            bool ok = std::sscanf(s.c_str() + 1, "%2x%2x%2x", &r, &g, &b) == 3;
+            if (ok && s.size() == 9) ok = std::sscanf(s.c_str() + 7, "%2x", &a) == 1;
+            if (ok) return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+        }
+        static const std::pair<const char*, Color> kNamed[] = {
+            {"white", {1, 1, 1, 1}}, {"black", {0, 0, 0, 1}}, {"red", {1, 0, 0, 1}}, {"green", {0, 1, 0, 1}},
+            {"blue", {0, 0, 1, 1}}, {"yellow", {1, 0.92f, 0.016f, 1}}, {"clear", {0, 0, 0, 0}}, {"gray", {0.5f, 0.5f, 0.5f, 1}}};
+        for (auto& [n, c] : kNamed)
+            if (s == n) return c;
+    }
+    TypeMismatch("a colour [r, g, b, a] or \"#RRGGBB(AA)\"", j);
+}
+
+std::string NameOfComponentType(const TypeInfo* info, std::string_view fallback) {
+    return info ? info->name : std::string(fallback);
+}
+
+}  // namespace detail
+}  // namespace rs

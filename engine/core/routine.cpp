@@ -1,0 +1,182 @@
+// engine/core/routine.cpp
+#include "engine/core/routine.h"
+
+#include <algorithm>
+
+#include "engine/core/component.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/routine_scheduler.h"
+
+namespace rs {
+
+std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+    auto& p = h.promise();
+    if (p.continuation) {
+        if (p.entry) p.entry->leaf = p.continuation;
+        return p.continuation;
+    }
+    if (p.entry) p.entry->finished = true;
+    return std::noop_coroutine();
+}
+
+std::coroutine_handle<> Routine::Awaiter::await_suspend(Handle parent) noexcept {
+    auto& cp = child.promise();
+    cp.entry = parent.promise().entry;
+    cp.continuation = parent;
+    if (cp.entry) cp.entry->leaf = child;
+    return child;
+}
+
+void Routine::Awaiter::await_resume() {
+    if (child && child.promise().exception) std::rethrow_exception(child.promise().exception);
+}
+
+namespace detail {
+void SuspendWith(Routine::Handle h, WaitKind kind, double seconds) {
+    RoutineEntry* e = h.promise().entry;
+    if (!e) return;
+    e->leaf = h;
+    Engine::Get().routines().Suspend(*e, kind, seconds);
+}
+}  // namespace detail
+
+RoutineScheduler::~RoutineScheduler() { Clear(); }
+
+void RoutineScheduler::Clear() {
+    // Destroying a frame may run destructors that touch the scheduler; take
+    // the entries out first.
+    auto entries = std::move(entries_);
+    entries_.clear();
+    for (auto& e : entries)
+        if (!e->finished && !e->stopped && e->ownerLife && e->ownerLife->alive && e->owner) e->owner->routineCount_ = 0;
+    entries.clear();
+}
+
+Coroutine RoutineScheduler::Start(Component& owner, Routine routine) {
+    if (!routine.valid()) return {};
+    if (!owner.gameObject().activeInHierarchy()) {
+        Log::Error("Coroutine couldn't be started because the game object '" + owner.gameObject().name() +
+                   "' is inactive!");
+        return {};
+    }
+    auto entry = std::make_unique<RoutineEntry>();
+    RoutineEntry& e = *entry;
+    e.id = ++nextId_;
+    e.owner = &owner;
+    e.ownerLife = owner.lifeToken();
+    e.top = std::move(routine);
+    e.top.handle().promise().entry = &e;
+    e.leaf = e.top.handle();
+    entries_.push_back(std::move(entry));
+    ++owner.routineCount_;
+    Resume(e);
+    return {e.id};
+}
+
+void RoutineScheduler::Suspend(RoutineEntry& e, WaitKind kind, double seconds) {
+    const TimeState& t = engine_.time();
+    e.wait = kind;
+    switch (kind) {
+        case WaitKind::GameSeconds: e.wakeAt = t.time + seconds; break;
+        case WaitKind::RealSeconds: e.wakeAt = t.realtime + seconds; break;
+        default: e.wakeAt = 0; break;
+    }
+    e.waitFrame = kind == WaitKind::PhysicsStep ? t.physicsStepCount : t.frameCount;
+}
+
+void RoutineScheduler::Resume(RoutineEntry& e) {
+    if (e.finished || e.stopped || e.running) return;
+    e.running = true;
+    e.wait = WaitKind::None;
+    ++depth_;
+    e.leaf.resume();
+    --depth_;
+    e.running = false;
+    if (e.finished || e.top.handle().done()) {
+        e.finished = true;
+        auto ex = e.top.handle().promise().exception;
+        if (ex && !e.stopped) {
+            bool ownerAlive = e.ownerLife && e.ownerLife->alive;
+            try {
+                std::rethrow_exception(ex);
+            } catch (const std::exception& err) {
+                Engine::ReportFailure("routine", ownerAlive ? e.owner : nullptr, err);
+            } catch (...) {
+                Log::Error("routine failed");
+            }
+        }
+        Finish(e);
+    }
+}
+
+void RoutineScheduler::Finish(RoutineEntry& e) {
+    if (!e.stopped && e.ownerLife && e.ownerLife->alive) --e.owner->routineCount_;
+    e.finished = true;
+}
+
+void RoutineScheduler::Stop(Component& owner, uint64_t id) {
+    for (auto& e : entries_)
+        if (e->id == id && e->owner == &owner && !e->finished && !e->stopped) {
+            e->stopped = true;
+            --owner.routineCount_;
+        }
+}
+
+void RoutineScheduler::StopAll(Component& owner) {
+    if (owner.routineCount_ == 0) return;
+    for (auto& e : entries_)
+        if (e->owner == &owner && !e->finished && !e->stopped) e->stopped = true;
+    owner.routineCount_ = 0;
+}
+
+void RoutineScheduler::RunFrame() {
+    const TimeState& t = engine_.time();
+    size_t n = entries_.size();
+    for (size_t i = 0; i < n; ++i) {
+        RoutineEntry& e = *entries_[i];
+        if (e.finished || e.stopped || e.running) continue;
+        bool due = false;
+        switch (e.wait) {
+            case WaitKind::Frame: due = t.frameCount > e.waitFrame; break;
+            case WaitKind::GameSeconds: due = t.frameCount > e.waitFrame && t.time + 1e-7 >= e.wakeAt; break;
+            case WaitKind::RealSeconds: due = t.frameCount > e.waitFrame && t.realtime + 1e-7 >= e.wakeAt; break;
+            default: break;
+        }
+        if (due) Resume(e);
+    }
+    Compact();
+}
+
+void RoutineScheduler::RunPhysicsStep() {
+    const TimeState& t = engine_.time();
+    size_t n = entries_.size();
+    for (size_t i = 0; i < n; ++i) {
+        RoutineEntry& e = *entries_[i];
+        if (e.finished || e.stopped || e.running) continue;
+        if (e.wait == WaitKind::PhysicsStep && t.physicsStepCount > e.waitFrame) Resume(e);
+    }
+    Compact();
+}
+
+void RoutineScheduler::Compact() {
+    if (depth_ > 0) return;
+    // Frames are destroyed outside of any resume, so a routine that stopped
+    // itself is never destroyed while it runs.
+    std::vector<std::unique_ptr<RoutineEntry>> dead;
+    auto it = std::stable_partition(entries_.begin(), entries_.end(),
+                                    [](const std::unique_ptr<RoutineEntry>& e) { return !(e->finished || e->stopped); });
+    for (auto d = it; d != entries_.end(); ++d) dead.push_back(std::move(*d));
+    entries_.erase(it, entries_.end());
+    dead.clear();
+}
+
+size_t RoutineScheduler::active() const {
+    size_t n = 0;
+    for (auto& e : entries_)
+        if (!e->finished && !e->stopped) ++n;
+    return n;
+}
+
+}  // namespace rs

@@ -1,0 +1,410 @@
+// engine/core/scene.cpp
+#include "engine/core/scene.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/reflect.h"
+#include "engine/core/trace.h"
+
+namespace rs {
+
+Scene::Scene(Engine& engine) : engine_(engine) {}
+
+Scene::~Scene() { Clear(false); }
+
+GameObject& Scene::NewObject(std::string name) {
+    auto g = std::make_unique<GameObject>(std::move(name));
+    GameObject& ref = *g;
+    ref.storeIndex_ = objects_.size();
+    objects_.push_back(std::move(g));
+    return ref;
+}
+
+GameObject& Scene::CreateDetached(std::string name) { return NewObject(std::move(name)); }
+
+GameObject& Scene::CreateObject(std::string name, Transform* parent) {
+    GameObject& g = NewObject(std::move(name));
+    Attach(g, parent, false);
+    return g;
+}
+
+void Scene::Attach(GameObject& root, Transform* parent, bool worldPositionStays) {
+    if (parent) {
+        root.transform().SetParent(parent, worldPositionStays);
+        if (!parent->gameObject().scene()) return;  // under a detached tree: stays detached
+        if (root.scene() != this) {
+            root.SetSceneRecursive(this);
+            root.RecomputeActive();
+        }
+        return;
+    }
+    if (root.transform().parent()) root.transform().SetParent(nullptr, worldPositionStays);
+    if (root.scene() != this) {
+        AddRoot(root);
+        root.SetSceneRecursive(this);
+        root.RecomputeActive();
+    }
+}
+
+void Scene::AddRoot(GameObject& g) {
+    if (std::find(roots_.begin(), roots_.end(), &g) == roots_.end()) roots_.push_back(&g);
+}
+
+void Scene::RemoveRoot(GameObject& g) { roots_.erase(std::remove(roots_.begin(), roots_.end(), &g), roots_.end()); }
+
+static GameObject* FindIn(GameObject& g, std::string_view name, bool activeOnly) {
+    if (activeOnly && !g.activeInHierarchy()) return nullptr;
+    if (g.name() == name) return &g;
+    for (Transform* c : g.transform().children())
+        if (GameObject* f = FindIn(c->gameObject(), name, activeOnly)) return f;
+    return nullptr;
+}
+
+GameObject* Scene::Find(std::string_view nameOrPath) const {
+    if (nameOrPath.find('/') != std::string_view::npos) {
+        GameObject* g = FindByPath(nameOrPath);
+        return g && g->activeInHierarchy() ? g : nullptr;
+    }
+    for (GameObject* r : roots_)
+        if (GameObject* f = FindIn(*r, nameOrPath, true)) return f;
+    return nullptr;
+}
+
+GameObject* Scene::FindByPath(std::string_view path) const {
+    if (!path.empty() && path[0] == '/') path.remove_prefix(1);
+    size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    for (GameObject* r : roots_) {
+        if (r->name() != first) continue;
+        if (slash == std::string_view::npos) return r;
+        if (Transform* t = r->transform().Find(path.substr(slash + 1))) return &t->gameObject();
+    }
+    return nullptr;
+}
+
+std::vector<GameObject*> Scene::FindObjectsWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    struct W {
+        static void Run(GameObject& g, std::string_view tag, std::vector<GameObject*>& out) {
+            if (!g.activeInHierarchy()) return;
+            if (g.tag() == tag) out.push_back(&g);
+            for (Transform* c : g.transform().children()) Run(c->gameObject(), tag, out);
+        }
+    };
+    for (GameObject* r : roots_) W::Run(*r, tag, out);
+    return out;
+}
+
+GameObject& Scene::CloneTree(const GameObject& original, Transform* parent, const Vec3* pos, const Quat* rot) {
+    std::unordered_map<const Object*, Object*> map;
+    std::vector<std::pair<const Component*, Component*>> pairs;
+    struct Copier {
+        Scene& scene;
+        std::unordered_map<const Object*, Object*>& map;
+        std::vector<std::pair<const Component*, Component*>>& pairs;
+        GameObject& Run(const GameObject& src) {
+            GameObject& dst = scene.NewObject(src.name());
+            dst.tag_ = src.tag_;
+            dst.layer_ = src.layer_;
+            dst.activeSelf_ = src.activeSelf_;
+            Transform& dt = dst.transform();
+            const Transform& st = src.transform();
+            dt.localPosition_ = st.localPosition_;
+            dt.localRotation_ = st.localRotation_;
+            dt.localScale_ = st.localScale_;
+            map[&src] = &dst;
+            map[&st] = &dt;
+            for (auto& c : src.components_) {
+                if (c.get() == src.transform_) continue;
+                if (!c->type_) {
+                    Log::Error("cannot copy an unregistered component on '" + src.Path() + "'");
+                    continue;
+                }
+                Component& copy = c->type_->addTo(dst);
+                copy.enabled_ = c->enabled_;
+                for (auto& f : c->type_->fields()) f.copy(detail::ToVoid<Object>(&copy), detail::ToVoid<Object>(c.get()));
+                map[c.get()] = &copy;
+                pairs.emplace_back(c.get(), &copy);
+            }
+            for (Transform* child : st.children()) {
+                GameObject& cc = Run(child->gameObject());
+                cc.transform().parent_ = &dt;
+                dt.children_.push_back(&cc.transform());
+            }
+            return dst;
+        }
+    };
+    Copier copier{*this, map, pairs};
+    GameObject& root = copier.Run(original);
+    root.SetName(original.name() + "(Clone)");
+    // References into the original now point into the copy.
+    RefVisitor remap = [&map](RefBase& r) {
+        auto it = map.find(r.rawObject());
+        if (it != map.end() && !r.empty()) r.Reset(it->second);
+    };
+    for (auto& [src, dst] : pairs) {
+        for (auto& f : dst->type_->fields())
+            if (f.visitRefs) f.visitRefs(detail::ToVoid<Object>(dst), remap);
+    }
+    if (parent) {
+        root.transform().parent_ = parent;
+        parent->children_.push_back(&root.transform());
+    }
+    root.transform().dirty_ = false;
+    root.transform().MarkDirty();
+    if (pos) root.transform().SetPosition(*pos);
+    if (rot) root.transform().SetRotation(*rot);
+    if (Trace::Enabled()) Trace::Emit("spawn", {{"name", root.name()}, {"path", root.Path()}});
+    // Into the scene: every Awake/OnEnable runs before we return.
+    if (!parent) {
+        AddRoot(root);
+        root.SetSceneRecursive(this);
+    } else {
+        root.SetSceneRecursive(parent->gameObject().scene());
+    }
+    root.RecomputeActive();
+    return root;
+}
+
+GameObject& Scene::Instantiate(const GameObject& original, Transform* parent) {
+    return CloneTree(original, parent, nullptr, nullptr);
+}
+
+GameObject& Scene::Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
+                               Transform* parent) {
+    return CloneTree(original, parent, &position, &rotation);
+}
+
+void Scene::Destroy(GameObject& obj, float delay) {
+    if (obj.isTemplate()) {
+        Log::Error("Destroying assets is not permitted: '" + obj.name() + "' is a template");
+        return;
+    }
+    if (delay > 0) {
+        delayedDestroy_.push_back({Ref<GameObject>(&obj), engine_.time().time + delay});
+        return;
+    }
+    if (obj.destroyPending_) return;
+    obj.destroyPending_ = true;
+    destroyQueue_.push_back(Ref<GameObject>(&obj));
+}
+
+void Scene::Destroy(Component& c) {
+    if (&c == &c.gameObject().transform()) {
+        Destroy(c.gameObject());
+        return;
+    }
+    componentDestroyQueue_.push_back(Ref<Component>(&c));
+}
+
+void Scene::DestroyImmediate(GameObject& obj) { DestroyTree(obj, true); }
+
+void Scene::DestroyTree(GameObject& g, bool top) {
+    if (!g.alive()) return;
+    Ref<GameObject> self(&g);
+    if (top) {
+        if (Trace::Enabled()) Trace::Emit("destroy", {{"name", g.name()}, {"path", g.Path()}});
+        // OnDisable for the whole subtree, routines stop.
+        if (g.activeInHierarchy_) {
+            g.activeSelf_ = false;
+            g.RecomputeActive();
+            if (!self) return;
+        }
+    }
+    for (auto& c : g.components_) {
+        if (c.get() == g.transform_) continue;
+        c->StopAllCoroutines();
+        if (c->awoken_) {
+            Component* cp = c.get();
+            Engine::Guard("OnDestroy", cp, [cp] { cp->OnDestroy(); });
+        }
+        c->MarkDead();
+    }
+    g.transform_->MarkDead();
+    g.MarkDead();
+    // Children in order; copy the list since it is taken apart below.
+    std::vector<Transform*> kids = g.transform_->children();
+    for (Transform* k : kids) DestroyTree(k->gameObject(), false);
+    if (top) {
+        g.transform_->DetachFromParent();
+        RemoveRoot(g);
+        FreeObject(g);
+    }
+}
+
+void Scene::FreeObject(GameObject& g) {
+    std::vector<Transform*> kids = g.transform_->children();
+    for (Transform* k : kids) FreeObject(k->gameObject());
+    for (auto& c : g.components_) Untrack(*c);
+    size_t i = g.storeIndex_;
+    if (i < objects_.size() && objects_[i].get() == &g) {
+        std::unique_ptr<GameObject> dying = std::move(objects_[i]);
+        if (i + 1 != objects_.size()) {
+            objects_[i] = std::move(objects_.back());
+            objects_[i]->storeIndex_ = i;
+        }
+        objects_.pop_back();
+        dying->transform_->children_.clear();
+        dying->transform_->parent_ = nullptr;
+    }
+}
+
+void Scene::DontDestroyOnLoad(GameObject& obj) {
+    Transform& root = obj.transform().root();
+    root.gameObject().dontDestroyOnLoad_ = true;
+}
+
+void Scene::Clear(bool keepPersistent) {
+    std::vector<GameObject*> roots = roots_;
+    for (GameObject* r : roots) {
+        if (keepPersistent && r->dontDestroyOnLoad_) continue;
+        if (r->alive()) DestroyTree(*r, true);
+    }
+    if (!keepPersistent) {
+        // Detached objects and templates go too.
+        while (!objects_.empty()) {
+            GameObject& g = *objects_.back();
+            GameObject& top = g.transform().root().gameObject();
+            if (top.alive()) DestroyTree(top, true);
+            else FreeObject(top);
+        }
+    }
+}
+
+void Scene::Track(Component& c) {
+    UpdateList* lists[3] = {&update_, &lateUpdate_, &fixedUpdate_};
+    uint32_t bits[3] = {kCbUpdate, kCbLateUpdate, kCbFixedUpdate};
+    for (int k = 0; k < 3; ++k) {
+        if (!(c.callbacks_ & bits[k]) || c.listSlot_[k] >= 0) continue;
+        c.listSlot_[k] = static_cast<int32_t>(lists[k]->items.size());
+        lists[k]->items.push_back(&c);
+    }
+    if (!c.started_ && !c.startQueued_) {
+        c.startQueued_ = true;
+        pendingStart_.push_back(Ref<Component>(&c));
+    }
+}
+
+void Scene::Untrack(Component& c) {
+    UpdateList* lists[3] = {&update_, &lateUpdate_, &fixedUpdate_};
+    for (int k = 0; k < 3; ++k) {
+        int32_t s = c.listSlot_[k];
+        if (s < 0) continue;
+        if (static_cast<size_t>(s) < lists[k]->items.size() && lists[k]->items[static_cast<size_t>(s)] == &c) {
+            lists[k]->items[static_cast<size_t>(s)] = nullptr;
+            lists[k]->dirty = true;
+        }
+        c.listSlot_[k] = -1;
+    }
+}
+
+void Scene::Compact(UpdateList& list, int slot) {
+    if (!list.dirty) return;
+    size_t w = 0;
+    for (size_t r = 0; r < list.items.size(); ++r) {
+        if (Component* c = list.items[r]) {
+            c->listSlot_[slot] = static_cast<int32_t>(w);
+            list.items[w++] = c;
+        }
+    }
+    list.items.resize(w);
+    list.dirty = false;
+}
+
+void Scene::RunList(UpdateList& list, int slot, void (Component::*fn)(), const char* what) {
+    ++iterating_;
+    size_t n = list.items.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list.items[i];
+        if (!c || !c->started_) continue;
+        try {
+            (c->*fn)();
+        } catch (const std::exception& e) {
+            Engine::ReportFailure(what, c->alive() ? c : nullptr, e);
+        }
+    }
+    --iterating_;
+    if (iterating_ == 0) Compact(list, slot);
+}
+
+void Scene::RunPendingStarts() {
+    // Starts may enable more components; run until none is waiting.
+    while (!pendingStart_.empty()) {
+        std::vector<Ref<Component>> batch;
+        batch.swap(pendingStart_);
+        for (auto& r : batch) {
+            Component* c = r.get();
+            if (!c) continue;
+            c->startQueued_ = false;
+            if (c->started_ || !c->isActiveAndEnabled()) continue;
+            c->started_ = true;
+            Engine::Guard("Start", c, [c] { c->Start(); });
+        }
+    }
+}
+
+void Scene::RunUpdate() { RunList(update_, 0, &Component::Update, "Update"); }
+void Scene::RunLateUpdate() { RunList(lateUpdate_, 1, &Component::LateUpdate, "LateUpdate"); }
+void Scene::RunFixedUpdate() { RunList(fixedUpdate_, 2, &Component::FixedUpdate, "FixedUpdate"); }
+
+void Scene::FlushDestroyed() {
+    double now = engine_.time().time;
+    for (size_t i = 0; i < delayedDestroy_.size();) {
+        auto& d = delayedDestroy_[i];
+        if (!d.obj) {
+            delayedDestroy_.erase(delayedDestroy_.begin() + static_cast<long>(i));
+        } else if (now + 1e-7 >= d.due) {
+            GameObject* g = d.obj.get();
+            delayedDestroy_.erase(delayedDestroy_.begin() + static_cast<long>(i));
+            Destroy(*g);
+        } else {
+            ++i;
+        }
+    }
+    while (!componentDestroyQueue_.empty()) {
+        auto queue = std::move(componentDestroyQueue_);
+        componentDestroyQueue_.clear();
+        for (auto& r : queue) {
+            Component* c = r.get();
+            if (!c) continue;
+            GameObject& g = c->gameObject();
+            if (c->liveEnabled_) {
+                c->liveEnabled_ = false;
+                Untrack(*c);
+                Engine::Guard("OnDisable", c, [c] { c->OnDisable(); });
+            }
+            c->StopAllCoroutines();
+            if (c->awoken_) Engine::Guard("OnDestroy", c, [c] { c->OnDestroy(); });
+            Untrack(*c);
+            auto it = std::find_if(g.components_.begin(), g.components_.end(),
+                                   [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+            if (it != g.components_.end()) g.components_.erase(it);
+        }
+    }
+    while (!destroyQueue_.empty()) {
+        auto queue = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        for (auto& r : queue)
+            if (GameObject* g = r.get()) DestroyTree(*g, true);
+    }
+}
+
+void Scene::ForEachActiveComponent(const std::function<void(Component&)>& fn) const {
+    std::vector<Ref<Component>> all;
+    struct W {
+        static void Run(GameObject& g, std::vector<Ref<Component>>& out) {
+            if (!g.activeInHierarchy()) return;
+            for (auto& c : g.components()) out.emplace_back(c.get());
+            for (Transform* k : g.transform().children()) Run(k->gameObject(), out);
+        }
+    };
+    for (GameObject* r : roots_) W::Run(*r, all);
+    for (auto& r : all)
+        if (Component* c = r.get())
+            if (c->isActiveAndEnabled()) fn(*c);
+}
+
+}  // namespace rs

@@ -1,0 +1,161 @@
+// engine/core/scene.h
+// The loaded scene: its root objects, lookups, spawning copies of objects
+// and templates, destruction at the end of the frame or after a delay of
+// game time, and objects kept across scene loads.
+#pragma once
+
+#include <memory>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/game_object.h"
+
+namespace rs {
+
+class Engine;
+
+class Scene {
+public:
+    explicit Scene(Engine& engine);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
+
+    // A new object in the scene, as a root or under parent; it wakes at once.
+    GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+    // A new object outside the scene (for builders and templates). It wakes
+    // when it is put into the scene with Attach or SetParent.
+    GameObject& CreateDetached(std::string name);
+    // Puts a detached tree into the scene under parent (or as a root); its
+    // active objects wake, parents first.
+    void Attach(GameObject& root, Transform* parent = nullptr, bool worldPositionStays = false);
+
+    const std::vector<GameObject*>& roots() const { return roots_; }
+
+    // An active object by name, or by path "A/B/C" from a root.
+    GameObject* Find(std::string_view nameOrPath) const;
+    // Any object (active or not) by path from a root.
+    GameObject* FindByPath(std::string_view path) const;
+    // The first component of type T on an active object, depth first over the
+    // roots in order; inactive objects are not searched.
+    template <class T>
+    T* FindFirstActive() const;
+    template <class T>
+    std::vector<T*> FindAllActive() const;
+    std::vector<GameObject*> FindObjectsWithTag(std::string_view tag) const;
+
+    // A copy of an object or template under parent. The copy is named
+    // "<name>(Clone)"; references inside the original point to the copy.
+    // If the original's root is active, every Awake/OnEnable of the copy runs
+    // before this returns.
+    GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr);
+    GameObject& Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
+                            Transform* parent = nullptr);
+    template <class T>
+    T& Instantiate(const T& originalComponent, Transform* parent = nullptr);
+    template <class T>
+    T& Instantiate(const T& originalComponent, const Vec3& position, const Quat& rotation,
+                   Transform* parent = nullptr);
+
+    // Destroys the object at the end of this frame, or after `delay` seconds
+    // of game time. Destroying a component removes only that component.
+    void Destroy(GameObject& obj, float delay = 0);
+    void Destroy(Component& c);
+    // At once (tests, scene teardown). Runs OnDisable/OnDestroy.
+    void DestroyImmediate(GameObject& obj);
+
+    void DontDestroyOnLoad(GameObject& obj);
+    // Destroys every root except those kept across loads.
+    void Clear(bool keepPersistent = true);
+
+    // Engine internals.
+    void RunPendingStarts();
+    void RunUpdate();
+    void RunLateUpdate();
+    void RunFixedUpdate();
+    void FlushDestroyed();
+    void ForEachActiveComponent(const std::function<void(Component&)>& fn) const;
+    size_t objectCount() const { return objects_.size(); }
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
+
+    struct UpdateList {
+        std::vector<Component*> items;
+        bool dirty = false;
+    };
+    void Track(Component& c);    // on OnEnable: join the per-frame lists
+    void Untrack(Component& c);  // on OnDisable
+    void Compact(UpdateList& list, int slot);
+    void RunList(UpdateList& list, int slot, void (Component::*fn)(), const char* what);
+    void AddRoot(GameObject& g);
+    void RemoveRoot(GameObject& g);
+    GameObject& NewObject(std::string name);
+    void DestroyTree(GameObject& g, bool top);
+    void FreeObject(GameObject& g);
+    GameObject& CloneTree(const GameObject& original, Transform* parent, const Vec3* pos, const Quat* rot);
+
+    Engine& engine_;
+    std::string name_ = "Scene";
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<GameObject*> roots_;
+    UpdateList update_, lateUpdate_, fixedUpdate_;
+    std::vector<Ref<Component>> pendingStart_;
+    std::vector<Ref<GameObject>> destroyQueue_;
+    struct Delayed {
+        Ref<GameObject> obj;
+        double due;
+    };
+    std::vector<Delayed> delayedDestroy_;
+    std::vector<Ref<Component>> componentDestroyQueue_;
+    int iterating_ = 0;
+};
+
+template <class T>
+T* Scene::FindFirstActive() const {
+    for (GameObject* r : roots_) {
+        if (!r->activeInHierarchy()) continue;
+        if (T* c = r->GetComponentInChildren<T>(false)) return c;
+    }
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> Scene::FindAllActive() const {
+    std::vector<T*> out;
+    for (GameObject* r : roots_) {
+        if (!r->activeInHierarchy()) continue;
+        for (T* c : r->GetComponentsInChildren<T>(false)) out.push_back(c);
+    }
+    return out;
+}
+
+template <class T>
+T& Scene::Instantiate(const T& originalComponent, Transform* parent) {
+    const GameObject& src = originalComponent.gameObject();
+    GameObject& copy = Instantiate(src, parent);
+    size_t index = 0;
+    for (; index < src.components().size(); ++index)
+        if (src.components()[index].get() == &originalComponent) break;
+    return static_cast<T&>(*copy.components()[index]);
+}
+
+template <class T>
+T& Scene::Instantiate(const T& originalComponent, const Vec3& position, const Quat& rotation, Transform* parent) {
+    const GameObject& src = originalComponent.gameObject();
+    GameObject& copy = Instantiate(src, position, rotation, parent);
+    size_t index = 0;
+    for (; index < src.components().size(); ++index)
+        if (src.components()[index].get() == &originalComponent) break;
+    return static_cast<T&>(*copy.components()[index]);
+}
+
+}  // namespace rs
