@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/math/math.h"
 
@@ -33,5 +34,15 @@ void QueueKey(std::string_view key, bool down);
 // phase. Also clears last frame's pressed/released flags.
 void BeginFrame();
 void Reset();
+
+// The pointer events applied in this frame's input phase, in order (a press
+// and a release can arrive in the same frame). The screen controls use it to
+// route presses and releases to controls.
+struct PointerEvent {
+    enum Kind { Down, Up, Move } kind;
+    int button;  // 0 primary, 1 secondary
+    Vec2 position;
+};
+const std::vector<PointerEvent>& PointerEventsThisFrame();
 
 }  // namespace rs::Input
