@@ -73,6 +73,8 @@ private:
     friend class Component;
     friend class TemplateCache;
     friend struct ObjectBuilder;
+    template <class T>
+    friend struct ComponentFactory;
 
     Component& AttachComponent(std::unique_ptr<Component> c, const TypeInfo* type, uint32_t callbacks);
     void RecomputeActive();  // recursive; fires awake/enable/disable

@@ -155,15 +155,23 @@ private:
 };
 
 // Enumerations known by name in files.
+// Function-local statics: template static members have no ordered
+// initialisation, so a registration could run before them.
 template <class E>
 struct EnumInfo {
-    static inline std::string name;
-    static inline std::vector<std::pair<std::string, long long>> values;
+    static std::string& Name() {
+        static std::string n;
+        return n;
+    }
+    static std::vector<std::pair<std::string, long long>>& Values() {
+        static std::vector<std::pair<std::string, long long>> v;
+        return v;
+    }
 };
 template <class E>
 bool RegisterEnum(const char* name, std::initializer_list<std::pair<const char*, long long>> values) {
-    EnumInfo<E>::name = name;
-    for (auto& v : values) EnumInfo<E>::values.emplace_back(v.first, v.second);
+    EnumInfo<E>::Name() = name;
+    for (auto& v : values) EnumInfo<E>::Values().emplace_back(v.first, v.second);
     return true;
 }
 
@@ -271,23 +279,23 @@ template <class E>
 struct ValueTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     static Json Describe() {
         Json vals = Json::array();
-        for (auto& [n, v] : EnumInfo<E>::values) vals.push_back({{"name", n}, {"value", v}});
-        return {{"type", "enum"}, {"enum", EnumInfo<E>::name}, {"values", vals}};
+        for (auto& [n, v] : EnumInfo<E>::Values()) vals.push_back({{"name", n}, {"value", v}});
+        return {{"type", "enum"}, {"enum", EnumInfo<E>::Name()}, {"values", vals}};
     }
     static Json Save(const E& v, SaveContext&) {
         auto raw = static_cast<long long>(v);
-        for (auto& [n, x] : EnumInfo<E>::values)
+        for (auto& [n, x] : EnumInfo<E>::Values())
             if (x == raw) return n;
         return raw;
     }
     static long long One(const Json& j) {
         if (j.is_number_integer()) return j.get<long long>();
         if (j.is_string()) {
-            for (auto& [n, x] : EnumInfo<E>::values)
+            for (auto& [n, x] : EnumInfo<E>::Values())
                 if (n == j.get<std::string>()) return x;
             std::string names;
-            for (auto& [n, x] : EnumInfo<E>::values) names += (names.empty() ? "" : ", ") + n;
-            throw FieldError("unknown " + EnumInfo<E>::name + " value \"" + j.get<std::string>() +
+            for (auto& [n, x] : EnumInfo<E>::Values()) names += (names.empty() ? "" : ", ") + n;
+            throw FieldError("unknown " + EnumInfo<E>::Name() + " value \"" + j.get<std::string>() +
                              "\" (expected one of: " + names + ")");
         }
         detail::TypeMismatch("an enumeration name or number", j);

@@ -1,7 +1,7 @@
 // engine/core/testing/harness.cpp
 #include "engine/core/testing/harness.h"
 
-namespace rs::testing {
+namespace rs {
 
 Harness::Harness(float dt, bool quietConsole) : dt_(dt) {
     if (quietConsole) Log::SetConsoleEnabled(false);
@@ -24,4 +24,4 @@ void Harness::StepSeconds(float seconds) {
     Step(frames);
 }
 
-}  // namespace rs::testing
+}  // namespace rs

@@ -11,7 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 
-namespace rs::testing {
+namespace rs {
 
 class Harness {
 public:
@@ -47,4 +47,10 @@ private:
     std::unique_ptr<Engine> engine_;
 };
 
+}  // namespace rs
+
+// Older spelling; prefer rs::Harness (rs::testing clashes with GoogleTest's
+// namespace under `using namespace rs`).
+namespace rs::testing {
+using Harness = rs::Harness;
 }  // namespace rs::testing

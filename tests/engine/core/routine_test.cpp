@@ -1,0 +1,196 @@
+// tests/engine/core/routine_test.cpp
+// Timed routines: waits in game and real time (also at time scale 0.5),
+// frames, physics steps, nested routines, and the stop rules.
+#include <gtest/gtest.h>
+
+#include "engine/core/scene.h"
+#include "engine/core/testing/harness.h"
+
+using namespace rs;
+
+namespace {
+
+struct Waiter : Component {
+    std::vector<std::pair<std::string, long>> marks;  // (label, frame)
+    void Mark(const char* l) { marks.emplace_back(l, Time::frameCount()); }
+
+    Routine GameWait(float s) {
+        Mark("begin");
+        co_await WaitForSeconds{s};
+        Mark("game");
+    }
+    Routine RealWait(float s) {
+        co_await WaitForSecondsRealtime{s};
+        Mark("real");
+    }
+    Routine Frames() {
+        Mark("f0");
+        co_await NextFrame{};
+        Mark("f1");
+        co_await NextFrame{};
+        Mark("f2");
+    }
+    Routine Child() {
+        Mark("child-start");
+        co_await NextFrame{};
+        Mark("child-end");
+    }
+    Routine Parent() {
+        co_await Child();
+        Mark("parent-after");
+    }
+    Routine Failing() {
+        co_await NextFrame{};
+        throw std::runtime_error("routine broke");
+    }
+    Routine StopsItself() {
+        Mark("before-stop");
+        StopAllCoroutines();
+        Mark("after-stop");  // runs on to the next wait, like any code
+        co_await NextFrame{};
+        Mark("never");
+    }
+    Routine Forever() {
+        for (;;) {
+            co_await NextFrame{};
+            Mark("tick");
+        }
+    }
+    Routine Physics() {
+        co_await WaitForFixedUpdate{};
+        Mark("physics");
+    }
+    long FrameOf(const std::string& l) const {
+        for (auto& [n, f] : marks)
+            if (n == l) return f;
+        return -1;
+    }
+    int Count(const std::string& l) const {
+        int n = 0;
+        for (auto& m : marks) n += m.first == l;
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST(Routines, GameSecondsWaitTwiceAsLongAtHalfTimeScale) {
+    Harness h(0.1f);
+    auto& w = h.Create("W").AddComponent<Waiter>();
+    Time::SetTimeScale(0.5f);
+    w.StartCoroutine(w.GameWait(1.0f));
+    w.StartCoroutine(w.RealWait(1.0f));
+    EXPECT_EQ(w.FrameOf("begin"), 0);  // ran at once up to its first wait
+    h.Step(10);
+    EXPECT_EQ(w.FrameOf("real"), 10);  // 1 s of real time
+    EXPECT_EQ(w.FrameOf("game"), -1);
+    h.Step(10);
+    EXPECT_EQ(w.FrameOf("game"), 20);  // 2 s of real time
+}
+
+TEST(Routines, FrameWaitsAndNesting) {
+    Harness h;
+    auto& w = h.Create("W").AddComponent<Waiter>();
+    h.Step();
+    w.StartCoroutine(w.Frames());
+    w.StartCoroutine(w.Parent());
+    h.Step(3);
+    EXPECT_EQ(w.FrameOf("f0"), 1);
+    EXPECT_EQ(w.FrameOf("f1"), 2);
+    EXPECT_EQ(w.FrameOf("f2"), 3);
+    EXPECT_EQ(w.FrameOf("child-start"), 1);
+    EXPECT_EQ(w.FrameOf("child-end"), 2);
+    EXPECT_EQ(w.FrameOf("parent-after"), 2);
+    EXPECT_EQ(w.runningRoutines(), 0);
+}
+
+TEST(Routines, ShotsLandOnTheExpectedFrames) {
+    // 0.3 s at 60 frames per second is 18 frames, to the frame.
+    Harness h;
+    auto& w = h.Create("W").AddComponent<Waiter>();
+    w.StartCoroutine(w.GameWait(0.3f));
+    h.Step(17);
+    EXPECT_EQ(w.FrameOf("game"), -1);
+    h.Step(1);
+    EXPECT_EQ(w.FrameOf("game"), 18);
+}
+
+TEST(Routines, PhysicsStepWait) {
+    Harness h(0.01f);
+    auto& w = h.Create("W").AddComponent<Waiter>();
+    w.StartCoroutine(w.Physics());
+    h.Step(1);
+    EXPECT_EQ(w.FrameOf("physics"), -1);  // 0.01 s: no physics step yet
+    h.Step(1);
+    EXPECT_EQ(w.FrameOf("physics"), 2);
+}
+
+TEST(Routines, StopRules) {
+    struct Case {
+        const char* name;
+        void (*act)(Harness&, Waiter&);
+        bool keepsRunning;
+    } cases[] = {
+        {"deactivating the object stops", [](Harness&, Waiter& w) { w.gameObject().SetActive(false); }, false},
+        {"destroying the object stops", [](Harness& h, Waiter& w) { h.scene().Destroy(w.gameObject()); }, false},
+        {"StopAllCoroutines stops", [](Harness&, Waiter& w) { w.StopAllCoroutines(); }, false},
+        {"disabling the component does not stop", [](Harness&, Waiter& w) { w.SetEnabled(false); }, true},
+        {"deactivating a parent stops",
+         [](Harness& h, Waiter& w) {
+             GameObject& p = h.Create("P");
+             w.transform().SetParent(&p.transform());
+             p.SetActive(false);
+         },
+         false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        auto& w = h.Create("W").AddComponent<Waiter>();
+        Ref<Waiter> ref(&w);
+        w.StartCoroutine(w.Forever());
+        h.Step(2);
+        c.act(h, w);
+        h.Step(3);
+        if (c.keepsRunning) {
+            EXPECT_EQ(w.Count("tick"), 5);
+        } else if (ref) {
+            EXPECT_EQ(w.Count("tick"), 2);
+            EXPECT_EQ(w.runningRoutines(), 0);
+        }
+    }
+}
+
+TEST(Routines, StoppingAllFromInsideOwnRoutineIsSafe) {
+    Harness h;
+    auto& w = h.Create("W").AddComponent<Waiter>();
+    w.StartCoroutine(w.Forever());
+    w.StartCoroutine(w.StopsItself());
+    h.Step(3);
+    EXPECT_EQ(w.Count("before-stop"), 1);
+    EXPECT_EQ(w.Count("after-stop"), 1);
+    EXPECT_EQ(w.Count("never"), 0);
+    EXPECT_EQ(w.Count("tick"), 0);
+    EXPECT_EQ(w.runningRoutines(), 0);
+}
+
+TEST(Routines, AFailingRoutineIsLoggedAndEnds) {
+    Harness h;
+    auto& w = h.Create("W").AddComponent<Waiter>();
+    w.StartCoroutine(w.Failing());
+    w.StartCoroutine(w.Forever());
+    h.Step(3);
+    auto errors = h.log().Lines(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("routine broke"), std::string::npos);
+    EXPECT_NE(errors[0].find("'W'"), std::string::npos);
+    EXPECT_EQ(w.Count("tick"), 3);
+}
+
+TEST(Routines, CannotStartOnAnInactiveObject) {
+    Harness h;
+    auto& w = h.Create("W").AddComponent<Waiter>();
+    w.gameObject().SetActive(false);
+    EXPECT_FALSE(w.StartCoroutine(w.Forever()));
+    EXPECT_EQ(h.log().Lines(LogLevel::Error).size(), 1u);
+}

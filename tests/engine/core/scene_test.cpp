@@ -1,0 +1,143 @@
+// tests/engine/core/scene_test.cpp
+// Transforms (world caching, parenting with and without keeping the world
+// placement), spawning copies with references remapped, and objects kept
+// across scene clears.
+#include <gtest/gtest.h>
+
+#include "engine/core/reflect.h"
+#include "engine/core/scene.h"
+#include "engine/core/testing/harness.h"
+
+using namespace rs;
+
+namespace {
+struct Pointer : Component {
+    Ref<Transform> inside;
+    Ref<GameObject> outside;
+    std::vector<Ref<Transform>> list;
+    float value = 0;
+};
+}  // namespace
+
+RS_COMPONENT(Pointer, "TestPointer") {
+    t.field("inside", &Pointer::inside).field("outside", &Pointer::outside).field("list", &Pointer::list).field("value", &Pointer::value);
+}
+
+static void ExpectVec(const Vec3& a, const Vec3& b) {
+    EXPECT_NEAR(a.x, b.x, 1e-4f);
+    EXPECT_NEAR(a.y, b.y, 1e-4f);
+    EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+
+TEST(Transforms, WorldValuesFollowTheParent) {
+    Harness h;
+    GameObject& p = h.Create("P");
+    GameObject& c = h.Create("C", &p.transform());
+    c.transform().SetLocalPosition({0, 0, 1});
+    ExpectVec(c.transform().position(), {0, 0, 1});
+    p.transform().SetPosition({5, 0, 0});
+    p.transform().SetRotation(Euler(0, 90, 0));
+    ExpectVec(c.transform().position(), {6, 0, 0});  // its forward offset now points +X
+    ExpectVec(c.transform().forward(), kRight);
+    p.transform().SetLocalScale({2, 2, 2});
+    ExpectVec(c.transform().position(), {7, 0, 0});
+    ExpectVec(c.transform().InverseTransformPoint({7, 0, 0}), {0, 0, 0});
+    ExpectVec(p.transform().TransformDirection(kForward), kRight);
+}
+
+TEST(Transforms, ReparentingKeepsWorldOrLocal) {
+    Harness h;
+    GameObject& a = h.Create("A");
+    a.transform().SetPosition({10, 0, 0});
+    GameObject& b = h.Create("B");
+    b.transform().SetPosition({1, 2, 3});
+    b.transform().SetParent(&a.transform(), true);
+    ExpectVec(b.transform().position(), {1, 2, 3});
+    ExpectVec(b.transform().localPosition(), {-9, 2, 3});
+    GameObject& c = h.Create("C");
+    c.transform().SetPosition({1, 2, 3});
+    c.transform().SetParent(&a.transform(), false);
+    ExpectVec(c.transform().position(), {11, 2, 3});
+    EXPECT_EQ(a.transform().childCount(), 2);
+    EXPECT_EQ(a.transform().GetChild(1), &c.transform());
+    EXPECT_EQ(a.transform().GetChild(2), nullptr);
+    EXPECT_EQ(a.transform().Find("B"), &b.transform());
+    EXPECT_EQ(h.scene().roots().size(), 1u);
+}
+
+TEST(Transforms, LookAt) {
+    Harness h;
+    GameObject& g = h.Create("G");
+    g.transform().SetPosition({0, 0, 0});
+    g.transform().LookAt(Vec3(0, 0, -10));
+    ExpectVec(g.transform().forward(), {0, 0, -1});
+    ExpectVec(g.transform().up(), kUp);
+}
+
+TEST(Spawning, CopiesFieldsAndRemapsInnerReferences) {
+    Harness h;
+    GameObject& outside = h.Create("Outside");
+    GameObject& proto = h.scene().CreateDetached("Proto");
+    GameObject& child = h.scene().CreateDetached("Child");
+    child.transform().SetParent(&proto.transform());
+    child.transform().SetLocalPosition({0, 1, 0});
+    auto& p = proto.AddComponent<Pointer>();
+    p.inside = &child.transform();
+    p.outside = &outside;
+    p.list = {Ref<Transform>(&child.transform()), Ref<Transform>(&outside.transform())};
+    p.value = 4.5f;
+
+    GameObject& copy = h.scene().Instantiate(proto, Vec3(3, 0, 0), Euler(0, 90, 0));
+    EXPECT_EQ(copy.name(), "Proto(Clone)");
+    auto* cp = copy.GetComponent<Pointer>();
+    ASSERT_NE(cp, nullptr);
+    EXPECT_FLOAT_EQ(cp->value, 4.5f);
+    ASSERT_EQ(copy.transform().childCount(), 1);
+    Transform* copyChild = copy.transform().GetChild(0);
+    EXPECT_EQ(copyChild->gameObject().name(), "Child");
+    EXPECT_EQ(cp->inside.get(), copyChild);
+    EXPECT_EQ(cp->outside.get(), &outside);
+    EXPECT_EQ(cp->list[0].get(), copyChild);
+    EXPECT_EQ(cp->list[1].get(), &outside.transform());
+    ExpectVec(copy.transform().position(), {3, 0, 0});
+    ExpectVec(copyChild->position(), {3, 1, 0});
+    // The original is untouched.
+    EXPECT_EQ(p.inside.get(), &child.transform());
+    EXPECT_TRUE(copy.activeInHierarchy());
+    EXPECT_FALSE(proto.activeInHierarchy());
+}
+
+TEST(Spawning, UnderAParentKeepsLocalPlacement) {
+    Harness h;
+    GameObject& parent = h.Create("Parent");
+    parent.transform().SetPosition({0, 10, 0});
+    GameObject& proto = h.scene().CreateDetached("Thing");
+    proto.transform().SetLocalPosition({1, 0, 0});
+    GameObject& copy = h.scene().Instantiate(proto, &parent.transform());
+    ExpectVec(copy.transform().position(), {1, 10, 0});
+    EXPECT_EQ(copy.transform().parent(), &parent.transform());
+}
+
+TEST(Scene, ClearKeepsPersistentObjects) {
+    Harness h;
+    GameObject& keep = h.Create("Keep");
+    GameObject& kid = h.Create("Kid", &keep.transform());
+    h.Create("Go");
+    h.scene().DontDestroyOnLoad(kid);
+    Ref<GameObject> goRef(h.scene().Find("Go"));
+    h.scene().Clear();
+    EXPECT_FALSE(goRef);
+    EXPECT_EQ(h.scene().Find("Keep"), &keep);
+    EXPECT_EQ(h.scene().roots().size(), 1u);
+}
+
+TEST(Scene, DestroyingAComponentRemovesOnlyIt) {
+    Harness h;
+    GameObject& g = h.Create("G");
+    Ref<Pointer> p(&g.AddComponent<Pointer>());
+    h.scene().Destroy(*p);
+    h.Step();
+    EXPECT_FALSE(p);
+    EXPECT_TRUE(g.alive());
+    EXPECT_EQ(g.GetComponent<Pointer>(), nullptr);
+}
