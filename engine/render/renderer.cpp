@@ -1,0 +1,881 @@
+// engine/render/renderer.cpp
+// The OpenGL 3.3 core renderer: four small programs (sky, lit meshes,
+// billboards, 2D), the built-in meshes in one vertex buffer, a glyph atlas
+// filled on demand, and the PNG screenshot. GL entry points come from
+// libOpenGL (GLVND), which dispatches to the current context.
+#include "engine/render/renderer.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/font.h"
+#include "engine/render/mesh_builder.h"
+
+namespace rs {
+
+namespace {
+
+// ---------------------------------------------------------------- shaders
+
+constexpr const char* kSkyVs = R"(#version 330 core
+out float vT;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vT = p.y * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+constexpr const char* kSkyFs = R"(#version 330 core
+in float vT;
+uniform vec4 uTop;
+uniform vec4 uBottom;
+out vec4 oColor;
+void main() { oColor = vec4(mix(uBottom.rgb, uTop.rgb, clamp(vT, 0.0, 1.0)), 1.0); }
+)";
+
+constexpr const char* kMeshVs = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+uniform mat3 uNormalMatrix;
+uniform float uSquash;
+out vec3 vNormal;
+void main() {
+    // The squash scales local Y; normals take the inverse scale.
+    float keep = clamp(1.0 - uSquash, 0.0, 1.0);
+    vec3 p = vec3(aPosition.x, aPosition.y * keep, aPosition.z);
+    vec3 n = vec3(aNormal.x, aNormal.y / max(keep, 0.02), aNormal.z);
+    vNormal = uNormalMatrix * n;
+    gl_Position = uViewProjection * (uModel * vec4(p, 1.0));
+}
+)";
+constexpr const char* kMeshFs = R"(#version 330 core
+in vec3 vNormal;
+uniform vec4 uColor;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform int uUnlit;
+out vec4 oColor;
+void main() {
+    vec3 rgb = uColor.rgb;
+    if (uUnlit == 0) {
+        float lambert = max(dot(normalize(vNormal), uToLight), 0.0);
+        rgb *= uAmbient + uLightColor * lambert;
+    }
+    oColor = vec4(min(rgb, vec3(1.0)), uColor.a);
+}
+)";
+
+constexpr const char* kBillboardVs = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+constexpr const char* kBillboardFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform int uDisc;
+out vec4 oColor;
+void main() {
+    float a = vColor.a;
+    if (uDisc != 0) {
+        float r = length(vUv * 2.0 - 1.0);
+        a *= 1.0 - smoothstep(0.55, 1.0, r);
+        if (a <= 0.0) discard;
+    }
+    oColor = vec4(vColor.rgb, a);
+}
+)";
+
+constexpr const char* kUiVs = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aMode;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+out float vMode;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vMode = aMode;
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+constexpr const char* kUiFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in float vMode;
+uniform sampler2D uImage;
+uniform sampler2D uAtlas;
+out vec4 oColor;
+void main() {
+    if (vMode < 0.5)
+        oColor = texture(uImage, vUv) * vColor;
+    else
+        oColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r);
+}
+)";
+
+GLuint CompileShader(GLenum type, const char* source, std::string& error) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof(log) - 1, nullptr, log);
+        error = std::string("shader does not compile: ") + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint LinkProgram(const char* vs, const char* fs, std::string& error) {
+    GLuint v = CompileShader(GL_VERTEX_SHADER, vs, error);
+    if (!v) return 0;
+    GLuint f = CompileShader(GL_FRAGMENT_SHADER, fs, error);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(p, sizeof(log) - 1, nullptr, log);
+        error = std::string("shader program does not link: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+struct UiVertex {
+    float x, y, u, v;
+    uint8_t r, g, b, a;
+    float mode;  // 0 image, 1 text
+};
+
+struct BillboardVertex {
+    float x, y, z, u, v;
+    uint8_t r, g, b, a;
+};
+
+uint8_t ToByte(float c) { return uint8_t(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
+
+// A glyph bitmap's place in the atlas.
+struct AtlasGlyph {
+    float u0, v0, u1, v1;
+    int width, height, left, top;
+    float rasterSize;
+};
+
+constexpr int kAtlasSize = 1024;
+constexpr float kMaxRasterSize = 160;  // larger text scales the 160 px bitmaps up
+
+}  // namespace
+
+const char* MeshKindName(MeshKind kind) {
+    switch (kind) {
+        case MeshKind::Cube:
+            return "Cube";
+        case MeshKind::Sphere:
+            return "Sphere";
+        case MeshKind::Capsule:
+            return "Capsule";
+        case MeshKind::Cylinder:
+            return "Cylinder";
+        case MeshKind::Plane:
+            return "Plane";
+        case MeshKind::Quad:
+            return "Quad";
+    }
+    return "?";
+}
+
+Mat4 ViewMatrix(const Vec3& position, const Quat& rotation) {
+    Mat4 r = glm::mat4_cast(glm::conjugate(glm::normalize(rotation)));
+    return r * glm::translate(Mat4(1.0f), -position);
+}
+
+Mat4 PerspectiveMatrix(float fovYDegrees, float aspect, float nearPlane, float farPlane) {
+    return glm::perspectiveLH_NO(fovYDegrees * kDeg2Rad, aspect, nearPlane, farPlane);
+}
+
+Mat4 OrthographicMatrix(float halfHeight, float aspect, float nearPlane, float farPlane) {
+    float hw = halfHeight * aspect;
+    return glm::orthoLH_NO(-hw, hw, -halfHeight, halfHeight, nearPlane, farPlane);
+}
+
+struct Renderer::Impl {
+    // Programs and their uniforms.
+    GLuint skyProgram = 0, meshProgram = 0, billboardProgram = 0, uiProgram = 0;
+    GLint skyTop = -1, skyBottom = -1;
+    GLint meshModel = -1, meshViewProjection = -1, meshNormalMatrix = -1, meshSquash = -1, meshColor = -1,
+          meshToLight = -1, meshLightColor = -1, meshAmbient = -1, meshUnlit = -1;
+    GLint billboardViewProjection = -1, billboardDisc = -1;
+    GLint uiScreen = -1, uiImage = -1, uiAtlas = -1;
+
+    // Geometry.
+    GLuint emptyVao = 0;
+    GLuint meshVao = 0, meshVbo = 0, meshIbo = 0;
+    struct MeshRange {
+        GLsizei count = 0;
+        size_t offset = 0;  // bytes into the index buffer
+    };
+    std::array<MeshRange, kMeshKindCount> meshRanges{};
+    GLuint billboardVao = 0, billboardVbo = 0;
+    size_t billboardCapacity = 0;  // vertices
+    std::vector<BillboardVertex> billboardVertices;
+    GLuint uiVao = 0, uiVbo = 0;
+    size_t uiCapacity = 0;
+    std::vector<UiVertex> uiVertices;
+    GLuint uiBatchTexture = 0;
+
+    // Textures.
+    GLuint whiteTexture = 0;
+    GLuint atlasTexture = 0;
+    std::vector<GLuint> ownedTextures;
+
+    // Text.
+    Font font;
+    TextLayouter layouter;
+    std::string fontPath;
+    std::string fontError;
+    std::unordered_map<uint64_t, AtlasGlyph> atlas;
+    int atlasX = 1, atlasY = 1, atlasRowHeight = 0;
+    std::vector<uint8_t> glyphPixels;
+
+    // Frame state.
+    int width = 1, height = 1;
+    Mat4 view{1.0f};
+    Mat4 projection{1.0f};
+    Mat4 viewProjection{1.0f};
+    DirectionalLight light;
+    bool frameUniformsDirty = true;
+    RenderStats stats, lastStats;
+    std::string glDescription;
+
+    ~Impl() {
+        for (GLuint p : {skyProgram, meshProgram, billboardProgram, uiProgram})
+            if (p) glDeleteProgram(p);
+        GLuint vaos[] = {emptyVao, meshVao, billboardVao, uiVao};
+        glDeleteVertexArrays(4, vaos);
+        GLuint buffers[] = {meshVbo, meshIbo, billboardVbo, uiVbo};
+        glDeleteBuffers(4, buffers);
+        glDeleteTextures(1, &whiteTexture);
+        glDeleteTextures(1, &atlasTexture);
+        if (!ownedTextures.empty()) glDeleteTextures(GLsizei(ownedTextures.size()), ownedTextures.data());
+    }
+
+    bool Init(const RendererOptions& options, std::string& error) {
+        GLint major = 0, minor = 0;
+        glGetIntegerv(GL_MAJOR_VERSION, &major);
+        glGetIntegerv(GL_MINOR_VERSION, &minor);
+        if (major * 10 + minor < 33) {
+            error = "OpenGL 3.3 is needed, the context has " + std::to_string(major) + "." + std::to_string(minor);
+            return false;
+        }
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        glDescription = std::string(version ? version : "?") + ", " + (renderer ? renderer : "?");
+
+        if (!(skyProgram = LinkProgram(kSkyVs, kSkyFs, error))) return false;
+        if (!(meshProgram = LinkProgram(kMeshVs, kMeshFs, error))) return false;
+        if (!(billboardProgram = LinkProgram(kBillboardVs, kBillboardFs, error))) return false;
+        if (!(uiProgram = LinkProgram(kUiVs, kUiFs, error))) return false;
+        skyTop = glGetUniformLocation(skyProgram, "uTop");
+        skyBottom = glGetUniformLocation(skyProgram, "uBottom");
+        meshModel = glGetUniformLocation(meshProgram, "uModel");
+        meshViewProjection = glGetUniformLocation(meshProgram, "uViewProjection");
+        meshNormalMatrix = glGetUniformLocation(meshProgram, "uNormalMatrix");
+        meshSquash = glGetUniformLocation(meshProgram, "uSquash");
+        meshColor = glGetUniformLocation(meshProgram, "uColor");
+        meshToLight = glGetUniformLocation(meshProgram, "uToLight");
+        meshLightColor = glGetUniformLocation(meshProgram, "uLightColor");
+        meshAmbient = glGetUniformLocation(meshProgram, "uAmbient");
+        meshUnlit = glGetUniformLocation(meshProgram, "uUnlit");
+        billboardViewProjection = glGetUniformLocation(billboardProgram, "uViewProjection");
+        billboardDisc = glGetUniformLocation(billboardProgram, "uDisc");
+        uiScreen = glGetUniformLocation(uiProgram, "uScreen");
+        uiImage = glGetUniformLocation(uiProgram, "uImage");
+        uiAtlas = glGetUniformLocation(uiProgram, "uAtlas");
+        glUseProgram(uiProgram);
+        glUniform1i(uiImage, 0);
+        glUniform1i(uiAtlas, 1);
+        glUseProgram(0);
+
+        glGenVertexArrays(1, &emptyVao);
+        BuildMeshes();
+        BuildDynamicBuffers();
+
+        const uint8_t white[4] = {255, 255, 255, 255};
+        whiteTexture = MakeTexture(1, 1, GL_RGBA8, GL_RGBA, white, false);
+        glGenTextures(1, &atlasTexture);
+        glBindTexture(GL_TEXTURE_2D, atlasTexture);
+        std::vector<uint8_t> zero(size_t(kAtlasSize) * kAtlasSize, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasSize, kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, zero.data());
+        SetSampling(true);
+
+        fontPath = FindFontPath(options.fontPath);
+        if (fontPath.empty()) {
+            fontError = options.fontPath.empty()
+                            ? "no font: DejaVu Sans is not installed (fonts-dejavu-core) and RAILSHOT_FONT is unset"
+                            : "no font at " + options.fontPath;
+        } else {
+            font.Load(fontPath, fontError);
+        }
+        uiVertices.reserve(6 * 2048);
+        billboardVertices.reserve(6 * 1024);
+        atlas.reserve(512);
+
+        GLenum glError = glGetError();
+        if (glError != GL_NO_ERROR) {
+            error = "OpenGL error " + std::to_string(glError) + " while setting up the renderer";
+            return false;
+        }
+        return true;
+    }
+
+    static void SetSampling(bool smooth) {
+        GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+
+    static GLuint MakeTexture(int w, int h, GLint internalFormat, GLenum format, const uint8_t* pixels,
+                              bool smooth) {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
+        SetSampling(smooth);
+        return t;
+    }
+
+    void BuildMeshes() {
+        std::vector<MeshVertex> vertices;
+        std::vector<uint32_t> indices;
+        for (int k = 0; k < kMeshKindCount; ++k) {
+            MeshData m = BuildMesh(MeshKind(k));
+            uint32_t base = uint32_t(vertices.size());
+            meshRanges[size_t(k)] = {GLsizei(m.indices.size()), indices.size() * sizeof(uint32_t)};
+            for (uint32_t i : m.indices) indices.push_back(base + i);
+            vertices.insert(vertices.end(), m.vertices.begin(), m.vertices.end());
+        }
+        glGenVertexArrays(1, &meshVao);
+        glBindVertexArray(meshVao);
+        glGenBuffers(1, &meshVbo);
+        glBindBuffer(GL_ARRAY_BUFFER, meshVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(MeshVertex)), vertices.data(),
+                     GL_STATIC_DRAW);
+        glGenBuffers(1, &meshIbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
+                     GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        glBindVertexArray(0);
+    }
+
+    void BuildDynamicBuffers() {
+        glGenVertexArrays(1, &billboardVao);
+        glBindVertexArray(billboardVao);
+        glGenBuffers(1, &billboardVbo);
+        glBindBuffer(GL_ARRAY_BUFFER, billboardVbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(BillboardVertex),
+                              reinterpret_cast<void*>(offsetof(BillboardVertex, x)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(BillboardVertex),
+                              reinterpret_cast<void*>(offsetof(BillboardVertex, u)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(BillboardVertex),
+                              reinterpret_cast<void*>(offsetof(BillboardVertex, r)));
+
+        glGenVertexArrays(1, &uiVao);
+        glBindVertexArray(uiVao);
+        glGenBuffers(1, &uiVbo);
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                              reinterpret_cast<void*>(offsetof(UiVertex, x)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                              reinterpret_cast<void*>(offsetof(UiVertex, u)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
+                              reinterpret_cast<void*>(offsetof(UiVertex, r)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                              reinterpret_cast<void*>(offsetof(UiVertex, mode)));
+        glBindVertexArray(0);
+    }
+
+    // Uploads `count` vertices into a stream buffer, growing it when needed.
+    template <class V>
+    static void Upload(GLuint vbo, size_t& capacity, const V* data, size_t count) {
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        if (count > capacity) {
+            capacity = std::max(count, capacity * 2);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity * sizeof(V)), nullptr, GL_STREAM_DRAW);
+        } else {
+            // Orphan the old storage so the driver need not wait for the last draw.
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity * sizeof(V)), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(count * sizeof(V)), data);
+    }
+
+    // ------------------------------------------------------------ 3D
+
+    void SetFrameUniforms() {
+        if (!frameUniformsDirty) return;
+        frameUniformsDirty = false;
+        viewProjection = projection * view;
+        glUseProgram(meshProgram);
+        glUniformMatrix4fv(meshViewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+        Vec3 toLight = -Normalized(light.direction);
+        glUniform3f(meshToLight, toLight.x, toLight.y, toLight.z);
+        glUniform3f(meshLightColor, light.color.r * light.intensity, light.color.g * light.intensity,
+                    light.color.b * light.intensity);
+        glUniform3f(meshAmbient, light.ambient.r, light.ambient.g, light.ambient.b);
+        glUseProgram(billboardProgram);
+        glUniformMatrix4fv(billboardViewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+    }
+
+    void Set3DState(bool blended, bool writeDepth) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(writeDepth ? GL_TRUE : GL_FALSE);
+        if (blended) {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        } else {
+            glDisable(GL_BLEND);
+        }
+    }
+
+    void DrawMesh(MeshKind kind, const Mat4& model, const Color& color, const MeshStyle& style) {
+        FlushUi();
+        SetFrameUniforms();
+        bool blended = color.a < 1.0f;
+        Set3DState(blended, !blended);
+        Mat3 m3(model);
+        // Built-in meshes are wound for the left-handed view (see
+        // mesh_builder.h); a mirroring model matrix flips that.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(glm::determinant(m3) < 0 ? GL_CCW : GL_CW);
+        Mat3 normalMatrix = glm::transpose(glm::inverse(m3));
+        glUseProgram(meshProgram);
+        glUniformMatrix4fv(meshModel, 1, GL_FALSE, &model[0][0]);
+        glUniformMatrix3fv(meshNormalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
+        glUniform1f(meshSquash, std::clamp(style.squash, 0.0f, 1.0f));
+        glUniform4f(meshColor, color.r, color.g, color.b, color.a);
+        glUniform1i(meshUnlit, style.unlit ? 1 : 0);
+        glBindVertexArray(meshVao);
+        const MeshRange& r = meshRanges[size_t(kind)];
+        glDrawElements(GL_TRIANGLES, r.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(r.offset));
+        ++stats.drawCalls;
+        ++stats.meshes;
+        stats.triangles += r.count / 3;
+    }
+
+    void DrawBillboards(std::span<const Billboard> items, BillboardShape shape, BlendMode blend) {
+        if (items.empty()) return;
+        FlushUi();
+        SetFrameUniforms();
+        // Camera right and up in world space are the view matrix's first two rows.
+        Vec3 right{view[0][0], view[1][0], view[2][0]};
+        Vec3 up{view[0][1], view[1][1], view[2][1]};
+        billboardVertices.clear();
+        for (const Billboard& b : items) {
+            float h = b.size * 0.5f;
+            float c = std::cos(b.rotation * kDeg2Rad), s = std::sin(b.rotation * kDeg2Rad);
+            Vec3 ax = (right * c + up * s) * h;
+            Vec3 ay = (up * c - right * s) * h;
+            uint8_t cr = ToByte(b.color.r), cg = ToByte(b.color.g), cb = ToByte(b.color.b), ca = ToByte(b.color.a);
+            auto v = [&](float sx, float sy, float u, float vv) {
+                Vec3 p = b.position + ax * sx + ay * sy;
+                billboardVertices.push_back({p.x, p.y, p.z, u, vv, cr, cg, cb, ca});
+            };
+            v(-1, -1, 0, 0);
+            v(1, -1, 1, 0);
+            v(1, 1, 1, 1);
+            v(-1, -1, 0, 0);
+            v(1, 1, 1, 1);
+            v(-1, 1, 0, 1);
+        }
+        Upload(billboardVbo, billboardCapacity, billboardVertices.data(), billboardVertices.size());
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        if (blend == BlendMode::Additive)
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        else
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(billboardProgram);
+        glUniform1i(billboardDisc, shape == BillboardShape::Disc ? 1 : 0);
+        glBindVertexArray(billboardVao);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(billboardVertices.size()));
+        ++stats.drawCalls;
+        stats.billboards += int(items.size());
+        stats.triangles += int(items.size()) * 2;
+    }
+
+    // ------------------------------------------------------------ 2D
+
+    void FlushUi() {
+        if (uiVertices.empty()) return;
+        Upload(uiVbo, uiCapacity, uiVertices.data(), uiVertices.size());
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(uiProgram);
+        glUniform2f(uiScreen, float(width), float(height));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, uiBatchTexture ? uiBatchTexture : whiteTexture);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, atlasTexture);
+        glActiveTexture(GL_TEXTURE0);
+        glBindVertexArray(uiVao);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(uiVertices.size()));
+        ++stats.drawCalls;
+        stats.triangles += int(uiVertices.size() / 3);
+        uiVertices.clear();
+    }
+
+    // Starts or continues the batch with the image texture (0: white).
+    void UseUiTexture(GLuint texture) {
+        if (texture == 0) texture = whiteTexture;
+        if (uiBatchTexture == texture) return;
+        FlushUi();
+        uiBatchTexture = texture;
+    }
+
+    // Corners in order bottom-left, bottom-right, top-right, top-left.
+    void PushQuad(const Vec2 (&p)[4], const Vec2 (&uv)[4], const Color& color, float mode) {
+        uint8_t r = ToByte(color.r), g = ToByte(color.g), b = ToByte(color.b), a = ToByte(color.a);
+        auto v = [&](int i) { uiVertices.push_back({p[i].x, p[i].y, uv[i].x, uv[i].y, r, g, b, a, mode}); };
+        v(0);
+        v(1);
+        v(2);
+        v(0);
+        v(2);
+        v(3);
+        ++stats.quads2d;
+    }
+
+    void DrawImage(const ImageDraw& d) {
+        float fill = std::clamp(d.fillAmount, 0.0f, 1.0f);
+        if (fill <= 0 || d.color.a <= 0 || d.rect.width == 0 || d.rect.height == 0) return;
+        // The shown part of the rect and of the texture, as fractions 0..1.
+        float fx0 = 0, fx1 = 1, fy0 = 0, fy1 = 1;
+        if (d.fillMethod == FillMethod::Horizontal) {
+            if (d.fillOrigin == FillOrigin::Right)
+                fx0 = 1 - fill;
+            else
+                fx1 = fill;
+        } else {
+            if (d.fillOrigin == FillOrigin::Top)
+                fy0 = 1 - fill;
+            else
+                fy1 = fill;
+        }
+        const Rect& r = d.rect;
+        Vec2 p[4] = {{r.x + r.width * fx0, r.y + r.height * fy0},
+                     {r.x + r.width * fx1, r.y + r.height * fy0},
+                     {r.x + r.width * fx1, r.y + r.height * fy1},
+                     {r.x + r.width * fx0, r.y + r.height * fy1}};
+        if (d.rotation != 0) {
+            Vec2 c = r.center();
+            float cs = std::cos(d.rotation * kDeg2Rad), sn = std::sin(d.rotation * kDeg2Rad);
+            for (Vec2& q : p) {
+                Vec2 o = q - c;
+                q = c + Vec2{o.x * cs - o.y * sn, o.x * sn + o.y * cs};
+            }
+        }
+        const Rect& t = d.uv;
+        auto u = [&](float f) { return t.x + t.width * f; };
+        auto v = [&](float f) { return t.y + t.height * f; };
+        Vec2 uv[4] = {{u(fx0), v(fy0)}, {u(fx1), v(fy0)}, {u(fx1), v(fy1)}, {u(fx0), v(fy1)}};
+        UseUiTexture(d.texture.id);
+        PushQuad(p, uv, d.color, 0);
+    }
+
+    const AtlasGlyph* Glyph(int glyph, float size) {
+        float raster = std::min(std::round(size), kMaxRasterSize);
+        if (raster < 1) return nullptr;
+        uint64_t key = (uint64_t(uint32_t(glyph)) << 16) | uint64_t(raster);
+        if (auto it = atlas.find(key); it != atlas.end()) return &it->second;
+        GlyphBitmap bm = font.Rasterize(glyph, raster, glyphPixels);
+        if (bm.width + 2 > kAtlasSize || bm.height + 2 > kAtlasSize) return nullptr;
+        if (atlasX + bm.width + 1 > kAtlasSize) {
+            atlasX = 1;
+            atlasY += atlasRowHeight + 1;
+            atlasRowHeight = 0;
+        }
+        if (atlasY + bm.height + 1 > kAtlasSize) {
+            // Full: draw what uses the atlas so far, then start it again.
+            FlushUi();
+            atlas.clear();
+            atlasX = atlasY = 1;
+            atlasRowHeight = 0;
+        }
+        AtlasGlyph g{};
+        g.width = bm.width;
+        g.height = bm.height;
+        g.left = bm.left;
+        g.top = bm.top;
+        g.rasterSize = raster;
+        if (bm.width > 0 && bm.height > 0) {
+            glBindTexture(GL_TEXTURE_2D, atlasTexture);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, atlasX, atlasY, bm.width, bm.height, GL_RED, GL_UNSIGNED_BYTE,
+                            glyphPixels.data());
+        }
+        // Bitmap rows are top-down: the first row (the glyph's top) is at v0.
+        g.u0 = float(atlasX) / kAtlasSize;
+        g.v0 = float(atlasY) / kAtlasSize;
+        g.u1 = float(atlasX + bm.width) / kAtlasSize;
+        g.v1 = float(atlasY + bm.height) / kAtlasSize;
+        atlasX += bm.width + 1;
+        atlasRowHeight = std::max(atlasRowHeight, bm.height);
+        return &atlas.emplace(key, g).first->second;
+    }
+
+    void DrawText(std::string_view text, const Rect& rect, const TextStyle& style) {
+        if (text.empty() || !font.loaded() || style.size <= 0) return;
+        layouter.Layout(font, text, rect, style);
+        for (const PlacedGlyph& pg : layouter.glyphs()) {
+            if (pg.codepoint == ' ' || pg.color.a <= 0) continue;
+            const AtlasGlyph* g = Glyph(pg.glyph, style.size);
+            if (!g || g->width == 0 || g->height == 0) continue;
+            // Glyphs sample the atlas on its own unit, so they join any batch.
+            float k = style.size / g->rasterSize;
+            float x0 = std::round(pg.x) + float(g->left) * k;
+            float y1 = pg.y + float(g->top) * k;
+            float x1 = x0 + float(g->width) * k;
+            float y0 = y1 - float(g->height) * k;
+            Vec2 p[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+            Vec2 uv[4] = {{g->u0, g->v1}, {g->u1, g->v1}, {g->u1, g->v0}, {g->u0, g->v0}};
+            PushQuad(p, uv, pg.color, 1);
+        }
+    }
+
+    // ------------------------------------------------------------ frame
+
+    void BeginFrame(int w, int h, const Sky& sky) {
+        width = std::max(w, 1);
+        height = std::max(h, 1);
+        stats = {};
+        uiVertices.clear();
+        uiBatchTexture = 0;
+        frameUniformsDirty = true;
+        glViewport(0, 0, width, height);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glClearDepth(1.0);
+        if (sky.flat()) {
+            glClearColor(sky.top.r, sky.top.g, sky.top.b, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            return;
+        }
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(skyProgram);
+        glUniform4f(skyTop, sky.top.r, sky.top.g, sky.top.b, 1.0f);
+        glUniform4f(skyBottom, sky.bottom.r, sky.bottom.g, sky.bottom.b, 1.0f);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+    }
+
+    void EndFrame() {
+        FlushUi();
+        glBindVertexArray(0);
+        glUseProgram(0);
+        lastStats = stats;
+    }
+};
+
+Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Renderer::~Renderer() = default;
+
+std::unique_ptr<Renderer> Renderer::Create(const RendererOptions& options, std::string& error) {
+    error.clear();
+    auto impl = std::make_unique<Impl>();
+    if (!impl->Init(options, error)) return nullptr;
+    return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+void Renderer::BeginFrame(int width, int height, const Sky& sky) { impl_->BeginFrame(width, height, sky); }
+
+void Renderer::SetCamera(const Mat4& view, const Mat4& projection) {
+    impl_->view = view;
+    impl_->projection = projection;
+    impl_->frameUniformsDirty = true;
+}
+
+void Renderer::SetLight(const DirectionalLight& light) {
+    impl_->light = light;
+    impl_->frameUniformsDirty = true;
+}
+
+void Renderer::DrawMesh(MeshKind kind, const Mat4& model, const Color& color, const MeshStyle& style) {
+    impl_->DrawMesh(kind, model, color, style);
+}
+
+void Renderer::DrawBillboards(std::span<const Billboard> billboards, BillboardShape shape, BlendMode blend) {
+    impl_->DrawBillboards(billboards, shape, blend);
+}
+
+void Renderer::DrawRect(const Rect& rect, const Color& color) {
+    ImageDraw d;
+    d.rect = rect;
+    d.color = color;
+    impl_->DrawImage(d);
+}
+
+void Renderer::DrawImage(const ImageDraw& image) { impl_->DrawImage(image); }
+
+void Renderer::DrawText(std::string_view text, const Rect& rect, const TextStyle& style) {
+    impl_->DrawText(text, rect, style);
+}
+
+Vec2 Renderer::MeasureText(std::string_view text, const TextStyle& style, float wrapWidth) {
+    TextStyle s = style;
+    s.wrap = style.wrap && wrapWidth > 0;
+    TextBlock b = impl_->layouter.Layout(impl_->font, text, Rect{0, 0, wrapWidth, 0}, s);
+    return {b.width, b.height};
+}
+
+void Renderer::EndFrame() { impl_->EndFrame(); }
+
+bool Renderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {
+    width = impl_->width;
+    height = impl_->height;
+    const size_t row = size_t(width) * 4;
+    rgba.resize(row * size_t(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    // GL's rows are bottom-up; images are top-down.
+    std::vector<uint8_t> tmp(row);
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* a = rgba.data() + size_t(y) * row;
+        uint8_t* b = rgba.data() + size_t(height - 1 - y) * row;
+        std::memcpy(tmp.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, tmp.data(), row);
+    }
+    return true;
+}
+
+bool Renderer::SaveScreenshot(const std::string& path, std::string& error) const {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!ReadPixels(rgba, w, h)) {
+        error = "the frame's pixels could not be read";
+        return false;
+    }
+    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
+    for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i) std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
+    if (!stbi_write_png(path.c_str(), w, h, 3, rgb.data(), w * 3)) {
+        error = "the screenshot could not be written to " + path;
+        return false;
+    }
+    return true;
+}
+
+TextureId Renderer::CreateTexture(int width, int height, const uint8_t* rgba, bool smooth, bool flipRows) {
+    if (width <= 0 || height <= 0 || !rgba) return {};
+    std::vector<uint8_t> flipped;
+    if (flipRows) {
+        const size_t row = size_t(width) * 4;
+        flipped.resize(row * size_t(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(flipped.data() + size_t(y) * row, rgba + size_t(height - 1 - y) * row, row);
+        rgba = flipped.data();
+    }
+    GLuint t = Impl::MakeTexture(width, height, GL_RGBA8, GL_RGBA, rgba, smooth);
+    impl_->ownedTextures.push_back(t);
+    return TextureId{t};
+}
+
+TextureId Renderer::LoadTexture(const std::string& path, std::string& error) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    if (!pixels) {
+        error = "image cannot be read: " + path + " (" + (stbi_failure_reason() ? stbi_failure_reason() : "?") + ")";
+        return {};
+    }
+    TextureId t = CreateTexture(w, h, pixels, true, true);
+    stbi_image_free(pixels);
+    return t;
+}
+
+void Renderer::DestroyTexture(TextureId texture) {
+    auto& owned = impl_->ownedTextures;
+    auto it = std::find(owned.begin(), owned.end(), texture.id);
+    if (it == owned.end()) return;
+    impl_->FlushUi();  // the batch may still use it
+    if (impl_->uiBatchTexture == texture.id) impl_->uiBatchTexture = 0;
+    glDeleteTextures(1, &texture.id);
+    owned.erase(it);
+}
+
+const RenderStats& Renderer::stats() const { return impl_->lastStats; }
+int Renderer::width() const { return impl_->width; }
+int Renderer::height() const { return impl_->height; }
+bool Renderer::fontLoaded() const { return impl_->font.loaded(); }
+const std::string& Renderer::fontPath() const { return impl_->fontPath; }
+const std::string& Renderer::fontError() const { return impl_->fontError; }
+const std::string& Renderer::glDescription() const { return impl_->glDescription; }
+
+}  // namespace rs

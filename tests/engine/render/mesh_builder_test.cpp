@@ -1,0 +1,75 @@
+// tests/engine/render/mesh_builder_test.cpp
+// The built-in meshes: sizes as documented, unit normals, every triangle
+// wound towards its outward normal, and (for the closed ones) the enclosed
+// volume, which only comes out right when the surface is closed and wound
+// consistently outwards. One row per mesh kind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/render/mesh_builder.h"
+
+namespace rs {
+namespace {
+
+TEST(MeshBuilder, EveryKind) {
+    struct Case {
+        MeshKind kind;
+        Vec3 min, max;
+        float volume;  // m^3; 0 for open meshes
+    };
+    const float pi = kPi;
+    const Case cases[] = {
+        {MeshKind::Cube, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 1.0f},
+        {MeshKind::Sphere, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, pi / 6},
+        {MeshKind::Capsule, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, pi * 0.25f + pi / 6},
+        {MeshKind::Cylinder, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, pi * 0.25f * 2},
+        {MeshKind::Plane, {-5, 0, -5}, {5, 0, 5}, 0},
+        {MeshKind::Quad, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(MeshKindName(c.kind));
+        MeshData m = BuildMesh(c.kind);
+        ASSERT_FALSE(m.indices.empty());
+        ASSERT_EQ(m.indices.size() % 3, 0u);
+
+        Vec3 lo(1e9f), hi(-1e9f);
+        for (const MeshVertex& v : m.vertices) {
+            lo = glm::min(lo, v.position);
+            hi = glm::max(hi, v.position);
+            EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f);
+        }
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(lo[a], c.min[a], 1e-4f);
+            EXPECT_NEAR(hi[a], c.max[a], 1e-4f);
+        }
+
+        double volume = 0;
+        int badWinding = 0;
+        for (size_t i = 0; i < m.indices.size(); i += 3) {
+            ASSERT_LT(m.indices[i + 2], m.vertices.size());
+            const MeshVertex& a = m.vertices[m.indices[i]];
+            const MeshVertex& b = m.vertices[m.indices[i + 1]];
+            const MeshVertex& d = m.vertices[m.indices[i + 2]];
+            Vec3 n = glm::cross(b.position - a.position, d.position - a.position);
+            if (glm::dot(n, a.normal + b.normal + d.normal) <= 0) ++badWinding;
+            volume += glm::dot(a.position, glm::cross(b.position, d.position)) / 6.0;
+        }
+        EXPECT_EQ(badWinding, 0);
+        // Tessellation loses a little volume; 3% covers 32 segments.
+        if (c.volume > 0) {
+            EXPECT_NEAR(volume, c.volume, c.volume * 0.03);
+        }
+    }
+}
+
+TEST(MeshBuilder, FlatMeshesFaceTheirDocumentedWay) {
+    for (auto [kind, normal] : {std::pair{MeshKind::Plane, Vec3{0, 1, 0}}, {MeshKind::Quad, Vec3{0, 0, -1}}}) {
+        MeshData m = BuildMesh(kind);
+        EXPECT_EQ(m.indices.size(), 6u);
+        for (const MeshVertex& v : m.vertices) EXPECT_EQ(v.normal, normal);
+    }
+}
+
+}  // namespace
+}  // namespace rs
