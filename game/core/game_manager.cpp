@@ -1,0 +1,265 @@
+// game/core/game_manager.cpp
+#include "game/core/game_manager.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/core/reflect.h"
+#include "engine/core/scene.h"
+#include "engine/io/player_prefs.h"
+#include "game/core/data_game_main.h"
+#include "game/core/level_management.h"
+#include "game/core/ui_manager.h"
+#include "game/projectiles/projectile_storage.h"
+
+namespace {
+constexpr const char* kMoneyKey = "CurrentMoney";
+}
+
+int GameManager::CurrentMoney() const { return rs::PlayerPrefs::GetInt(kMoneyKey, 0); }
+
+void GameManager::CurrentMoney(int value) {
+    rs::PlayerPrefs::SetInt(kMoneyKey, value);
+    Canvas->CurrentMoneyText->text = std::to_string(CurrentMoney());
+}
+
+void GameManager::EnemyKilled(int value) {
+    _enemyKilled = value;
+    Canvas->EnemyKilledText->text = std::to_string(_enemyKilled);
+}
+
+void GameManager::CreditMoney(int reward, const rs::Ref<::Canvas>& canvas) {
+    int total = rs::PlayerPrefs::GetInt(kMoneyKey, 0) + reward;
+    rs::PlayerPrefs::SetInt(kMoneyKey, total);
+    if (canvas && canvas->CurrentMoneyText) canvas->CurrentMoneyText->text = std::to_string(rs::PlayerPrefs::GetInt(kMoneyKey, 0));
+}
+
+int GameManager::RoundReward(float reward) { return rs::Mathf::RoundToInt(reward); }
+
+void GameManager::Awake() {
+    // A new level always starts at normal speed: a death during a slow-motion
+    // pack leaves the time scale at 0.5, and the controller of the next level
+    // is the one that knows a run is about to begin. Done here rather than in
+    // the catalogue so every way of spawning a level gets it.
+    rs::Time::SetTimeScale(1);
+
+    auto data = rs::Resources::Load<DataGameMain>("DataGameMain");
+    if (!data) rs::ThrowMissingReference("DataGameMain");
+    data->Init();
+
+    LevelManagement::AddOnRestart([] { UIManager::Default()->CurState(UIManager::State::MainMenu); });
+
+    Canvas = ::Canvas::Instance();
+    shooting = Canvas->CrosshairControllArea->gameObject().GetComponent<Shooting>();
+    Canvas->CurrentMoneyText->text = std::to_string(CurrentMoney());
+
+    _followSpeed = _follower->followSpeed;
+    _follower->followSpeed = 0;
+}
+
+void GameManager::Start() {
+    rs::GameObject& level = transform().parent() ? transform().parent()->gameObject() : gameObject();
+    Enemy* first = level.GetComponentInChildren<Enemy>();
+    if (!first) rs::ThrowMissingReference("Enemy");
+    // The enemy's parent is its pack; the pack's parent holds all packs.
+    amountOfEnemies = first->transform().parent()->parent()->childCount();
+    computer = level.GetComponentInChildren<rs::SplinePath>();
+    shootingGoals.assign(static_cast<size_t>(amountOfEnemies), ShootingGoals{});
+}
+
+void GameManager::StartGame() {
+    if (runStarted) return;
+    runStarted = true;
+    triggersCheck();
+    UIManager::Default()->CurState(UIManager::State::Play);
+    _follower->followSpeed = _followSpeed;
+    EnemyKilled(0);
+    Player->StartGame();
+    shooting->InitializeGun();
+}
+
+void GameManager::triggersCheck() {
+    checkingTriggers = true;
+    computer->FireTriggers(0.0, 1.0);
+    checkingTriggers = false;
+    ShootingIndex = -1;
+}
+
+void GameManager::RegisterPack(rs::Transform& pack) {
+    ShootingGoals& slot = shootingGoals.at(static_cast<size_t>(ShootingIndex));
+    slot.Enemies.assign(static_cast<size_t>(pack.childCount()), rs::Ref<Enemy>());
+    for (int i = 0; i < pack.childCount(); ++i) slot.Enemies[static_cast<size_t>(i)] = pack.GetChild(i)->gameObject().GetComponent<Enemy>();
+    ++ShootingIndex;
+}
+
+void GameManager::StartShooting(rs::Transform& EnemiesPack) {
+    if (checkingTriggers) {
+        RegisterPack(EnemiesPack);
+        return;
+    }
+    Canvas->CrosshairControllArea->StartShooting();
+    shooting->_Untouchable(false);
+    casualShootingStarted = true;
+    ++ShootingIndex;
+    _follower->followSpeed = 0;
+    Player->StartShooting(EnemiesPack);
+    for (Enemy* e : EnemiesPack.gameObject().GetComponentsInChildren<Enemy>()) e->StartShooting();
+    CheckPointer();
+}
+
+void GameManager::SlowMotionShootingRight(rs::Transform& EnemiesPack) {
+    if (checkingTriggers) {
+        RegisterPack(EnemiesPack);
+        return;
+    }
+    ++ShootingIndex;
+    Canvas->CrosshairControllArea->StartShooting();
+    shooting->_Untouchable(false);
+    CheckPointer();
+    slowMotionEnded = false;
+    enemiesCountInCurrentPack = 0;
+    for (const rs::Ref<Enemy>& e : shootingGoals.at(static_cast<size_t>(ShootingIndex)).Enemies)
+        if (!e->Dead) ++enemiesCountInCurrentPack;
+    deadEnemiesCountInCurrentPack = 0;
+    shooting->InitializeGun();
+    Player->StartRunShooting(EnemiesPack);
+    rs::Time::SetTimeScale(0.5f);
+    for (Enemy* e : EnemiesPack.gameObject().GetComponentsInChildren<Enemy>()) e->StartShooting();
+}
+
+void GameManager::CheckPointer() {
+    if (shooting->pointerDown) StartCoroutine(HoldPointerShootingStart());
+    else shooting->PointerUp();
+}
+
+rs::Routine GameManager::HoldPointerShootingStart() {
+    co_await rs::WaitForSeconds{0.3f};
+    shooting->PointerDown();
+}
+
+void GameManager::SlowMotionUndelayedWin() {
+    enemiesCountInCurrentPack = 0;
+    deadEnemiesCountInCurrentPack = 0;
+    for (const rs::Ref<Enemy>& e : shootingGoals.at(static_cast<size_t>(ShootingIndex)).Enemies) e->FullStop();
+    slowMotionEnded = true;
+    rs::Time::SetTimeScale(1);
+}
+
+void GameManager::StopSlowMotionShooting() {
+    if (checkingTriggers) return;
+    shooting->StopAllCoroutines();
+    DestroyAllBullets();
+    if (!slowMotionEnded) {
+        SlowMotionUndelayedWin();
+        if (ShootingIndex >= static_cast<int>(shootingGoals.size()) && winByCount) {
+            WinAction();
+            _follower->followSpeed = 0;
+        } else {
+            EndShootingDelayed();
+        }
+    }
+    Canvas->CrosshairControllArea->EndShooting();
+    shooting->_Untouchable(true);
+    Player->EndShooting();
+}
+
+bool GameManager::CurrentSlotAllDead() const {
+    for (const rs::Ref<Enemy>& e : shootingGoals.at(static_cast<size_t>(ShootingIndex)).Enemies)
+        if (!e->Dead) return false;
+    return true;
+}
+
+void GameManager::OnEnemyDeath(Enemy& enemy) {
+    EnemyKilled(EnemyKilled() + 1);
+    deadEnemiesCountInCurrentPack += 1;
+    if (deadEnemiesCountInCurrentPack == enemiesCountInCurrentPack) {
+        shooting->StopAllCoroutines();
+        SlowMotionUndelayedWin();
+    }
+    if (!CurrentSlotAllDead() || !casualShootingStarted) return;
+    shooting->StopAllCoroutines();
+    StartCoroutine(CasualShootingDelayed(winDelay));
+    GetMoneyAnimation& flight =
+        rs::Engine::Get().scene().Instantiate(*_getMoneyAnimation, &Canvas->transform());
+    // The callback outlives this controller when the level is replaced while
+    // the coins fly: it holds the reward by value and the HUD holder by a
+    // checked reference, never the controller.
+    int reward = RoundReward(enemy.Reward);
+    rs::Ref<::Canvas> canvas = Canvas;
+    flight.Initialize(enemy.transform(), [reward, canvas] { CreditMoney(reward, canvas); });
+}
+
+rs::Routine GameManager::CasualShootingDelayed(float delay) {
+    co_await rs::WaitForSeconds{delay};
+    DestroyAllBullets();
+    shooting->_Untouchable(true);
+    shooting->StopAllCoroutines();
+    Player->EndShooting();
+    Canvas->CrosshairControllArea->EndShooting();
+    if (ShootingIndex >= static_cast<int>(shootingGoals.size()) && winByCount) WinAction();
+    else EndShootingDelayed();
+}
+
+void GameManager::EndShootingDelayed() {
+    casualShootingStarted = false;
+    _follower->followSpeed = _followSpeed;
+}
+
+void GameManager::WinAction() {
+    if (checkingTriggers) return;
+    StopAllCoroutines();
+    Player->OnWin();
+    StartCoroutine(WinPanelDelay());
+}
+
+rs::Routine GameManager::WinPanelDelay() {
+    co_await rs::WaitForSeconds{4.0f};
+    GameOver = true;
+    UIManager::Default()->CurState(UIManager::State::Win);
+}
+
+void GameManager::OnGameOver() {
+    DestroyAllBullets();
+    Canvas->CrosshairControllArea->gameObject().SetActive(false);
+    UIManager::Default()->CurState(UIManager::State::Failed);
+}
+
+void GameManager::DestroyAllBullets() { ProjectileStorage::Instance()->DestroyProjectiles(); }
+
+RS_RECORD(GameManager::ShootingGoals, "ShootingGoals") { t.field("Enemies", &GameManager::ShootingGoals::Enemies); }
+
+void GameManager::Fields(rs::TypeBuilder<GameManager>& t) {
+    t.field("Canvas", &GameManager::Canvas)
+        .field("Player", &GameManager::Player)
+        .field("GameOver", &GameManager::GameOver)
+        .field("_getMoneyAnimation", &GameManager::_getMoneyAnimation)
+        .field("_follower", &GameManager::_follower)
+        .field("winDelay", &GameManager::winDelay)
+        .field("winCamPos", &GameManager::winCamPos)
+        .field("shootingGoals", &GameManager::shootingGoals)
+        .field("ShootingIndex", &GameManager::ShootingIndex)
+        .field("ReflectTime", &GameManager::ReflectTime)
+        .field("FirstShootDelay", &GameManager::FirstShootDelay)
+        .field("winByCount", &GameManager::winByCount)
+        .field("checkingTriggers", &GameManager::checkingTriggers)
+        .field("slowMotionEnded", &GameManager::slowMotionEnded)
+        .field("casualShootingStarted", &GameManager::casualShootingStarted)
+        .field("_enemyKilled", &GameManager::_enemyKilled)
+        .field("amountOfEnemies", &GameManager::amountOfEnemies)
+        .field("_followSpeed", &GameManager::_followSpeed)
+        .field("enemiesCountInCurrentPack", &GameManager::enemiesCountInCurrentPack)
+        .field("deadEnemiesCountInCurrentPack", &GameManager::deadEnemiesCountInCurrentPack)
+        .field("computer", &GameManager::computer)
+        .field("shooting", &GameManager::shooting)
+        .operation("StartGame", &GameManager::StartGame)
+        .operation("StartShooting", &GameManager::StartShooting)
+        .operation("SlowMotionShootingRight", &GameManager::SlowMotionShootingRight)
+        .operation("StopSlowMotionShooting", &GameManager::StopSlowMotionShooting)
+        .operation("WinAction", &GameManager::WinAction)
+        .operation("OnGameOver", &GameManager::OnGameOver)
+        .operation("CheckPointer", &GameManager::CheckPointer)
+        .operation("triggersCheck", &GameManager::triggersCheck);
+}
+
+RS_COMPONENT(GameManager, "GameManager") { GameManager::Fields(t); }

@@ -1,0 +1,121 @@
+// game/core/level_management.cpp
+#include "game/core/level_management.h"
+
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/reflect.h"
+#include "engine/core/scene.h"
+#include "engine/io/player_prefs.h"
+#include "engine/services/analytics.h"
+#include "game/core/game_manager.h"
+
+LevelManagement::LevelManagement() { _default = rs::Ref<LevelManagement>(this); }
+
+int LevelManagement::CurrentLevelCount() const { return rs::PlayerPrefs::GetInt(PREFS_KEY_LEVEL_ID, 0) + 1; }
+
+void LevelManagement::Awake() {
+    editorMode = false;
+    SelectLevel(rs::PlayerPrefs::GetInt(PREFS_KEY_LAST_INDEX, 0), true);
+}
+
+void LevelManagement::StoreLastIndex() { rs::PlayerPrefs::SetInt(PREFS_KEY_LAST_INDEX, CurrentLevelIndex); }
+void LevelManagement::OnDestroy() { StoreLastIndex(); }
+void LevelManagement::OnApplicationQuit() { StoreLastIndex(); }
+
+void LevelManagement::StartGame() {
+    SendStart();
+    GameManager::Instance()->StartGame();
+}
+
+void LevelManagement::NextLevel() {
+    SendComplete();
+    if (!editorMode) rs::PlayerPrefs::SetInt(PREFS_KEY_LEVEL_ID, rs::PlayerPrefs::GetInt(PREFS_KEY_LEVEL_ID, 0) + 1);
+    SelectLevel(CurrentLevelIndex + 1, true);
+}
+
+void LevelManagement::RestartLevel() {
+    SendRestart();
+    SelectLevel(CurrentLevelIndex, false);
+}
+
+void LevelManagement::PrevLevel() { SelectLevel(CurrentLevelIndex - 1, true); }
+
+void LevelManagement::clearListAtIndex(int levelIndex) { Levels.at(static_cast<size_t>(levelIndex)).LevelPrefab = nullptr; }
+
+void LevelManagement::SelectLevel(int levelIndex, bool indexCheck) {
+    if (indexCheck) levelIndex = GetCorrectedIndex(levelIndex);
+    const Level& level = Levels.at(static_cast<size_t>(levelIndex));
+    if (!level.LevelPrefab) {
+        rs::Log::Info("<color=red>There is no prefab attached!</color>");
+        return;
+    }
+    SelLevelParams(level);
+    CurrentLevelIndex = levelIndex;
+}
+
+int LevelManagement::GetCorrectedIndex(int levelIndex) const {
+    int n = static_cast<int>(Levels.size());
+    if (editorMode) return levelIndex >= 1 && levelIndex <= n - 1 ? levelIndex : 0;
+    int completed = rs::PlayerPrefs::GetInt(PREFS_KEY_LEVEL_ID, 0);
+    if (completed <= n - 1) return completed;
+    if (n < 2) return 0;
+    // Every level is done: replay a random one other than the current.
+    int pick = CurrentLevelIndex;
+    while (pick == CurrentLevelIndex) pick = rs::Random::Range(0, n);
+    return pick;
+}
+
+void LevelManagement::SelLevelParams(const Level& level) {
+    if (level.LevelPrefab) {
+        ClearChilds();
+        rs::Engine::Get().scene().Instantiate(*level.LevelPrefab, &transform());
+    }
+    if (level.SkyboxMaterial) rs::RenderSettings::SetSkybox(level.SkyboxMaterial);
+}
+
+void LevelManagement::ClearChilds() {
+    rs::Scene& scene = rs::Engine::Get().scene();
+    for (rs::Transform* child : transform().children()) scene.Destroy(child->gameObject());
+    // The fragmentation kit keeps the previous level's debris under its
+    // manager; everything there but its two pools goes.
+    if (rs::GameObject* manager = scene.Find(kFragmentManagerName)) {
+        for (rs::Transform* child : manager->transform().children()) {
+            const std::string& name = child->gameObject().name();
+            if (name == kFragmentPoolName || name == kParticlePoolName) continue;
+            scene.Destroy(child->gameObject());
+        }
+    }
+}
+
+void LevelManagement::SendStart() {
+    if (!editorMode) rs::Analytics::ProgressionEvent(rs::Analytics::Progression::Start, std::to_string(CurrentLevelCount()));
+}
+
+void LevelManagement::SendComplete() {
+    if (!editorMode) rs::Analytics::ProgressionEvent(rs::Analytics::Progression::Complete, std::to_string(CurrentLevelCount()));
+}
+
+void LevelManagement::SendRestart() {
+    if (!editorMode) rs::Analytics::ProgressionEvent(rs::Analytics::Progression::Fail, std::to_string(CurrentLevelCount()));
+}
+
+RS_RECORD(Level, "Level") { t.field("LevelPrefab", &Level::LevelPrefab).field("SkyboxMaterial", &Level::SkyboxMaterial); }
+
+void LevelManagement::Fields(rs::TypeBuilder<LevelManagement>& t) {
+    t.field("editorMode", &LevelManagement::editorMode)
+        .field("CurrentLevelIndex", &LevelManagement::CurrentLevelIndex)
+        .field("Levels", &LevelManagement::Levels)
+        .operation("StartGame", &LevelManagement::StartGame)
+        .operation("NextLevel", &LevelManagement::NextLevel)
+        .operation("RestartLevel", &LevelManagement::RestartLevel)
+        .operation("PrevLevel", &LevelManagement::PrevLevel)
+        .operation("clearListAtIndex", &LevelManagement::clearListAtIndex)
+        .operation("SendStart", &LevelManagement::SendStart)
+        .operation("SendRestart", &LevelManagement::SendRestart)
+        .operation("SendComplete", &LevelManagement::SendComplete);
+}
+
+RS_COMPONENT(LevelManagement, "LevelManagement") { LevelManagement::Fields(t); }

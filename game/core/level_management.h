@@ -1,0 +1,81 @@
+// game/core/level_management.h
+// The level catalogue: the list of levels, the choice of the level to play
+// from the stored progress, spawning it as this object's child (replacing
+// the previous one), its sky, the analytics progression reports and the
+// stored count of completed levels. Self-registered: the constructor makes
+// it the Default. Stored keys: "CurrentLevelCount", "LastLevelIndex".
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/game_object.h"
+#include "engine/core/material.h"
+
+namespace rs {
+template <class T>
+class TypeBuilder;
+}
+
+// One entry of the catalogue.
+struct Level {
+    rs::Ref<rs::GameObject> LevelPrefab;          // the whole level (template); may be empty
+    rs::AssetRef<rs::Material> SkyboxMaterial;    // optional sky while it runs
+};
+
+class LevelManagement : public rs::Component {
+public:
+    using RestartDelegate = std::function<void()>;
+
+    LevelManagement();
+
+    // The catalogue made last (empty once it is destroyed).
+    static rs::Ref<LevelManagement> Default() { return _default; }
+
+    bool editorMode = false;
+    int CurrentLevelIndex = 0;
+    std::vector<Level> Levels;
+
+    // The stored "CurrentLevelCount" plus one: the 1-based level number.
+    int CurrentLevelCount() const;
+
+    // The static restart event; nothing in the game raises it.
+    static int AddOnRestart(RestartDelegate callback) { return onRestart.Add(std::move(callback)); }
+    static bool RemoveOnRestart(int id) { return onRestart.Remove(id); }
+
+    void Awake() override;
+    void OnDestroy() override;
+    void OnApplicationQuit() override;
+
+    void StartGame();
+    void NextLevel();
+    void RestartLevel();
+    void PrevLevel();
+    void clearListAtIndex(int levelIndex);
+    void SelectLevel(int levelIndex, bool indexCheck);
+    void SendStart();
+    void SendRestart();
+    void SendComplete();
+
+    static void Fields(rs::TypeBuilder<LevelManagement>& t);
+
+    // Names of the fragmentation kit's manager object and the two pools kept
+    // under it when a level's debris is cleared.
+    static constexpr const char* kFragmentManagerName = "FragmentManager";
+    static constexpr const char* kFragmentPoolName = "FragmentPool";
+    static constexpr const char* kParticlePoolName = "ParticlePool";
+
+private:
+    int GetCorrectedIndex(int levelIndex) const;
+    void SelLevelParams(const Level& level);
+    void ClearChilds();
+    void StoreLastIndex();
+
+    static inline rs::Ref<LevelManagement> _default;
+    static constexpr const char* PREFS_KEY_LEVEL_ID = "CurrentLevelCount";
+    static constexpr const char* PREFS_KEY_LAST_INDEX = "LastLevelIndex";
+    static inline rs::Event<> onRestart;
+};

@@ -1,0 +1,94 @@
+// game/core/screens.h
+// The per-screen components: each binds its handlers to its panel's show
+// and hide events and to its button's click when it is created, and fills
+// its screen's texts when the panel shows.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
+#include "game/core/panel.h"
+#include "game/player/health_bar.h"
+
+namespace rs {
+template <class T>
+class TypeBuilder;
+}
+
+// Main menu: header "Level m", the start button.
+class PanelStartMenu : public rs::Component {
+public:
+    rs::Ref<Panel> panel;
+    rs::Ref<rs::Button> buttonStart;
+    rs::Ref<rs::Text> header;
+
+    void Awake() override;
+
+private:
+    void HandlePanelShow();
+    void HandlePanelHide() {}
+    void HandleOnButtonStart();
+};
+
+// Win screen: title, stored money, kills of the run, the next button.
+class PanelWin : public rs::Component {
+public:
+    rs::Ref<Panel> panel;
+
+    void Awake() override;
+
+    static void Fields(rs::TypeBuilder<PanelWin>& t);
+
+private:
+    void HandlePanelShow();
+    void HandlePanelHide() {}
+    void HandleNextButton();
+
+    // Titles
+    rs::Ref<rs::Text> title;
+    rs::Ref<rs::Button> buttonNext;
+    rs::Ref<rs::Text> money;
+    rs::Ref<rs::Text> kills;
+};
+
+// Fail screen: title, the restart button.
+class PanelFailed : public rs::Component {
+public:
+    rs::Ref<Panel> panel;
+
+    void Awake() override;
+
+    static void Fields(rs::TypeBuilder<PanelFailed>& t);
+
+private:
+    void HandlePanelShow();
+    void HandlePanelHide() {}
+    void HandleButtonRestart();
+
+    rs::Ref<rs::Button> buttonRestart;
+    rs::Ref<rs::Text> title;
+};
+
+namespace Morrowfen::Source {
+
+// The in-play HUD screen. Self-registered: the constructor makes it the
+// Default. Its handlers do nothing.
+class PanelProgress : public rs::Component {
+public:
+    PanelProgress();
+
+    static rs::Ref<PanelProgress> Default() { return _default; }
+
+    rs::Ref<Panel> panel;
+    rs::Ref<HealthBar> healthBar;  // the player's HUD health bar; read by nothing
+
+    void Awake() override;
+
+private:
+    void HandlePanelShow() {}
+    void HandlePanelHide() {}
+
+    static inline rs::Ref<PanelProgress> _default;
+};
+
+}  // namespace Morrowfen::Source

@@ -1,0 +1,6 @@
+// game/player/shooting.cpp
+#include "game/player/shooting.h"
+
+#include "engine/core/reflect.h"
+
+RS_COMPONENT(Shooting, "Shooting") {}
