@@ -17,60 +17,26 @@
 
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
+#include "tests/engine/render/gl_context.h"
 
 namespace rs {
 namespace {
 
-constexpr int kW = 540;
-constexpr int kH = 960;
+using test::kH;
+using test::kW;
+using test::Near;
+using test::Rgb;
+using test::ToRgb;
+
 // Pixels per metre on the plane z = 0 seen by the test camera (5 m away,
 // 60 degree vertical field of view).
 const float kPxPerMetre = (kH / 2.0f) / (std::tan(30 * kDeg2Rad) * 5);
 int Px(float metres) { return int(std::lround(metres * kPxPerMetre)); }
 
-struct Rgb {
-    int r, g, b;
-};
-
-// One context per variant for the whole suite: making one costs ~50 ms.
-struct Context {
-    std::unique_ptr<Window> window;
-    std::unique_ptr<Renderer> renderer;
-    std::string skipReason;
-    ~Context() {
-        if (window) window->MakeCurrent();  // the renderer frees its GL objects in its own context
-        renderer.reset();
-    }
-};
-
-Context& SharedContext(bool offscreen) {
-    static Context contexts[2];
-    Context& c = contexts[offscreen ? 1 : 0];
-    if (c.renderer || !c.skipReason.empty()) return c;
-    if (!offscreen && !Window::DisplayAvailable()) {
-        c.skipReason = "no display (run under xvfb-run)";
-        return c;
-    }
-    WindowDesc desc;
-    desc.width = kW;
-    desc.height = kH;
-    desc.offscreen = offscreen;
-    desc.vsync = false;
-    std::string error;
-    c.window = Window::Create(desc, error);
-    if (!c.window) {
-        c.skipReason = "no OpenGL context: " + error;
-        return c;
-    }
-    c.renderer = Renderer::Create({}, error);
-    if (!c.renderer) c.skipReason = "renderer could not start: " + error;
-    return c;
-}
-
 class RenderFrameTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        Context& c = SharedContext(GetParam());
+        test::GlContext& c = test::SharedGlContext(GetParam());
         if (!c.renderer) GTEST_SKIP() << c.skipReason;
         window_ = c.window.get();
         r_ = c.renderer.get();
@@ -96,18 +62,7 @@ protected:
     }
 
     // (x, y) from the bottom-left corner, as the screen's pixels are counted.
-    Rgb At(int x, int y) const {
-        size_t i = (size_t(kH - 1 - y) * kW + size_t(x)) * 4;
-        return {pixels_[i], pixels_[i + 1], pixels_[i + 2]};
-    }
-
-    static bool Near(Rgb a, Rgb b, int tolerance = 6) {
-        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-               std::abs(a.b - b.b) <= tolerance;
-    }
-    static Rgb ToRgb(const Color& c) {
-        return {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255))};
-    }
+    Rgb At(int x, int y) const { return test::PixelAt(pixels_, x, y); }
 
     int CountIn(const Rect& rect, bool (*pred)(Rgb)) const {
         int n = 0;

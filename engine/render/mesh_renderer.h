@@ -1,0 +1,44 @@
+// engine/render/mesh_renderer.h
+// A built-in mesh drawn at its object's placement (position, rotation and
+// scale of the transform) in a material colour. Composites are objects with
+// several renderers in their children. While enabled and active in the
+// hierarchy, a renderer is on the list the render system draws each frame;
+// nothing walks the scene for it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/material.h"
+#include "engine/render/renderer.h"
+
+namespace rs {
+
+class MeshRenderer : public Component {
+public:
+    MeshKind mesh = MeshKind::Cube;
+    Color color{1, 1, 1, 1};
+    // Optional; its colour multiplies `color`.
+    AssetRef<Material> material;
+    // 0..1: the mesh pulled flat along its local Y before placement (the
+    // blink of a face: blend-shape weight / 100).
+    float squash = 0;
+    bool unlit = false;
+
+    // The colour drawn: the material's colour times `color`.
+    Color drawColor() const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    ~MeshRenderer() override;
+
+    // Renderers enabled and active in the hierarchy, in no fixed order.
+    static const std::vector<MeshRenderer*>& drawn();
+
+private:
+    void Leave();
+    int32_t drawnSlot_ = -1;
+};
+
+}  // namespace rs
