@@ -81,7 +81,7 @@ void GameManager::StartGame() {
 
 void GameManager::triggersCheck() {
     checkingTriggers = true;
-    computer->FireTriggers(0.0, 1.0);
+    computer->FireTriggers(0.0f, 1.0f);
     checkingTriggers = false;
     ShootingIndex = -1;
 }

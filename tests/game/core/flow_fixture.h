@@ -1,0 +1,101 @@
+// tests/game/core/flow_fixture.h
+// A small world for the run controller and the screens, read from JSON in
+// the test: the HUD holder with its touch area and labels, the four screens,
+// the projectile parent and one level (controller, player on a path, packs of
+// enemies). The player, touch area, enemies and money flight are recording
+// doubles of the roster classes.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/testing/harness.h"
+#include "engine/io/player_prefs.h"
+#include "engine/io/scene_loader.h"
+#include "game/core/canvas.h"
+#include "game/core/game_manager.h"
+#include "game/core/level_management.h"
+#include "game/core/ui_manager.h"
+#include "game/enemies/enemy.h"
+#include "game/feedback/get_money_animation.h"
+#include "game/player/player.h"
+#include "game/player/shooting.h"
+
+// Calls the doubles saw, in order ("Player.StartGame", "Enemy.StartShooting E1").
+inline std::vector<std::string>& Calls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+class RecPlayer : public Player {
+public:
+    void StartGame() override { Calls().push_back("Player.StartGame"); }
+    void StartShooting(rs::Transform& p) override { Calls().push_back("Player.StartShooting " + p.gameObject().name()); }
+    void StartRunShooting(rs::Transform& p) override { Calls().push_back("Player.StartRunShooting " + p.gameObject().name()); }
+    void EndShooting() override { Calls().push_back("Player.EndShooting"); }
+    void OnWin() override { Calls().push_back("Player.OnWin"); }
+};
+
+class RecShooting : public Shooting {
+public:
+    void _Untouchable(bool v) override {
+        Shooting::_Untouchable(v);
+        Calls().push_back(v ? "Shooting.untouchable" : "Shooting.touchable");
+    }
+    void InitializeGun() override { Calls().push_back("Shooting.InitializeGun"); }
+    void StartShooting() override { Calls().push_back("Shooting.StartShooting"); }
+    void EndShooting() override { Calls().push_back("Shooting.EndShooting"); }
+    void PointerDown() override { Calls().push_back("Shooting.PointerDown"); }
+    void PointerUp() override { Calls().push_back("Shooting.PointerUp"); }
+};
+
+class RecEnemy : public Enemy {
+public:
+    void StartShooting() override { Calls().push_back("Enemy.StartShooting " + gameObject().name()); }
+    void FullStop() override { Calls().push_back("Enemy.FullStop " + gameObject().name()); }
+};
+
+// Keeps the callback so the test decides when the coins arrive.
+class RecMoneyFlight : public GetMoneyAnimation {
+public:
+    static inline std::function<void()> pending;
+    static inline std::string target;
+    void Initialize(rs::Transform& t, std::function<void()> callback) override {
+        target = t.gameObject().name();
+        pending = std::move(callback);
+    }
+};
+
+struct FlowWorld {
+    rs::Harness h;
+    rs::GameObject* world = nullptr;
+
+    // packs: enemy names per pack; triggers: [percent, call, pack name or ""].
+    struct Trigger {
+        float at;
+        std::string call;
+        std::string pack;
+    };
+    FlowWorld(std::vector<std::vector<std::string>> packs, std::vector<Trigger> triggers, nlohmann::json runFields = {},
+              int levelCount = 2);
+
+    rs::Scene& scene() { return h.scene(); }
+    GameManager& run() { return *GameManager::Instance(); }
+    Canvas& canvas() { return *Canvas::Instance(); }
+    RecShooting& touch() { return static_cast<RecShooting&>(*canvas().CrosshairControllArea); }
+    rs::PathFollower& follower();
+    RecEnemy& enemy(const std::string& name);
+    std::string text(const std::string& path);
+    UIManager::State state() { return UIManager::Default()->CurState(); }
+    // Respawns the current level through the catalogue (a restart).
+    void SpawnLevel();
+    LevelManagement* levels = nullptr;
+
+    nlohmann::json levelJson;
+};
+
+// A field of a component as its table writes it (private fields too).
+nlohmann::json FieldOf(const rs::Component& c, const std::string& field);

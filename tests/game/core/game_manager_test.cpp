@@ -1,0 +1,275 @@
+// tests/game/core/game_manager_test.cpp
+// The run controller on a small level: the dry run, a double start, the
+// stopping and slow-motion packs, the count test, the reward and its
+// rounding (also after the level is gone), the win wait, the fail, the held
+// finger and the time scale at a new level.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/core/engine.h"
+#include "flow_fixture.h"
+#include "game/core/level_management.h"
+
+using namespace rs;
+using nlohmann::json;
+
+namespace {
+
+bool Called(const std::string& c) { return std::find(Calls().begin(), Calls().end(), c) != Calls().end(); }
+int CountOf(const std::string& c) { return static_cast<int>(std::count(Calls().begin(), Calls().end(), c)); }
+
+std::vector<std::string> SlotNames(GameManager& run) {
+    std::vector<std::string> out;
+    for (auto& slot : run.shootingGoals) {
+        std::string s;
+        for (auto& e : slot.Enemies) s += (s.empty() ? "" : ",") + (e ? e->gameObject().name() : std::string("-"));
+        out.push_back(s);
+    }
+    return out;
+}
+
+void Kill(FlowWorld& w, const std::string& name) {
+    RecEnemy& e = w.enemy(name);
+    e.Dead = true;
+    w.run().OnEnemyDeath(e);
+}
+
+TEST(GameManagerTest, CreationStopsTheRideAndShowsTheMoney) {
+    PlayerPrefs::OpenInMemory();
+    FlowWorld w({{"E1"}}, {{0.9f, "WinAction", ""}});
+    EXPECT_TRUE(w.h.log().Contains("DataGameMain Initialized"));
+    EXPECT_EQ(w.follower().followSpeed, 0);
+    EXPECT_EQ(FieldOf(w.run(), "_followSpeed"), 10);
+    EXPECT_EQ(w.text("World/Canvas/Money/Label"), "0");
+    EXPECT_EQ(w.run().Canvas.get(), &w.canvas());
+    EXPECT_EQ(w.run().ReflectTime, 2.0f);
+    EXPECT_EQ(w.run().FirstShootDelay, 1.0f);
+    EXPECT_EQ(FieldOf(w.run(), "winDelay"), 1.0);
+    EXPECT_EQ(FieldOf(w.run(), "winByCount"), true);
+}
+
+TEST(GameManagerTest, DryRunFillsSlotsInRideOrderOnce) {
+    // The triggers are listed out of ride order; the path fires them by position.
+    FlowWorld w({{"A1", "A2"}, {"B1"}, {"C1", "C2", "C3"}},
+                {{0.6f, "SlowMotionShootingRight", "Pack3"},
+                 {0.2f, "StartShooting", "Pack2"},
+                 {0.4f, "StartShooting", "Pack1"},
+                 {0.7f, "StopSlowMotionShooting", ""},
+                 {0.9f, "WinAction", ""}});
+    w.h.Step();
+    GameManager& run = w.run();
+    EXPECT_EQ(FieldOf(run, "amountOfEnemies"), 3);
+    ASSERT_EQ(run.shootingGoals.size(), 3u);
+    EXPECT_EQ(SlotNames(run), (std::vector<std::string>{"", "", ""}));
+    run.StartGame();
+    EXPECT_EQ(SlotNames(run), (std::vector<std::string>{"B1", "A1,A2", "C1,C2,C3"}));
+    EXPECT_EQ(run.ShootingIndex, -1);
+    EXPECT_EQ(FieldOf(run, "checkingTriggers"), false);
+    EXPECT_EQ(w.state(), UIManager::State::Play);
+    EXPECT_EQ(w.follower().followSpeed, 10);
+    EXPECT_EQ(run.EnemyKilled(), 0);
+    EXPECT_EQ(w.text("World/Canvas/Kills/Label"), "0");
+    // The dry run starts no fight, stops nothing and wins nothing.
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Player.StartGame", "Shooting.InitializeGun"}));
+
+    // A second press of the start button: nothing at all.
+    w.h.log().Clear();
+    run.StartGame();
+    EXPECT_EQ(SlotNames(run), (std::vector<std::string>{"B1", "A1,A2", "C1,C2,C3"}));
+    EXPECT_EQ(run.ShootingIndex, -1);
+    EXPECT_EQ(CountOf("Player.StartGame"), 1);
+    EXPECT_TRUE(w.h.log().Lines(LogLevel::Error).empty());
+}
+
+TEST(GameManagerTest, StoppingPackClearedPaysRoundedRewardAndResumes) {
+    FlowWorld w({{"E1", "E2"}, {"F1"}}, {{0.2f, "StartShooting", "Pack1"}, {0.6f, "StartShooting", "Pack2"}});
+    w.h.Step();
+    GameManager& run = w.run();
+    run.StartGame();
+    PlayerPrefs::SetInt("CurrentMoney", 10);
+    Calls().clear();
+    run.StartShooting(*run.transform().parent()->Find("Packs/Pack1"));
+    EXPECT_EQ(run.ShootingIndex, 0);
+    EXPECT_EQ(w.follower().followSpeed, 0);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Shooting.StartShooting", "Shooting.touchable", "Player.StartShooting Pack1",
+                                                 "Enemy.StartShooting E1", "Enemy.StartShooting E2", "Shooting.PointerUp"}));
+
+    w.enemy("E2").Reward = 2.5f;
+    Kill(w, "E1");
+    EXPECT_EQ(run.EnemyKilled(), 1);
+    EXPECT_FALSE(RecMoneyFlight::pending);  // one still alive
+    Kill(w, "E2");
+    EXPECT_EQ(w.text("World/Canvas/Kills/Label"), "2");
+    ASSERT_TRUE(RecMoneyFlight::pending);
+    EXPECT_EQ(RecMoneyFlight::target, "E2");
+    EXPECT_NE(w.canvas().transform().Find("MoneyFlight(Clone)"), nullptr);  // the flight lies on the HUD
+    RecMoneyFlight::pending();
+    EXPECT_EQ(PlayerPrefs::GetInt("CurrentMoney"), 12);  // 2.5 rounds to 2
+    EXPECT_EQ(w.text("World/Canvas/Money/Label"), "12");
+
+    // After winDelay (1 s of game time) the ride resumes: one slot per pack,
+    // so the count test (index 0 >= 2 slots) does not win.
+    Calls().clear();
+    w.h.StepSeconds(0.9f);
+    EXPECT_EQ(w.follower().followSpeed, 0);
+    w.h.StepSeconds(0.2f);
+    EXPECT_EQ(w.follower().followSpeed, 10);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Shooting.untouchable", "Player.EndShooting", "Shooting.EndShooting"}));
+    EXPECT_EQ(FieldOf(run, "casualShootingStarted"), false);
+}
+
+TEST(GameManagerTest, RewardRoundsHalvesToEven) {
+    struct Case {
+        float reward;
+        int paid;
+    };
+    for (Case c : std::vector<Case>{{2.5f, 2}, {3.5f, 4}, {5.0f, 5}, {2.4f, 2}, {2.6f, 3}, {0.5f, 0}})
+        EXPECT_EQ(GameManager::RoundReward(c.reward), c.paid) << c.reward;
+}
+
+TEST(GameManagerTest, CountTestWinsOnlyPastTheLastSlotAndWithWinByCount) {
+    // One slot; the ride meets the pack twice (index 0, then 1 >= 1 slot).
+    struct Case {
+        bool winByCount;
+        int packsMet;
+        bool wins;
+    };
+    for (Case c : std::vector<Case>{{true, 1, false}, {true, 2, true}, {false, 2, false}}) {
+        FlowWorld w({{"E1"}}, {{0.2f, "StartShooting", "Pack1"}}, {{"winByCount", c.winByCount}});
+        w.h.Step();
+        GameManager& run = w.run();
+        run.StartGame();
+        Transform& pack = *run.transform().parent()->Find("Packs/Pack1");
+        for (int i = 0; i < c.packsMet; ++i) run.StartShooting(pack);
+        Kill(w, "E1");
+        Calls().clear();
+        w.h.StepSeconds(1.1f);
+        EXPECT_EQ(Called("Player.OnWin"), c.wins) << c.winByCount << c.packsMet;
+        EXPECT_EQ(w.follower().followSpeed, c.wins ? 0 : 10) << c.winByCount << c.packsMet;
+    }
+}
+
+TEST(GameManagerTest, WinShowsTheWinScreenFourSecondsLater) {
+    FlowWorld w({{"E1"}}, {{0.5f, "WinAction", ""}});
+    w.h.Step();
+    GameManager& run = w.run();
+    run.StartGame();
+    run.WinAction();
+    EXPECT_TRUE(Called("Player.OnWin"));
+    w.h.StepSeconds(3.9f);
+    EXPECT_FALSE(run.GameOver);
+    EXPECT_EQ(w.state(), UIManager::State::Play);
+    w.h.StepSeconds(0.2f);
+    EXPECT_TRUE(run.GameOver);
+    EXPECT_EQ(w.state(), UIManager::State::Win);
+}
+
+TEST(GameManagerTest, SlowMotionPacks) {
+    // Pack1 is cleared before its stop trigger; Pack2's enemies are dead
+    // before its trigger (a kill outside the current pack counted nowhere).
+    FlowWorld w({{"S1", "S2"}, {"T1"}},
+                {{0.2f, "SlowMotionShootingRight", "Pack1"},
+                 {0.3f, "StopSlowMotionShooting", ""},
+                 {0.5f, "SlowMotionShootingRight", "Pack2"},
+                 {0.6f, "StopSlowMotionShooting", ""}});
+    w.h.Step();
+    GameManager& run = w.run();
+    run.StartGame();
+    Transform& level = *run.transform().parent();
+    run.SlowMotionShootingRight(*level.Find("Packs/Pack1"));
+    EXPECT_EQ(Time::timeScale(), 0.5f);
+    EXPECT_EQ(FieldOf(run, "enemiesCountInCurrentPack"), 2.0);
+    EXPECT_EQ(w.follower().followSpeed, 10);  // the ride goes on
+    w.enemy("T1").Dead = true;                // outside the current pack: not reported
+    EXPECT_EQ(FieldOf(run, "deadEnemiesCountInCurrentPack"), 0.0);
+    Kill(w, "S1");
+    EXPECT_EQ(Time::timeScale(), 0.5f);
+    Kill(w, "S2");
+    EXPECT_EQ(Time::timeScale(), 1.0f);  // back to normal at the last kill
+    EXPECT_EQ(FieldOf(run, "slowMotionEnded"), true);
+    EXPECT_FALSE(RecMoneyFlight::pending);  // slow-motion packs pay nothing
+    Calls().clear();
+    run.StopSlowMotionShooting();  // only disarms and returns to riding
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Shooting.EndShooting", "Shooting.untouchable", "Player.EndShooting"}));
+
+    run.SlowMotionShootingRight(*level.Find("Packs/Pack2"));
+    EXPECT_EQ(FieldOf(run, "enemiesCountInCurrentPack"), 0.0);
+    EXPECT_EQ(Time::timeScale(), 0.5f);
+    Calls().clear();
+    run.StopSlowMotionShooting();  // the stop trigger ends it
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_TRUE(Called("Enemy.FullStop T1"));
+    EXPECT_EQ(w.follower().followSpeed, 10);
+}
+
+TEST(GameManagerTest, HeldFingerFiresAfterPointThreeSecondsOfGameTime) {
+    FlowWorld w({{"E1"}, {"F1"}}, {{0.2f, "StartShooting", "Pack1"}, {0.4f, "SlowMotionShootingRight", "Pack2"}});
+    w.h.Step();
+    GameManager& run = w.run();
+    run.StartGame();
+    w.touch().pointerDown = true;
+    Calls().clear();
+    run.StartShooting(*run.transform().parent()->Find("Packs/Pack1"));
+    EXPECT_FALSE(Called("Shooting.PointerUp"));
+    w.h.StepSeconds(0.25f);
+    EXPECT_FALSE(Called("Shooting.PointerDown"));
+    w.h.StepSeconds(0.1f);
+    EXPECT_TRUE(Called("Shooting.PointerDown"));
+
+    // At half speed the same wait takes 0.6 s of real time.
+    Calls().clear();
+    run.SlowMotionShootingRight(*run.transform().parent()->Find("Packs/Pack2"));
+    w.h.StepSeconds(0.55f);
+    EXPECT_FALSE(Called("Shooting.PointerDown"));
+    w.h.StepSeconds(0.1f);
+    EXPECT_TRUE(Called("Shooting.PointerDown"));
+}
+
+TEST(GameManagerTest, DeathFailsTheLevelAndHidesTheTouchArea) {
+    FlowWorld w({{"E1"}}, {{0.2f, "StartShooting", "Pack1"}});
+    w.h.Step();
+    GameManager& run = w.run();
+    run.StartGame();
+    run.StartShooting(*run.transform().parent()->Find("Packs/Pack1"));
+    GameObject& bullet = w.h.Create("Bullet", &w.scene().FindByPath("World/Storage")->transform());
+    Ref<GameObject> bulletRef(&bullet);
+    run.OnGameOver();
+    w.h.Step();
+    EXPECT_FALSE(bulletRef);
+    EXPECT_FALSE(w.touch().gameObject().activeSelf());
+    EXPECT_EQ(w.state(), UIManager::State::Failed);
+    EXPECT_EQ(w.follower().followSpeed, 0);
+}
+
+TEST(GameManagerTest, RewardArrivesAfterTheLevelWasReplaced) {
+    FlowWorld w({{"E1"}}, {{0.2f, "StartShooting", "Pack1"}});
+    w.h.Step();
+    GameManager& run = w.run();
+    run.StartGame();
+    run.StartShooting(*run.transform().parent()->Find("Packs/Pack1"));
+    Kill(w, "E1");
+    ASSERT_TRUE(RecMoneyFlight::pending);
+    // Restart before the coins land: the level and its controller go away.
+    w.SpawnLevel();
+    w.h.Step();
+    w.h.log().Clear();
+    RecMoneyFlight::pending();
+    EXPECT_EQ(PlayerPrefs::GetInt("CurrentMoney"), 5);
+    EXPECT_EQ(w.text("World/Canvas/Money/Label"), "5");
+    EXPECT_TRUE(w.h.log().Lines(LogLevel::Error).empty());
+}
+
+TEST(GameManagerTest, NewLevelStartsAtNormalTimeScale) {
+    FlowWorld w({{"S1"}}, {{0.2f, "SlowMotionShootingRight", "Pack1"}});
+    w.h.Step();
+    GameManager& run = w.run();
+    run.StartGame();
+    run.SlowMotionShootingRight(*run.transform().parent()->Find("Packs/Pack1"));
+    run.OnGameOver();  // death in slow motion
+    EXPECT_EQ(Time::timeScale(), 0.5f);
+    w.SpawnLevel();
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
+}  // namespace

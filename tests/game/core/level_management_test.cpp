@@ -1,0 +1,181 @@
+// tests/game/core/level_management_test.cpp
+// The level catalogue: which level is spawned from the stored progress, the
+// analytics reports and their numbers, random replay, editor mode, the sky,
+// a missing template and the stored last index. Levels are plain objects
+// built in code; analytics and stored settings are read from the trace.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/material.h"
+#include "engine/core/trace.h"
+#include "engine/core/testing/harness.h"
+#include "engine/io/player_prefs.h"
+#include "game/core/level_management.h"
+
+using namespace rs;
+
+namespace {
+
+struct Analytics {
+    std::vector<std::pair<std::string, std::string>> events;  // status, name
+    Analytics() {
+        Trace::SetSink([this](std::string_view kind, nlohmann::json f) {
+            if (kind == "analytics") events.emplace_back(f.value("status", ""), f.value("name", ""));
+        });
+    }
+    ~Analytics() { Trace::SetSink({}); }
+};
+
+// A catalogue of n levels ("L0".."Ln-1", detached templates) woken only
+// after its list is set, as a scene file would.
+struct Catalogue {
+    Harness h;
+    std::vector<GameObject*> prefabs;
+    LevelManagement* levels = nullptr;
+
+    explicit Catalogue(int n, int completed = -1, int lastIndex = -1) {
+        PlayerPrefs::OpenInMemory();
+        if (completed >= 0) PlayerPrefs::SetInt("CurrentLevelCount", completed);
+        if (lastIndex >= 0) PlayerPrefs::SetInt("LastLevelIndex", lastIndex);
+        GameObject& go = h.Create("LevelManagement");
+        go.SetActive(false);
+        levels = &go.AddComponent<LevelManagement>();
+        for (int i = 0; i < n; ++i) {
+            GameObject& p = h.scene().CreateDetached("L" + std::to_string(i));
+            prefabs.push_back(&p);
+            Level l;
+            l.LevelPrefab = &p;
+            levels->Levels.push_back(l);
+        }
+        go.SetActive(true);
+    }
+    // The name of the one level that survives this frame's destruction.
+    std::string Spawned() {
+        h.Step();
+        Transform& t = levels->transform();
+        return t.childCount() == 1 ? t.GetChild(0)->gameObject().name() : "(" + std::to_string(t.childCount()) + " levels)";
+    }
+};
+
+TEST(LevelManagementTest, FirstLaunchSpawnsIndexZeroAndReportsOne) {
+    Analytics a;
+    Catalogue c(3);
+    EXPECT_EQ(c.Spawned(), "L0(Clone)");
+    EXPECT_EQ(c.levels->CurrentLevelIndex, 0);
+    EXPECT_EQ(c.levels->CurrentLevelCount(), 1);
+    c.levels->SendStart();
+    ASSERT_EQ(a.events.size(), 1u);
+    EXPECT_EQ(a.events[0], (std::pair<std::string, std::string>{"start", "1"}));
+}
+
+TEST(LevelManagementTest, FollowsTheStoredCountNotTheLastIndex) {
+    Analytics a;
+    Catalogue c(5, /*completed*/ 3, /*lastIndex*/ 1);
+    EXPECT_EQ(c.Spawned(), "L3(Clone)");
+    EXPECT_EQ(c.levels->CurrentLevelCount(), 4);
+    c.levels->SendStart();
+    c.levels->SendRestart();
+    c.levels->NextLevel();  // complete "4", count 4, index 4
+    std::vector<std::pair<std::string, std::string>> want = {{"start", "4"}, {"fail", "4"}, {"complete", "4"}};
+    EXPECT_EQ(a.events, want);
+    EXPECT_EQ(PlayerPrefs::GetInt("CurrentLevelCount"), 4);
+    EXPECT_EQ(c.Spawned(), "L4(Clone)");
+    EXPECT_EQ(c.levels->CurrentLevelIndex, 4);
+}
+
+TEST(LevelManagementTest, AfterAllLevelsReplaysRandomOthers) {
+    struct Case {
+        int n;
+        std::set<int> allowedAfter0;  // indices that may follow index 0
+    };
+    for (const Case& k : std::vector<Case>{{1, {0}}, {2, {1}}, {5, {1, 2, 3, 4}}}) {
+        Catalogue c(k.n, /*completed*/ k.n);
+        // Everything completed: the first pick is random too; start from 0.
+        c.levels->CurrentLevelIndex = 0;
+        int previous = 0;
+        std::set<int> seen;
+        for (int i = 0; i < 40; ++i) {
+            c.levels->NextLevel();
+            int now = c.levels->CurrentLevelIndex;
+            if (k.n >= 2) EXPECT_NE(now, previous) << "n=" << k.n;
+            if (previous == 0) EXPECT_TRUE(k.allowedAfter0.count(now)) << "n=" << k.n << " got " << now;
+            seen.insert(now);
+            previous = now;
+        }
+        EXPECT_EQ(static_cast<int>(seen.size()), k.n) << "n=" << k.n;
+        EXPECT_EQ(PlayerPrefs::GetInt("CurrentLevelCount"), k.n + 40);
+        EXPECT_EQ(c.levels->CurrentLevelCount(), k.n + 41);  // the number keeps rising
+    }
+}
+
+TEST(LevelManagementTest, EditorModeClampsAndReportsNothing) {
+    Analytics a;
+    Catalogue c(3);
+    c.levels->editorMode = true;
+    c.levels->SelectLevel(2, true);
+    EXPECT_EQ(c.levels->CurrentLevelIndex, 2);
+    c.levels->NextLevel();  // past the last: wraps to 0
+    EXPECT_EQ(c.levels->CurrentLevelIndex, 0);
+    c.levels->PrevLevel();  // at the first: stays at 0
+    EXPECT_EQ(c.levels->CurrentLevelIndex, 0);
+    c.levels->SelectLevel(2, true);
+    c.levels->PrevLevel();
+    EXPECT_EQ(c.levels->CurrentLevelIndex, 1);
+    c.levels->SendStart();
+    c.levels->SendRestart();
+    EXPECT_TRUE(a.events.empty());
+    EXPECT_FALSE(PlayerPrefs::HasKey("CurrentLevelCount"));
+    EXPECT_EQ(c.Spawned(), "L1(Clone)");
+}
+
+TEST(LevelManagementTest, LevelWithoutSkyKeepsThePreviousSky) {
+    Catalogue c(3);
+    auto sky = std::make_shared<Material>();
+    c.levels->Levels[1].SkyboxMaterial = sky;
+    RenderSettings::SetSkybox(nullptr);
+    c.levels->SelectLevel(1, false);
+    EXPECT_EQ(RenderSettings::skybox(), sky);
+    c.levels->SelectLevel(2, false);
+    EXPECT_EQ(RenderSettings::skybox(), sky);
+    RenderSettings::SetSkybox(nullptr);
+}
+
+TEST(LevelManagementTest, EntryWithoutTemplateChangesNothing) {
+    Catalogue c(3);
+    c.levels->clearListAtIndex(1);
+    c.h.log().Clear();
+    c.levels->SelectLevel(1, false);
+    EXPECT_TRUE(c.h.log().Contains("<color=red>There is no prefab attached!</color>"));
+    EXPECT_EQ(c.levels->CurrentLevelIndex, 0);
+    EXPECT_EQ(c.Spawned(), "L0(Clone)");
+}
+
+TEST(LevelManagementTest, StoresLastIndexAtQuitAndDestruction) {
+    Catalogue c(3);
+    c.levels->SelectLevel(2, false);
+    EXPECT_FALSE(PlayerPrefs::HasKey("LastLevelIndex"));
+    c.h.engine().Quit();
+    EXPECT_EQ(PlayerPrefs::GetInt("LastLevelIndex", -1), 2);
+    c.levels->SelectLevel(1, false);
+    c.h.scene().Destroy(c.levels->gameObject());
+    c.h.Step();
+    EXPECT_EQ(PlayerPrefs::GetInt("LastLevelIndex", -1), 1);
+}
+
+TEST(LevelManagementTest, ClearsDebrisButKeepsTheFragmentPools) {
+    Catalogue c(2);
+    GameObject& manager = c.h.Create(LevelManagement::kFragmentManagerName);
+    for (const char* n : {LevelManagement::kFragmentPoolName, LevelManagement::kParticlePoolName, "Debris1", "Debris2"})
+        c.h.Create(n, &manager.transform());
+    c.levels->SelectLevel(1, false);
+    c.h.Step();
+    std::vector<std::string> left;
+    for (Transform* t : manager.transform().children()) left.push_back(t->gameObject().name());
+    EXPECT_EQ(left, (std::vector<std::string>{LevelManagement::kFragmentPoolName, LevelManagement::kParticlePoolName}));
+    EXPECT_EQ(c.Spawned(), "L1(Clone)");
+}
+
+}  // namespace

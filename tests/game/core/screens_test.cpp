@@ -1,0 +1,150 @@
+// tests/game/core/screens_test.cpp
+// Screens: the menu header rule across wins and a fail, the win screen's
+// numbers, the state switch, the panels' show and hide with their one-second
+// closing clip, the score and level labels, and the field-of-view fit.
+#include <gtest/gtest.h>
+
+#include "engine/camera/camera.h"
+#include "engine/core/screen.h"
+#include "flow_fixture.h"
+#include "game/core/hud_labels.h"
+#include "game/core/observer.h"
+#include "game/core/screens.h"
+
+using namespace rs;
+using nlohmann::json;
+
+namespace {
+
+FlowWorld WinLevel() { return FlowWorld({{"E1"}}, {{0.9f, "WinAction", ""}}); }
+
+void Click(FlowWorld& w, const std::string& path) {
+    w.scene().FindByPath(path)->GetComponent<Button>()->onClick.Invoke();
+}
+
+// Start, win, wait for the win screen.
+void PlayAndWin(FlowWorld& w) {
+    Click(w, "World/UI/Menu/ButtonStart");
+    w.run().WinAction();
+    w.h.StepSeconds(4.1f);
+    ASSERT_EQ(w.state(), UIManager::State::Win);
+}
+
+TEST(ScreensTest, MenuHeaderRuleAcrossWins) {
+    FlowWorld w = WinLevel();
+    w.h.Step();
+    EXPECT_EQ(w.text("World/UI/Menu/Header"), "Level 1");
+    PlayAndWin(w);
+    EXPECT_EQ(w.text("World/UI/Win/Title"), "Level 1");
+    Click(w, "World/UI/Win/ButtonNext");
+    EXPECT_EQ(w.text("World/UI/Menu/Header"), "Level 1");  // level 2 is next
+    EXPECT_EQ(PlayerPrefs::GetInt("CurrentLevelCount"), 1);
+    w.h.Step();
+    PlayAndWin(w);
+    EXPECT_EQ(w.text("World/UI/Win/Title"), "Level 2");
+    Click(w, "World/UI/Win/ButtonNext");
+    EXPECT_EQ(w.text("World/UI/Menu/Header"), "Level 3");  // and 3 is played
+}
+
+TEST(ScreensTest, FailAtLevelTwoThenRestart) {
+    FlowWorld w = WinLevel();
+    PlayerPrefs::SetInt("CurrentLevelCount", 1);
+    w.h.Step();
+    Click(w, "World/UI/Menu/ButtonStart");
+    w.run().OnGameOver();
+    EXPECT_EQ(w.state(), UIManager::State::Failed);
+    EXPECT_EQ(w.text("World/UI/Failed/Title"), "Level 2");
+    int index = w.levels->CurrentLevelIndex;
+    Click(w, "World/UI/Failed/ButtonRestart");
+    EXPECT_EQ(w.state(), UIManager::State::MainMenu);
+    EXPECT_EQ(w.text("World/UI/Menu/Header"), "Level 3");
+    EXPECT_EQ(w.levels->CurrentLevelIndex, index);  // the same level again
+    EXPECT_EQ(PlayerPrefs::GetInt("CurrentLevelCount"), 1);
+}
+
+TEST(ScreensTest, WinScreenShowsStoredMoneyAndKills) {
+    FlowWorld w({{"E1", "E2", "E3", "E4", "E5", "E6", "E7"}}, {{0.9f, "WinAction", ""}});
+    w.h.Step();
+    PlayerPrefs::SetInt("CurrentMoney", 120);
+    Click(w, "World/UI/Menu/ButtonStart");
+    w.run().EnemyKilled(7);
+    w.run().WinAction();
+    w.h.StepSeconds(4.1f);
+    EXPECT_EQ(w.text("World/UI/Win/Title"), "Level 1");
+    EXPECT_EQ(w.text("World/UI/Win/Money"), "120");
+    EXPECT_EQ(w.text("World/UI/Win/Kills"), "7");
+}
+
+TEST(ScreensTest, PanelsShowAtOnceAndHideAfterTheirClip) {
+    FlowWorld w = WinLevel();
+    w.h.Step();
+    GameObject& menuContent = *w.scene().FindByPath("World/UI/Menu/Header");
+    GameObject& hud = *w.scene().FindByPath("World/UI/Progress/Hud");
+    EXPECT_TRUE(menuContent.activeSelf());  // the menu starts visible
+    EXPECT_FALSE(hud.activeSelf());         // the others hidden
+    EXPECT_FALSE(w.scene().FindByPath("World/UI/Win/Title")->activeSelf());
+
+    // The same state again starts no panel routine.
+    UIManager::Default()->CurState(UIManager::State::MainMenu);
+    EXPECT_EQ(w.scene().FindByPath("World/UI/Menu")->GetComponent<Panel>()->runningRoutines(), 0);
+
+    UIManager::Default()->CurState(UIManager::State::Play);
+    EXPECT_TRUE(hud.activeSelf());         // opens at once
+    EXPECT_TRUE(menuContent.activeSelf());  // closing keeps its children for the clip
+    w.h.StepSeconds(0.9f);
+    EXPECT_TRUE(menuContent.activeSelf());
+    w.h.StepSeconds(0.2f);
+    EXPECT_FALSE(menuContent.activeSelf());
+}
+
+TEST(ScreensTest, ScoreAndLevelLabelsFollowTheHub) {
+    Harness h;
+    Observer& hub = h.Create("Hub").AddComponent<Observer>();
+    GameObject& labels = h.Create("Labels");
+    labels.SetActive(false);
+    Text& scoreText = h.Create("Score", &labels.transform()).AddComponent<Text>();
+    Text& levelText = h.Create("Level", &labels.transform()).AddComponent<Text>();
+    ScoreManager& score = labels.AddComponent<ScoreManager>();
+    EndPanelLevelText& level = labels.AddComponent<EndPanelLevelText>();
+    // Private editor values, set through the field table as a scene file does.
+    struct Ctx : LoadContext {
+        Scene& s;
+        explicit Ctx(Scene& sc) : s(sc) {}
+        GameObject* ResolveObject(const std::string& p) override { return s.FindByPath(p); }
+        GameObject* LoadTemplate(const std::string&) override { return nullptr; }
+        std::shared_ptr<Asset> LoadAsset(const std::string&) override { return nullptr; }
+    } ctx(h.scene());
+    score.typeInfo()->FindField("scoreText")->load(detail::ToVoid<Object>(static_cast<Component*>(&score)), {{"ref", "Labels/Score"}}, ctx);
+    level.typeInfo()->FindField("levelText")->load(detail::ToVoid<Object>(static_cast<Component*>(&level)), {{"ref", "Labels/Level"}}, ctx);
+    labels.SetActive(true);
+    h.log().Clear();
+    hub.OnAddingScore.Invoke(5);
+    hub.OnAddingScore.Invoke(3);
+    EXPECT_EQ(scoreText.text, "8");
+    EXPECT_EQ(h.log().Lines(), (std::vector<std::string>{"OnAddingScore trigerred", "OnAddingScore trigerred"}));
+    hub.OnLevelManagerLoaded.Invoke(4);
+    EXPECT_EQ(levelText.text, "level 4");
+    // Destroyed, the score display leaves the hub.
+    h.scene().Destroy(labels);
+    h.Step();
+    hub.OnAddingScore.Invoke(1);
+    EXPECT_EQ(hub.OnAddingScore.size(), 1u);
+}
+
+TEST(ScreensTest, FieldOfViewFitsTallScreens) {
+    struct Case {
+        int w, h;
+        float fov;
+    };
+    for (Case c : std::vector<Case>{{1080, 1920, 60}, {1080, 2340, 75}, {1080, 2160, 40}, {1000, 1700, 40}, {1000, 2200, 40}}) {
+        Harness h;
+        Screen::SetSize(c.w, c.h);
+        Camera& cam = h.Create("Camera").AddComponent<Camera>();
+        cam.fieldOfView = 40;
+        h.Create("Fit").AddComponent<ResolutionHandler>();
+        EXPECT_EQ(cam.fieldOfView, c.fov) << c.w << "x" << c.h;
+    }
+    Screen::SetSize(540, 960);
+}
+
+}  // namespace
