@@ -43,7 +43,8 @@ rs::Routine Panel::ClosePanel() {
 }
 
 void Panel::Fields(rs::TypeBuilder<Panel>& t) {
-    t.field("animator", &Panel::animator).field("hideOnStart", &Panel::hideOnStart).operation("TogglePanel", &Panel::TogglePanel);
+    // TogglePanel(bool) is not offered for binding: the engine cannot bind flag arguments yet.
+    t.field("animator", &Panel::animator).field("hideOnStart", &Panel::hideOnStart);
 }
 
 RS_COMPONENT(Panel, "Panel") { Panel::Fields(t); }

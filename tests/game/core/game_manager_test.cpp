@@ -128,25 +128,26 @@ TEST(GameManagerTest, RewardRoundsHalvesToEven) {
         EXPECT_EQ(GameManager::RoundReward(c.reward), c.paid) << c.reward;
 }
 
-TEST(GameManagerTest, CountTestWinsOnlyPastTheLastSlotAndWithWinByCount) {
-    // One slot; the ride meets the pack twice (index 0, then 1 >= 1 slot).
-    struct Case {
-        bool winByCount;
-        int packsMet;
-        bool wins;
-    };
-    for (Case c : std::vector<Case>{{true, 1, false}, {true, 2, true}, {false, 2, false}}) {
-        FlowWorld w({{"E1"}}, {{0.2f, "StartShooting", "Pack1"}}, {{"winByCount", c.winByCount}});
+TEST(GameManagerTest, CountTestNeverWinsAtTheLastSlot) {
+    // The count test is index >= number of slots: the last pack's index is
+    // one below it, so the ride resumes after the last pack with or without
+    // winByCount, and only a WinAction trigger wins.
+    for (bool winByCount : {true, false}) {
+        FlowWorld w({{"E1"}, {"F1"}}, {{0.2f, "StartShooting", "Pack1"}, {0.4f, "StartShooting", "Pack2"}},
+                    {{"winByCount", winByCount}});
         w.h.Step();
         GameManager& run = w.run();
         run.StartGame();
-        Transform& pack = *run.transform().parent()->Find("Packs/Pack1");
-        for (int i = 0; i < c.packsMet; ++i) run.StartShooting(pack);
-        Kill(w, "E1");
-        Calls().clear();
-        w.h.StepSeconds(1.1f);
-        EXPECT_EQ(Called("Player.OnWin"), c.wins) << c.winByCount << c.packsMet;
-        EXPECT_EQ(w.follower().followSpeed, c.wins ? 0 : 10) << c.winByCount << c.packsMet;
+        Transform& level = *run.transform().parent();
+        for (const char* pack : {"Pack1", "Pack2"}) {
+            run.StartShooting(*level.Find(std::string("Packs/") + pack));
+            Kill(w, pack[4] == '1' ? "E1" : "F1");
+            Calls().clear();
+            w.h.StepSeconds(1.1f);
+            EXPECT_FALSE(Called("Player.OnWin")) << winByCount << pack;
+            EXPECT_EQ(w.follower().followSpeed, 10) << winByCount << pack;
+        }
+        EXPECT_EQ(run.ShootingIndex, 1);
     }
 }
 

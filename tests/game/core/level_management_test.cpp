@@ -100,8 +100,12 @@ TEST(LevelManagementTest, AfterAllLevelsReplaysRandomOthers) {
         for (int i = 0; i < 40; ++i) {
             c.levels->NextLevel();
             int now = c.levels->CurrentLevelIndex;
-            if (k.n >= 2) EXPECT_NE(now, previous) << "n=" << k.n;
-            if (previous == 0) EXPECT_TRUE(k.allowedAfter0.count(now)) << "n=" << k.n << " got " << now;
+            if (k.n >= 2) {
+                EXPECT_NE(now, previous) << "n=" << k.n;
+            }
+            if (previous == 0) {
+                EXPECT_TRUE(k.allowedAfter0.count(now)) << "n=" << k.n << " got " << now;
+            }
             seen.insert(now);
             previous = now;
         }
