@@ -5,6 +5,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/reflect.h"
 #include "engine/core/routine_scheduler.h"
+#include "engine/core/transform.h"
 
 namespace rs {
 
@@ -46,7 +47,9 @@ void Component::StopAllCoroutines() {
 }
 
 std::string Component::Describe() const {
-    std::string type = typeName().empty() ? std::string("component") : typeName();
+    std::string type = !typeName().empty()                            ? typeName()
+                       : dynamic_cast<const Transform*>(this) != nullptr ? std::string("Transform")
+                                                                         : std::string("component");
     if (!gameObject_) return type;
     return type + " on '" + gameObject_->Path() + "'";
 }

@@ -42,8 +42,11 @@ Engine& Engine::Get() {
 bool Engine::Exists() { return g_current != nullptr; }
 
 void Engine::ReportFailure(const char* what, const Component* context, const std::exception& e) {
-    std::string where = context ? context->Describe() : std::string("a destroyed component");
-    Log::Error(std::string(what) + " failed in " + where + ": " + e.what());
+    if (!context) {
+        Log::Error(std::string(what) + " failed: " + e.what());
+        return;
+    }
+    Log::Error(std::string(what) + " failed in " + context->Describe() + ": " + e.what());
 }
 
 bool Engine::Guard(const char* what, const Component* context, const std::function<void()>& fn) {

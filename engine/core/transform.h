@@ -82,7 +82,9 @@ public:
 
     void SetListener(TransformListener* l) { listener_ = l; }
     TransformListener* listener() const { return listener_; }
-    // Bumped on every change of the world placement (of this or a parent).
+    // Bumped when the world placement (of this or a parent) changes after it
+    // was last read; a reader that reads the placement whenever it sees a new
+    // stamp never misses a change.
     uint32_t changeStamp() const { return stamp_; }
 
 private:
