@@ -1,0 +1,75 @@
+// engine/physics/physics.cpp
+#include "engine/physics/physics.h"
+
+#include <cmath>
+
+#include "engine/core/engine.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_system.h"
+
+namespace rs {
+
+namespace {
+
+PhysicsSystem& System() { return Engine::Get().System<PhysicsSystem>(); }
+
+bool HitsTriggers(QueryTriggerInteraction q) {
+    switch (q) {
+        case QueryTriggerInteraction::Ignore: return false;
+        case QueryTriggerInteraction::Collide: return true;
+        case QueryTriggerInteraction::UseGlobal: break;
+    }
+    return Physics::queriesHitTriggers;
+}
+
+}  // namespace
+
+Vec3 Physics::gravity() { return System().gravity(); }
+void Physics::SetGravity(const Vec3& g) { System().SetGravity(g); }
+void Physics::SyncTransforms() { System().Sync(); }
+
+bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance, int layerMask,
+                      QueryTriggerInteraction triggers) {
+    float len = glm::length(direction);
+    if (!(len > 0) || !(maxDistance > 0) || !std::isfinite(len)) return false;
+    PhysicsSystem& s = System();
+    // An unbounded ray ends just past everything in the world, which keeps
+    // Bullet's hit fraction precise.
+    float distance = std::min(maxDistance, s.Reach(origin));
+    return s.Cast(origin, origin + direction / len * distance, hit, layerMask, HitsTriggers(triggers));
+}
+
+bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, int layerMask,
+                      QueryTriggerInteraction triggers) {
+    RaycastHit hit;
+    return Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
+}
+
+bool Physics::Linecast(const Vec3& start, const Vec3& end, RaycastHit& hit, int layerMask,
+                       QueryTriggerInteraction triggers) {
+    if (start == end) return false;
+    return System().Cast(start, end, hit, layerMask, HitsTriggers(triggers));
+}
+
+bool Physics::Linecast(const Vec3& start, const Vec3& end, int layerMask, QueryTriggerInteraction triggers) {
+    RaycastHit hit;
+    return Linecast(start, end, hit, layerMask, triggers);
+}
+
+std::vector<Ref<Collider>> Physics::OverlapSphere(const Vec3& center, float radius, int layerMask,
+                                                  QueryTriggerInteraction triggers) {
+    std::vector<Ref<Collider>> out;
+    System().Overlap(center, radius, layerMask, HitsTriggers(triggers), [&](Collider& c) {
+        out.emplace_back(&c);
+        return true;
+    });
+    return out;
+}
+
+int Physics::OverlapSphereNonAlloc(const Vec3& center, float radius, std::span<Collider*> results, int layerMask,
+                                   QueryTriggerInteraction triggers) {
+    return System().OverlapInto(center, radius, layerMask, HitsTriggers(triggers), results.data(),
+                                static_cast<int>(results.size()));
+}
+
+}  // namespace rs

@@ -1,0 +1,532 @@
+// engine/physics/private/world.cpp
+// The Bullet world: creation, placing colliders, bodies with their compound
+// shape and mass, body parameters (drag, gravity, kinematic, constraints),
+// forces and the simulation step. Queries live in world_queries.cpp.
+#include "engine/physics/private/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/private/world_internal.h"
+
+namespace rs::phys {
+
+namespace {
+
+// Keeps triggers, body-less placeholders and pairs that cannot move each
+// other (static or kinematic on both sides) out of the simulation's pair
+// cache. Queries do not use the pair cache, so they still see everything.
+struct SimPairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        if (!a || !b) return false;
+        if ((a->getUserIndex2() | b->getUserIndex2()) & (kFlagTrigger | kFlagEmpty)) return false;
+        if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return false;
+        return true;
+    }
+};
+
+int GroupOf(int layer) { return static_cast<int>(1u << static_cast<unsigned>(layer & 31)); }
+
+// Bullet's damping multiplies velocity by (1 - d)^dt each step; drag here
+// multiplies it by 1 / (1 + drag * dt), which never reverses motion.
+btScalar DampingFor(float drag, float dt) {
+    if (drag <= 0 || dt <= 0) return 0;
+    double f = 1.0 / (1.0 + static_cast<double>(drag) * dt);
+    return static_cast<btScalar>(std::clamp(1.0 - std::pow(f, 1.0 / dt), 0.0, 1.0));
+}
+
+}  // namespace
+
+World::World() {
+    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                       config_.get());
+    world_->setGravity(ToBt(gravity_));
+    // Static scenery and triggers sleep; their boxes are updated when they move.
+    world_->setForceUpdateAllAabbs(false);
+    pairFilter_ = std::make_unique<SimPairFilter>();
+    world_->getPairCache()->setOverlapFilterCallback(pairFilter_.get());
+    emptyBodyShape_ = std::make_unique<btSphereShape>(0.05f);
+    querySphere_ = std::make_unique<btSphereShape>(1.0f);
+    queryObject_ = std::make_unique<btCollisionObject>();
+    queryObject_->setCollisionShape(querySphere_.get());
+}
+
+World::~World() {
+    for (auto& b : bodies_) RemoveBodyFromWorld(b.get());
+    for (auto& c : colliders_) RemoveStandalone(c.get());
+}
+
+Vec3 World::gravity() const { return gravity_; }
+
+void World::SetGravity(const Vec3& g) {
+    gravity_ = g;
+    world_->setGravity(ToBt(g));
+    for (auto& b : bodies_) ApplyParams(b.get());
+}
+
+// ---------------------------------------------------------------------------
+// Colliders
+
+Collider* World::CreateCollider(void* user) {
+    auto c = std::make_unique<Collider>();
+    c->user = user;
+    colliders_.push_back(std::move(c));
+    return colliders_.back().get();
+}
+
+void World::DestroyCollider(Collider* c) {
+    if (!c) return;
+    Unplace(c);
+    auto it = std::find_if(colliders_.begin(), colliders_.end(), [c](auto& p) { return p.get() == c; });
+    if (it != colliders_.end()) {
+        std::swap(*it, colliders_.back());
+        colliders_.pop_back();
+    }
+}
+
+void World::SetShape(Collider* c, const ShapeDesc& desc) {
+    switch (c->place) {
+        case Collider::Place::None:
+            BuildShape(*c, desc);
+            break;
+        case Collider::Place::Static:
+        case Collider::Place::Follower:
+            RemoveStandalone(c);
+            BuildShape(*c, desc);
+            AddStandalone(c, c->worldPose);
+            break;
+        case Collider::Place::Child: {
+            Body* b = c->body;
+            if (b->compound && c->shape) b->compound->removeChildShape(c->shape.get());
+            BuildShape(*c, desc);
+            MarkDirty(b);
+            break;
+        }
+    }
+}
+
+void World::PlaceStatic(Collider* c, bool trigger, const Pose& world) {
+    Unplace(c);
+    c->trigger = trigger;
+    c->place = Collider::Place::Static;
+    AddStandalone(c, world);
+}
+
+void World::PlaceInBody(Collider* c, Body* b, bool trigger, const Pose& local, const Pose& world) {
+    Unplace(c);
+    c->trigger = trigger;
+    c->body = b;
+    c->local = local;
+    if (trigger) {
+        c->place = Collider::Place::Follower;
+        AddStandalone(c, world);
+    } else {
+        c->place = Collider::Place::Child;
+        b->solids.push_back(c);
+        MarkDirty(b);
+    }
+}
+
+void World::Unplace(Collider* c) {
+    switch (c->place) {
+        case Collider::Place::None:
+            return;
+        case Collider::Place::Static:
+        case Collider::Place::Follower:
+            RemoveStandalone(c);
+            break;
+        case Collider::Place::Child:
+            DetachFromBody(c);
+            break;
+    }
+    c->place = Collider::Place::None;
+    c->body = nullptr;
+    c->childIndex = -1;
+}
+
+void World::DetachFromBody(Collider* c) {
+    Body* b = c->body;
+    // The compound lets go of the shape at once, so the collider may be
+    // deleted before the body is rebuilt.
+    if (b->compound && c->shape) b->compound->removeChildShape(c->shape.get());
+    auto it = std::find(b->solids.begin(), b->solids.end(), c);
+    if (it != b->solids.end()) b->solids.erase(it);
+    MarkDirty(b);
+}
+
+void World::AddStandalone(Collider* c, const Pose& world) {
+    c->worldPose = world;
+    if (!c->shape) return;  // empty geometry: placed, but nothing to meet
+    if (!c->object) {
+        c->object = std::make_unique<btCollisionObject>();
+        c->object->setUserPointer(c);
+        c->object->setUserIndex(kKindCollider);
+    }
+    btCollisionObject& o = *c->object;
+    o.setCollisionShape(c->shape.get());
+    int flags = o.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                                          btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    flags |= c->place == Collider::Place::Follower ? btCollisionObject::CF_KINEMATIC_OBJECT
+                                                    : btCollisionObject::CF_STATIC_OBJECT;
+    if (c->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    o.setCollisionFlags(flags);
+    o.setUserIndex2(c->trigger ? kFlagTrigger : 0);
+    o.setWorldTransform(ToBt(world));
+    world_->addCollisionObject(&o, GroupOf(c->layer), btBroadphaseProxy::AllFilter);
+    o.forceActivationState(ISLAND_SLEEPING);
+    c->inWorld = true;
+    if (c->trigger) triggers_.push_back(c);
+}
+
+void World::RemoveStandalone(Collider* c) {
+    if (!c->inWorld) return;
+    world_->removeCollisionObject(c->object.get());
+    c->inWorld = false;
+    auto it = std::find(triggers_.begin(), triggers_.end(), c);
+    if (it != triggers_.end()) {
+        *it = triggers_.back();
+        triggers_.pop_back();
+    }
+}
+
+void World::SetWorldPose(Collider* c, const Pose& world) {
+    c->worldPose = world;
+    if (!c->inWorld) return;
+    c->object->setWorldTransform(ToBt(world));
+    world_->updateSingleAabb(c->object.get());
+}
+
+void World::SetLocalPose(Collider* c, const Pose& local) {
+    Body* b = c->body;
+    if (!b || c->place != Collider::Place::Child) {
+        c->local = local;
+        return;
+    }
+    // Moving a body's object moves its own colliders along: nothing changed inside.
+    constexpr float kSame = 1e-6f;
+    if (glm::length(local.position - c->local.position) < kSame &&
+        std::abs(glm::dot(local.rotation, c->local.rotation)) > 1 - kSame)
+        return;
+    c->local = local;
+    if (b->shapeDirty || !b->compound || c->childIndex < 0) {
+        MarkDirty(b);
+        return;
+    }
+    Pose rel = Pose{-b->com, QuatIdentity()} * local;
+    b->compound->updateChildTransform(c->childIndex, ToBt(rel), true);
+    if (b->inWorld) world_->updateSingleAabb(b->rb.get());
+}
+
+int World::standaloneCount() const {
+    int n = 0;
+    for (auto& c : colliders_) n += c->inWorld ? 1 : 0;
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// Bodies
+
+Body* World::CreateBody(void* user, const BodyParams& p, const Pose& objectPose) {
+    auto b = std::make_unique<Body>();
+    b->user = user;
+    b->params = p;
+    btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, emptyBodyShape_.get(), btVector3(1, 1, 1));
+    b->rb = std::make_unique<btRigidBody>(info);
+    b->rb->setUserPointer(b.get());
+    b->rb->setUserIndex(kKindBody);
+    b->rb->setWorldTransform(ToBt(objectPose));
+    b->rb->setInterpolationWorldTransform(ToBt(objectPose));
+    // Bodies at rest fall asleep after Bullet's 2 s at these speeds (m/s, rad/s).
+    b->rb->setSleepingThresholds(0.1f, 0.1f);
+    Body* raw = b.get();
+    bodies_.push_back(std::move(b));
+    MarkDirty(raw);
+    return raw;
+}
+
+void World::DestroyBody(Body* b, std::vector<Collider*>* detached) {
+    if (!b) return;
+    RemoveBodyFromWorld(b);
+    std::vector<Collider*> solids = b->solids;
+    for (Collider* c : solids) {
+        Unplace(c);
+        if (detached) detached->push_back(c);
+    }
+    for (auto& c : colliders_) {
+        if (c->body == b) {
+            Unplace(c.get());
+            if (detached) detached->push_back(c.get());
+        }
+    }
+    auto d = std::find(dirtyBodies_.begin(), dirtyBodies_.end(), b);
+    if (d != dirtyBodies_.end()) dirtyBodies_.erase(d);
+    b->rb->setCollisionShape(emptyBodyShape_.get());
+    auto it = std::find_if(bodies_.begin(), bodies_.end(), [b](auto& p) { return p.get() == b; });
+    if (it != bodies_.end()) {
+        std::swap(*it, bodies_.back());
+        bodies_.pop_back();
+    }
+}
+
+void World::MarkDirty(Body* b) {
+    if (b->shapeDirty && std::find(dirtyBodies_.begin(), dirtyBodies_.end(), b) != dirtyBodies_.end()) return;
+    b->shapeDirty = true;
+    dirtyBodies_.push_back(b);
+}
+
+void World::Flush() {
+    if (dirtyBodies_.empty()) return;
+    for (size_t i = 0; i < dirtyBodies_.size(); ++i) RebuildBody(dirtyBodies_[i]);
+    dirtyBodies_.clear();
+}
+
+// Shares the mass among the solid colliders by volume, finds the centre of
+// mass and the inertia about it (parallel axes; the diagonal in the body's
+// axes is kept), and rebuilds the compound around the centre of mass.
+void World::RebuildBody(Body* b) {
+    Pose objectPose = GetPose(b);
+    bool wasInWorld = b->inWorld;
+    if (wasInWorld) RemoveBodyFromWorld(b);
+
+    std::vector<Collider*> solids;
+    solids.reserve(b->solids.size());
+    for (Collider* c : b->solids)
+        if (c->shape) solids.push_back(c);
+
+    float totalVolume = 0;
+    for (Collider* c : solids) totalVolume += c->volume;
+    auto share = [&](const Collider* c) {
+        if (totalVolume > 0) return c->volume / totalVolume;
+        return 1.0f / static_cast<float>(solids.size());
+    };
+    Vec3 com(0);
+    for (Collider* c : solids) com += share(c) * (c->local.position + c->local.rotation * c->centroid);
+    Mat3 tensor(0.0f);
+    for (Collider* c : solids) {
+        float m = share(c);
+        Mat3 r = glm::mat3_cast(c->local.rotation);
+        Mat3 own(0.0f);
+        own[0][0] = c->unitInertia.x * m;
+        own[1][1] = c->unitInertia.y * m;
+        own[2][2] = c->unitInertia.z * m;
+        Vec3 d = c->local.position + c->local.rotation * c->centroid - com;
+        Mat3 shift = Mat3(glm::dot(d, d)) - glm::outerProduct(d, d);
+        tensor += r * own * glm::transpose(r) + m * shift;
+    }
+    b->com = solids.empty() ? Vec3(0) : com;
+    b->unitInertia = solids.empty() ? Vec3(0.1f)
+                                    : glm::max(Vec3(tensor[0][0], tensor[1][1], tensor[2][2]), Vec3(1e-6f));
+
+    btCollisionShape* shape = emptyBodyShape_.get();
+    std::unique_ptr<btCompoundShape> compound;
+    b->layerBits = 0;
+    if (!solids.empty()) {
+        compound = std::make_unique<btCompoundShape>(solids.size() > 4, static_cast<int>(solids.size()));
+        for (size_t i = 0; i < solids.size(); ++i) {
+            Collider* c = solids[i];
+            c->childIndex = static_cast<int>(i);
+            compound->addChildShape(ToBt(Pose{-b->com, QuatIdentity()} * c->local), c->shape.get());
+            b->layerBits |= GroupOf(c->layer);
+        }
+        shape = compound.get();
+    }
+    // Colliders without geometry stay listed (they may get some later) but
+    // after the ones in the compound, so child index i is solids[i].
+    for (Collider* c : b->solids)
+        if (!c->shape) {
+            c->childIndex = -1;
+            solids.push_back(c);
+        }
+    b->solids = std::move(solids);
+    b->rb->setCollisionShape(shape);
+    b->compound = std::move(compound);
+    b->rb->setUserIndex2(b->compound ? 0 : kFlagEmpty);
+    b->shapeDirty = false;
+
+    btTransform t = ToBt(objectPose * Pose{b->com, QuatIdentity()});
+    b->rb->setWorldTransform(t);
+    b->rb->setInterpolationWorldTransform(t);
+    (void)wasInWorld;  // a rebuilt body always goes (back) into the world
+    AddBodyToWorld(b);
+}
+
+void World::AddBodyToWorld(Body* b) {
+    if (b->inWorld) return;
+    int group = b->layerBits ? b->layerBits : 1;
+    world_->addRigidBody(b->rb.get(), group, btBroadphaseProxy::AllFilter);
+    b->inWorld = true;
+    ApplyParams(b);  // addRigidBody resets gravity and activation
+}
+
+void World::RemoveBodyFromWorld(Body* b) {
+    if (!b->inWorld) return;
+    world_->removeRigidBody(b->rb.get());
+    b->inWorld = false;
+}
+
+void World::SetParams(Body* b, const BodyParams& p) {
+    bool kinematicChanged = p.kinematic != b->params.kinematic;
+    b->params = p;
+    if (kinematicChanged && b->inWorld) {
+        // Bullet sorts bodies into static and moving lists when they are added.
+        RemoveBodyFromWorld(b);
+        ApplyParams(b);
+        if (!p.kinematic) {
+            b->rb->setLinearVelocity(btVector3(0, 0, 0));
+            b->rb->setAngularVelocity(btVector3(0, 0, 0));
+        }
+        AddBodyToWorld(b);
+    } else {
+        ApplyParams(b);
+    }
+}
+
+void World::ApplyParams(Body* b) {
+    btRigidBody& rb = *b->rb;
+    const BodyParams& p = b->params;
+    int flags = rb.getCollisionFlags();
+    if (p.kinematic) {
+        rb.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        rb.setMassProps(0, btVector3(0, 0, 0));
+        rb.forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        rb.setCollisionFlags(flags & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
+        float mass = std::max(p.mass, 1e-7f);
+        rb.setMassProps(mass, ToBt(b->unitInertia * mass));
+        if (rb.getActivationState() == DISABLE_DEACTIVATION || rb.getActivationState() == ISLAND_SLEEPING) {
+            rb.forceActivationState(ACTIVE_TAG);
+            rb.setDeactivationTime(0);
+        }
+    }
+    rb.updateInertiaTensor();
+    if (p.useGravity && !p.kinematic) {
+        rb.setFlags(rb.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        rb.setGravity(ToBt(gravity_));
+    } else {
+        rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        rb.setGravity(btVector3(0, 0, 0));
+    }
+    rb.setDamping(DampingFor(p.drag, stepDt_), DampingFor(p.angularDrag, stepDt_));
+    auto free = [&](RigidbodyConstraints f) { return HasFlag(p.constraints, f) ? 0.0f : 1.0f; };
+    rb.setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX), free(RigidbodyConstraints::FreezePositionY),
+                                 free(RigidbodyConstraints::FreezePositionZ)));
+    rb.setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX),
+                                  free(RigidbodyConstraints::FreezeRotationY),
+                                  free(RigidbodyConstraints::FreezeRotationZ)));
+}
+
+Pose World::GetPose(const Body* b) const {
+    Pose p = FromBt(b->rb->getWorldTransform());
+    return p * Pose{-b->com, QuatIdentity()};
+}
+
+Vec3 World::WorldCenterOfMass(const Body* b) const { return FromBt(b->rb->getCenterOfMassPosition()); }
+
+void World::SetPose(Body* b, const Pose& objectPose) {
+    btTransform t = ToBt(objectPose * Pose{b->com, QuatIdentity()});
+    btRigidBody& rb = *b->rb;
+    rb.setWorldTransform(t);
+    // A kinematic body keeps its previous pose for the step, which turns
+    // the move into a velocity that pushes what it meets.
+    if (!b->params.kinematic) {
+        rb.setInterpolationWorldTransform(t);
+        rb.activate(true);
+    }
+    if (b->inWorld) world_->updateSingleAabb(&rb);
+}
+
+Vec3 World::Velocity(const Body* b) const { return FromBt(b->rb->getLinearVelocity()); }
+Vec3 World::AngularVelocity(const Body* b) const { return FromBt(b->rb->getAngularVelocity()); }
+
+void World::SetVelocity(Body* b, const Vec3& v) {
+    if (b->params.kinematic) return;
+    b->rb->setLinearVelocity(ToBt(v) * b->rb->getLinearFactor());
+    b->rb->activate(true);
+}
+
+void World::SetAngularVelocity(Body* b, const Vec3& w) {
+    if (b->params.kinematic) return;
+    b->rb->setAngularVelocity(ToBt(w) * b->rb->getAngularFactor());
+    b->rb->activate(true);
+}
+
+void World::AddForce(Body* b, const Vec3& f, ForceMode mode) {
+    if (b->params.kinematic) return;
+    btRigidBody& rb = *b->rb;
+    float mass = std::max(b->params.mass, 1e-7f);
+    switch (mode) {
+        case ForceMode::Force: rb.applyCentralForce(ToBt(f)); break;
+        case ForceMode::Acceleration: rb.applyCentralForce(ToBt(f * mass)); break;
+        case ForceMode::Impulse: rb.applyCentralImpulse(ToBt(f)); break;
+        case ForceMode::VelocityChange: rb.applyCentralImpulse(ToBt(f * mass)); break;
+    }
+    rb.activate(true);
+}
+
+void World::AddForceAtPosition(Body* b, const Vec3& f, const Vec3& worldPoint, ForceMode mode) {
+    if (b->params.kinematic) return;
+    btRigidBody& rb = *b->rb;
+    float mass = std::max(b->params.mass, 1e-7f);
+    btVector3 rel = ToBt(worldPoint) - rb.getCenterOfMassPosition();
+    switch (mode) {
+        case ForceMode::Force: rb.applyForce(ToBt(f), rel); break;
+        case ForceMode::Acceleration: rb.applyForce(ToBt(f * mass), rel); break;
+        case ForceMode::Impulse: rb.applyImpulse(ToBt(f), rel); break;
+        case ForceMode::VelocityChange: rb.applyImpulse(ToBt(f * mass), rel); break;
+    }
+    rb.activate(true);
+}
+
+void World::AddTorque(Body* b, const Vec3& t, ForceMode mode) {
+    if (b->params.kinematic) return;
+    btRigidBody& rb = *b->rb;
+    auto inertiaWorld = [&](const Vec3& v) {
+        // I_world * v with I_world = R diag(I) R^T.
+        Quat r = FromBt(rb.getWorldTransform().getRotation());
+        Vec3 local = glm::inverse(r) * v;
+        Vec3 inertia = b->unitInertia * std::max(b->params.mass, 1e-7f);
+        return r * (local * inertia);
+    };
+    switch (mode) {
+        case ForceMode::Force: rb.applyTorque(ToBt(t)); break;
+        case ForceMode::Acceleration: rb.applyTorque(ToBt(inertiaWorld(t))); break;
+        case ForceMode::Impulse: rb.applyTorqueImpulse(ToBt(t)); break;
+        case ForceMode::VelocityChange: rb.applyTorqueImpulse(ToBt(inertiaWorld(t))); break;
+    }
+    rb.activate(true);
+}
+
+bool World::IsSleeping(const Body* b) const { return b->rb->getActivationState() == ISLAND_SLEEPING; }
+
+void World::Sleep(Body* b) {
+    if (b->params.kinematic) return;
+    b->rb->setLinearVelocity(btVector3(0, 0, 0));
+    b->rb->setAngularVelocity(btVector3(0, 0, 0));
+    b->rb->forceActivationState(ISLAND_SLEEPING);
+}
+
+void World::WakeUp(Body* b) {
+    if (!b->params.kinematic) b->rb->activate(true);
+}
+
+bool World::Moving(const Body* b) const {
+    return b->inWorld && !b->params.kinematic && b->rb->isActive();
+}
+
+void World::Step(float dt) {
+    if (dt != stepDt_) {
+        stepDt_ = dt;
+        for (auto& b : bodies_) ApplyParams(b.get());
+    }
+    Flush();
+    // One internal step of exactly dt: no sub-stepping, no interpolation.
+    world_->stepSimulation(dt, 0);
+}
+
+}  // namespace rs::phys

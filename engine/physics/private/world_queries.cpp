@@ -1,0 +1,279 @@
+// engine/physics/private/world_queries.cpp
+// Queries on the Bullet world: the closest ray hit, sphere overlap, the
+// colliders touching each trigger volume, the closest point of a body and
+// the explosion push built on it. Every candidate goes through the
+// caller's filter; a child of a compound is told apart by its index
+// (Bullet reports it on ray hits and in the contact wrappers).
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/physics/private/world.h"
+#include "engine/physics/private/world_internal.h"
+
+namespace rs::phys {
+
+namespace {
+
+const Collider* AsCollider(const btCollisionObject* o) {
+    return o->getUserIndex() == kKindCollider ? static_cast<const Collider*>(o->getUserPointer()) : nullptr;
+}
+const Body* AsBody(const btCollisionObject* o) {
+    return o->getUserIndex() == kKindBody ? static_cast<const Body*>(o->getUserPointer()) : nullptr;
+}
+
+// Whether the object can hold anything the filter might take: standalone
+// colliders are asked at once, bodies child by child later.
+bool MayCollide(const btCollisionObject* o, const Filter& filter) {
+    if (const Collider* c = AsCollider(o)) return filter.Accept(*c);
+    if (const Body* b = AsBody(o)) return b->compound != nullptr;
+    return false;
+}
+
+Collider* ChildAt(const Body* b, int index) {
+    if (index >= 0 && index < static_cast<int>(b->solids.size()) && b->solids[static_cast<size_t>(index)]->childIndex == index)
+        return b->solids[static_cast<size_t>(index)];
+    return nullptr;
+}
+
+// The collider behind one side of a contact: the standalone collider, or
+// the compound child found by walking the wrappers up to the body's own.
+Collider* ColliderOfWrapper(const btCollisionObjectWrapper* w) {
+    const btCollisionObject* o = w->getCollisionObject();
+    if (const Collider* c = AsCollider(o)) return const_cast<Collider*>(c);
+    const Body* b = AsBody(o);
+    if (!b || !b->compound) return nullptr;
+    for (const btCollisionObjectWrapper* x = w; x; x = x->m_parent)
+        if (x->m_parent && x->m_parent->getCollisionShape() == b->compound.get()) return ChildAt(b, x->m_index);
+    return b->compound->getNumChildShapes() == 1 ? ChildAt(b, 0) : nullptr;
+}
+
+struct ClosestRay : btCollisionWorld::RayResultCallback {
+    const Filter& filter;
+    btVector3 from, to;
+    RayHit& hit;
+    bool found = false;
+
+    ClosestRay(const Filter& f, const btVector3& a, const btVector3& b, RayHit& h)
+        : filter(f), from(a), to(b), hit(h) {
+        // Rays never hit a mesh from behind (so never from inside a closed one).
+        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return MayCollide(static_cast<const btCollisionObject*>(proxy->m_clientObject), filter);
+    }
+
+    // Which compound child a ray result belongs to. Bullet numbers convex
+    // children in the result; a hit on a triangle mesh reports the triangle
+    // instead, so mesh children are told apart by casting at each one.
+    Collider* ChildOfRay(const Body* b, btCollisionWorld::LocalRayResult& r) const {
+        if (r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart == -1)
+            return ChildAt(b, r.m_localShapeInfo->m_triangleIndex);
+        Collider* only = nullptr;
+        int meshes = 0;
+        for (Collider* c : b->solids)
+            if (c->childIndex >= 0 && c->kind == ShapeKind::TriangleMesh) {
+                only = c;
+                ++meshes;
+            }
+        if (meshes <= 1) return only;
+        btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
+        Collider* best = nullptr;
+        btScalar bestDiff = std::numeric_limits<btScalar>::max();
+        for (Collider* c : b->solids) {
+            if (c->childIndex < 0 || c->kind != ShapeKind::TriangleMesh) continue;
+            btTransform childWorld = r.m_collisionObject->getWorldTransform() * b->compound->getChildTransform(c->childIndex);
+            btCollisionWorld::ClosestRayResultCallback one(from, to);
+            one.m_flags = m_flags;
+            btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(r.m_collisionObject),
+                                            c->shape.get(), childWorld, one);
+            if (!one.hasHit()) continue;
+            btScalar diff = std::abs(one.m_closestHitFraction - r.m_hitFraction);
+            if (diff < bestDiff) {
+                bestDiff = diff;
+                best = c;
+            }
+        }
+        return best;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        Collider* c = nullptr;
+        if (const Collider* s = AsCollider(r.m_collisionObject)) c = const_cast<Collider*>(s);
+        else if (const Body* b = AsBody(r.m_collisionObject)) {
+            c = ChildOfRay(b, r);
+            if (c && !filter.Accept(*c)) c = nullptr;
+        }
+        if (!c) return m_closestHitFraction;  // not taken: keep looking
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        hit.collider = c;
+        hit.fraction = r.m_hitFraction;
+        hit.normal = FromBt(n.safeNormalize());
+        found = true;
+        return r.m_hitFraction;
+    }
+};
+
+}  // namespace
+
+bool World::RayCast(const Vec3& from, const Vec3& to, const Filter& filter, RayHit& hit) {
+    Flush();
+    btVector3 a = ToBt(from), b = ToBt(to);
+    if ((b - a).length2() <= 0) return false;
+    ClosestRay cb(filter, a, b, hit);
+    world_->rayTest(a, b, cb);
+    if (!cb.found) return false;
+    hit.point = from + (to - from) * hit.fraction;
+    return true;
+}
+
+void World::OverlapSphereImpl(const Vec3& centre, float radius, const Filter& filter,
+                              bool (*out)(Collider*, void*), void* ctx) {
+    Flush();
+    querySphere_->setUnscaledRadius(std::max(radius, 1e-4f));
+    queryObject_->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
+    uint32_t stamp = ++stamp_;
+
+    struct Overlap : btCollisionWorld::ContactResultCallback {
+        const Filter& filter;
+        const btCollisionObject* self;
+        uint32_t stamp;
+        bool (*out)(Collider*, void*);
+        void* ctx;
+        bool stopped = false;
+        Overlap(const Filter& f, const btCollisionObject* s, uint32_t st, bool (*o)(Collider*, void*), void* c)
+            : filter(f), self(s), stamp(st), out(o), ctx(c) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            return !stopped && o != self && MayCollide(o, filter);
+        }
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                                 const btCollisionObjectWrapper* w1, int, int) override {
+            if (stopped || cp.getDistance() > kTouchDistance) return 0;
+            const btCollisionObjectWrapper* other = w0->getCollisionObject() == self ? w1 : w0;
+            Collider* c = ColliderOfWrapper(other);
+            if (!c || c->stamp == stamp) return 0;
+            if (c->place == Collider::Place::Child && !filter.Accept(*c)) return 0;
+            c->stamp = stamp;
+            if (!out(c, ctx)) stopped = true;
+            return 0;
+        }
+    } cb(filter, queryObject_.get(), stamp, out, ctx);
+    world_->contactTest(queryObject_.get(), cb);
+}
+
+void World::TriggerContacts(const Filter& filter, std::vector<TriggerPair>& out) {
+    Flush();
+    struct Touching : btCollisionWorld::ContactResultCallback {
+        const Filter& filter;
+        Collider* trigger;
+        std::vector<TriggerPair>& out;
+        Touching(const Filter& f, Collider* t, std::vector<TriggerPair>& o) : filter(f), trigger(t), out(o) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            return o != trigger->object.get() && MayCollide(o, filter);
+        }
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                                 const btCollisionObjectWrapper* w1, int, int) override {
+            if (cp.getDistance() > kTouchDistance) return 0;
+            const btCollisionObjectWrapper* other = w0->getCollisionObject() == trigger->object.get() ? w1 : w0;
+            Collider* c = ColliderOfWrapper(other);
+            if (!c || c == trigger) return 0;
+            // Contacts need a body on one side, and never pair a body with itself.
+            if (!c->body && !trigger->body) return 0;
+            if (c->body && c->body == trigger->body) return 0;
+            if (c->place == Collider::Place::Child && !filter.Accept(*c)) return 0;
+            if (c->trigger && c < trigger) out.push_back({c, trigger});
+            else out.push_back({trigger, c});
+            return 0;
+        }
+    };
+    for (size_t i = 0; i < triggers_.size(); ++i) {
+        Collider* t = triggers_[i];
+        if (!t->inWorld || !filter.Accept(*t)) continue;
+        Touching cb(filter, t, out);
+        world_->contactTest(t->object.get(), cb);
+    }
+}
+
+bool World::Aabb(const Collider* c, Vec3& min, Vec3& max) const {
+    if (!c->shape) return false;
+    btTransform t;
+    if (c->place == Collider::Place::Child) {
+        const Body* b = c->body;
+        t = b->rb->getWorldTransform() * ToBt(Pose{-b->com, QuatIdentity()} * c->local);
+    } else if (c->place != Collider::Place::None) {
+        t = ToBt(c->worldPose);
+    } else {
+        return false;
+    }
+    btVector3 mn, mx;
+    c->shape->getAabb(t, mn, mx);
+    min = FromBt(mn);
+    max = FromBt(mx);
+    return true;
+}
+
+bool World::ClosestPoint(const Body* b, const Vec3& p, Vec3& closest) const {
+    if (!b->compound) return false;
+    btSphereShape point(0);
+    btTransform pointT(btQuaternion::getIdentity(), ToBt(p));
+    bool found = false;
+    btScalar best = std::numeric_limits<btScalar>::max();
+    for (int i = 0; i < b->compound->getNumChildShapes(); ++i) {
+        const btCollisionShape* s = b->compound->getChildShape(i);
+        if (!s->isConvex()) continue;
+        btVoronoiSimplexSolver simplex;
+        btGjkEpaPenetrationDepthSolver epa;
+        btGjkPairDetector gjk(&point, static_cast<const btConvexShape*>(s), &simplex, &epa);
+        btGjkPairDetector::ClosestPointInput in;
+        in.m_transformA = pointT;
+        in.m_transformB = b->rb->getWorldTransform() * b->compound->getChildTransform(i);
+        in.m_maximumDistanceSquared = BT_LARGE_FLOAT;
+        btPointCollector pc;
+        gjk.getClosestPoints(in, pc, nullptr);
+        if (!pc.m_hasResult) continue;
+        if (pc.m_distance <= 0) {  // the point is inside this child
+            closest = p;
+            return true;
+        }
+        if (pc.m_distance < best) {
+            best = pc.m_distance;
+            closest = FromBt(pc.m_pointInWorld);
+            found = true;
+        }
+    }
+    return found;
+}
+
+// The push of an explosion: strength falls linearly from `force` at the
+// centre to 0 at `radius` (no falloff when radius is 0), measured to the
+// body's closest point, where the push is applied (so it may spin the
+// body). It points from a centre lowered by upwardsModifier to the body's
+// centre of mass, which lifts bodies when the modifier is positive.
+bool World::AddExplosionForce(Body* b, float force, const Vec3& centre, float radius, float upwardsModifier,
+                              ForceMode mode) {
+    if (b->params.kinematic || !b->inWorld) return false;
+    Vec3 com = WorldCenterOfMass(b);
+    Vec3 at;
+    if (!ClosestPoint(b, centre, at)) at = com;
+    float distance = glm::length(at - centre);
+    if (radius > 0 && distance > radius) return false;
+    float falloff = radius > 0 ? 1.0f - distance / radius : 1.0f;
+    Vec3 dir = com - (centre - Vec3(0, upwardsModifier, 0));
+    float len = glm::length(dir);
+    dir = len > 1e-6f ? dir / len : Vec3(0, 1, 0);
+    AddForceAtPosition(b, dir * (force * falloff), at, mode);
+    return true;
+}
+
+}  // namespace rs::phys
