@@ -1,0 +1,16 @@
+// engine/ui/sprite.cpp
+#include "engine/ui/sprite.h"
+
+#include "engine/core/reflect.h"
+
+namespace rs {
+
+RS_ASSET(Sprite, "Sprite") {
+    t.field("file", &Sprite::file)
+        .field("color", &Sprite::color)
+        .field("width", &Sprite::width)
+        .field("height", &Sprite::height)
+        .field("uv", &Sprite::uv);
+}
+
+}  // namespace rs
