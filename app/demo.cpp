@@ -1,0 +1,58 @@
+// app/demo.cpp
+#include "app/demo.h"
+
+#include <cstdio>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/reflect.h"
+#include "engine/core/transform.h"
+#include "engine/io/player_prefs.h"
+
+using namespace rs;
+
+RS_ASSET(DemoTuning, "DemoTuning") { t.field("interval", &DemoTuning::interval).field("lifetime", &DemoTuning::lifetime); }
+
+RS_COMPONENT(DemoSpinner, "DemoSpinner") {
+    t.field("speed", &DemoSpinner::speed).field("axis", &DemoSpinner::axis).field("target", &DemoSpinner::target);
+}
+
+RS_COMPONENT(DemoSpawner, "DemoSpawner") {
+    t.field("prefab", &DemoSpawner::prefab)
+        .field("tuning", &DemoSpawner::tuning)
+        .field("area", &DemoSpawner::area)
+        .field("maxCount", &DemoSpawner::maxCount)
+        .field("prefsKey", &DemoSpawner::prefsKey)
+        .field("spawned", &DemoSpawner::spawned);
+}
+
+void DemoSpinner::Update() {
+    Transform& t = target ? *target : transform();
+    t.Rotate(axis * (speed * Time::deltaTime()));
+}
+
+void DemoSpawner::Start() {
+    if (prefsKey.empty()) return;
+    int runs = PlayerPrefs::GetInt(prefsKey, 0) + 1;
+    PlayerPrefs::SetInt(prefsKey, runs);
+    Log::Info("DemoSpawner: run " + std::to_string(runs));
+}
+
+void DemoSpawner::Update() {
+    float interval = tuning ? tuning->interval : 0.5f;
+    if (interval <= 0 || (maxCount > 0 && spawned >= maxCount)) return;
+    timer_ += Time::deltaTime();
+    if (timer_ < interval) return;
+    timer_ -= interval;
+    Vec3 offset{Random::Range(-area.x, area.x), Random::Range(-area.y, area.y), Random::Range(-area.z, area.z)};
+    // Throws (one error line) when the prefab is unset: scene data is trusted.
+    GameObject& copy = Engine::Get().scene().Instantiate(*prefab, transform().position() + offset, QuatIdentity(),
+                                                         &transform());
+    ++spawned;
+    char at[96];
+    std::snprintf(at, sizeof at, " #%d at (%.2f, %.2f, %.2f)", spawned, offset.x, offset.y, offset.z);
+    Log::Info("DemoSpawner: spawned " + copy.name() + at);
+    float lifetime = tuning ? tuning->lifetime : 1.0f;
+    if (lifetime > 0) Engine::Get().scene().Destroy(copy, lifetime);
+}

@@ -1,0 +1,108 @@
+// app/main.cpp
+// The railshot command: a run of the game (see app/run.h), --list-components,
+// or a subcommand registered through engine/io/app_hooks.h ("debug show",
+// "check-levels", ...).
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/cli.h"
+#include "app/run.h"
+#include "engine/io/app_hooks.h"
+#include "engine/io/content.h"
+#include "engine/io/player_prefs.h"
+#include "engine/io/scene_dump.h"
+
+namespace {
+
+using rs::app::Parsed;
+
+// Content next to an installed executable wins over the source tree the
+// build came from; RAILSHOT_CONTENT_DIR wins over both.
+void FindContent() {
+    if (const char* env = std::getenv("RAILSHOT_CONTENT_DIR"); env && *env) return;
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return;
+    std::string exe(buf, static_cast<size_t>(n));
+    std::string dir = exe.substr(0, exe.rfind('/'));
+    for (const std::string& c : {dir + "/content", dir + "/../share/railshot/content"})
+        if (rs::FileExists(c + "/scenes.json")) {
+            rs::Content::SetRoot(c);
+            return;
+        }
+}
+
+int Command(std::vector<std::string> args) {
+    // Two words first ("debug show"), then one ("check-levels").
+    const rs::CommandEntry* cmd = nullptr;
+    size_t words = 0;
+    if (args.size() >= 2 && (cmd = rs::FindCommand(args[0] + " " + args[1]))) words = 2;
+    else if ((cmd = rs::FindCommand(args[0]))) words = 1;
+    if (!cmd) {
+        std::string known;
+        bool group = false;
+        for (auto& c : rs::Commands()) {
+            if (c.name.rfind(args[0] + " ", 0) == 0) {
+                group = true;
+                known += (known.empty() ? "" : ", ") + c.name.substr(args[0].size() + 1);
+            }
+        }
+        if (group && args.size() >= 2)
+            std::fprintf(stderr, "railshot: unknown %s command '%s' (known: %s)\n", args[0].c_str(), args[1].c_str(),
+                         known.c_str());
+        else if (group)
+            std::fprintf(stderr, "railshot: %s needs a command (known: %s)\n", args[0].c_str(), known.c_str());
+        else
+            std::fprintf(stderr, "railshot: unknown command '%s' (railshot --help lists them)\n", args[0].c_str());
+        return 2;
+    }
+    rs::CommandContext ctx;
+    ctx.args.assign(args.begin() + static_cast<long>(words), args.end());
+    std::string error;
+    if (!rs::app::TakeDataDir(ctx.args, ctx.dataDir, error)) {
+        std::fprintf(stderr, "railshot: %s\n", error.c_str());
+        return 2;
+    }
+    if (ctx.dataDir.empty()) ctx.dataDir = rs::DataDir::Default();
+    rs::DataDir::Set(ctx.dataDir);
+    if (!rs::PlayerPrefs::Open(ctx.dataDir)) return 2;
+    ctx.run = [](const rs::RunOptions& o) { return rs::app::RunGame(o); };
+    return cmd->fn(ctx);
+}
+
+// railshot debug show: the stored settings of --data-dir.
+[[maybe_unused]] const bool kDebugShow =
+    rs::RegisterCommand("debug show", "debug show [--data-dir DIR]   print the stored settings as JSON",
+                        [](rs::CommandContext& c) {
+                            if (!c.args.empty()) {
+                                std::fprintf(stderr, "railshot: debug show: unexpected argument '%s'\n", c.args[0].c_str());
+                                return 2;
+                            }
+                            std::printf("%s\n", rs::PlayerPrefs::ToJson().dump(2).c_str());
+                            return 0;
+                        });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    FindContent();
+    if (!args.empty() && !args[0].empty() && args[0][0] != '-') return Command(args);
+    Parsed parsed;
+    std::string error;
+    if (!rs::app::ParseRunArguments(args, parsed, error)) {
+        std::fprintf(stderr, "railshot: %s (railshot --help lists the options)\n", error.c_str());
+        return 2;
+    }
+    if (parsed.what == Parsed::Help) {
+        std::printf("%s", rs::app::Usage().c_str());
+        return 0;
+    }
+    if (parsed.what == Parsed::ListComponents) {
+        std::printf("%s\n", rs::DescribeRegisteredTypes().dump(2).c_str());
+        return 0;
+    }
+    return rs::app::RunGame(parsed.options);
+}

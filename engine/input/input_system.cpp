@@ -1,0 +1,81 @@
+// engine/input/input_system.cpp
+#include "engine/input/input_system.h"
+
+#include <cstdio>
+
+#include "engine/core/log.h"
+#include "engine/input/click_target.h"
+#include "engine/input/input.h"
+
+namespace rs {
+
+InputSystem::InputSystem() {
+    Input::Reset();
+    releases_.reserve(4);
+    releasing_.reserve(4);
+}
+
+void InputSystem::Shutdown() { Input::Reset(); }
+
+void InputSystem::Play(InputScript script) {
+    script_ = std::move(script);
+    next_ = 0;
+    start_ = Engine::Exists() ? Engine::Get().time().realtime : 0;
+    releases_.clear();
+}
+
+void InputSystem::PreFrame() {
+    // Releases of last frame's presses come first, so a press followed at
+    // once by another press of the same thing still reads as two.
+    releasing_.swap(releases_);
+    releases_.clear();
+    for (const Release& r : releasing_) {
+        if (r.key) Input::QueueKey(r.name, false);
+        else Input::QueuePointer(r.button, false, r.position);
+    }
+    releasing_.clear();
+    // A small tolerance: frame times add up in floats.
+    double now = Engine::Get().time().realtime - start_ + 1e-6;
+    while (next_ < script_.events.size() && script_.events[next_].t <= now) Apply(script_.events[next_++]);
+    Input::BeginFrame();
+}
+
+void InputSystem::Apply(const ScriptEvent& e) {
+    switch (e.kind) {
+        case ScriptEvent::PointerDown:
+        case ScriptEvent::PointerUp:
+            if (e.hasPosition) lastPosition_ = e.position;
+            Input::QueuePointer(e.button, e.kind == ScriptEvent::PointerDown, lastPosition_);
+            break;
+        case ScriptEvent::PointerMove:
+            lastPosition_ = e.position;
+            Input::QueuePointerMove(e.position);
+            break;
+        case ScriptEvent::KeyPress:
+            Input::QueueKey(e.name, true);
+            releases_.push_back({true, 0, {}, e.name});
+            break;
+        case ScriptEvent::KeyDown:
+        case ScriptEvent::KeyUp:
+            Input::QueueKey(e.name, e.kind == ScriptEvent::KeyDown);
+            break;
+        case ScriptEvent::Click: {
+            std::optional<Vec2> at = ResolveClickTarget(e.name);
+            if (!at) {
+                ++failures_;
+                char t[32];
+                std::snprintf(t, sizeof t, "%g", e.t);
+                Log::Error(std::string("input script ") + script_.file + ": click \"" + e.name + "\" at " + t + " s: " +
+                           (HasClickTargetResolver() ? "no control of that name is on screen"
+                                                     : "no screen controls are built to click on"));
+                break;
+            }
+            lastPosition_ = *at;
+            Input::QueuePointer(0, true, *at);
+            releases_.push_back({false, 0, *at, {}});
+            break;
+        }
+    }
+}
+
+}  // namespace rs

@@ -1,0 +1,57 @@
+// engine/io/content.h
+// Where the game's data lives and how names inside it are read. Scenes,
+// templates and resources are JSON files under one content folder:
+//
+//   content/scenes.json                 the scene list (index 0 starts)
+//   content/scenes/<name>.json          scenes
+//   content/templates/<dir>/<name>.json templates, named "dir/name"
+//   content/resources/<name>.json       assets, named "name" or "dir/name"
+//
+// Names are relative to their folder, without the extension. A name that is
+// absolute or has an empty, "." or ".." part is refused, so a level file
+// from elsewhere cannot make the game read other files.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace rs {
+
+// A file refused at load: the message names the file, the object path and
+// the field ("content/scenes/demo.json: Demo/Player: Spinner.speed: ...").
+class LoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace Content {
+
+// The content folder. Unless set, the environment variable
+// RAILSHOT_CONTENT_DIR, else the folder the build was configured with.
+const std::string& Root();
+void SetRoot(std::string dir);
+
+// Empty when the name is acceptable, else why not.
+std::string CheckName(std::string_view name);
+// Root()/folder/name.json for an acceptable name; throws LoadError
+// ("<what> name \"../x\": ...") otherwise.
+std::string PathOf(std::string_view folder, std::string_view name, std::string_view what);
+
+// How a file is named in messages: "content/..." for files in the content
+// folder, else the path as given.
+std::string DisplayName(const std::string& path);
+
+}  // namespace Content
+
+// Reads and parses a JSON file. Throws LoadError "file: cannot read (...)"
+// or "file: line L, column C: <what went wrong>".
+nlohmann::json ReadJsonFile(const std::string& path);
+// Parses text that came from `displayName` (same errors).
+nlohmann::json ParseJsonText(const std::string& text, const std::string& displayName);
+
+bool FileExists(const std::string& path);
+
+}  // namespace rs

@@ -1,0 +1,260 @@
+// engine/io/player_prefs.cpp
+#include "engine/io/player_prefs.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+
+namespace rs {
+namespace {
+
+using Json = nlohmann::json;
+
+struct Store {
+    std::mutex mutex;
+    std::map<std::string, int> values;
+    std::string dir;
+    std::string path;  // empty: in memory only
+};
+
+Store& S() {
+    static Store store;
+    return store;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Temporary file, flush to disk, rename over the old file, flush the folder
+// entry: after a crash the file is either the old one or the new one.
+void WriteLocked(Store& s) {
+    if (s.path.empty()) return;
+    Json j = Json::object();
+    for (auto& [k, v] : s.values) j[k] = v;
+    std::string data = j.dump(2) + "\n";
+    std::string tmp = s.path + ".tmp-" + std::to_string(::getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
+    int err = errno;
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(tmp.c_str(), s.path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        Log::Error("cannot store settings in '" + s.path + "': " + std::strerror(err));
+        return;
+    }
+    int dfd = ::open(s.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+// Why the text is not a stored-settings file, or empty when it is one.
+std::string Parse(const std::string& text, std::map<std::string, int>& out) {
+    Json j;
+    try {
+        j = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        std::string m = e.what();
+        size_t at = m.find("parse error");
+        return at == std::string::npos ? m : m.substr(at);
+    }
+    if (!j.is_object()) return "expected an object of whole numbers, got " + std::string(j.type_name());
+    for (auto& [k, v] : j.items()) {
+        if (!v.is_number_integer()) return "the value of \"" + k + "\" is not a whole number";
+        long long x = v.get<long long>();
+        if (x < INT_MIN || x > INT_MAX) return "the value of \"" + k + "\" is out of range";
+        out[k] = static_cast<int>(x);
+    }
+    return {};
+}
+
+void Traced(const std::string& key, const Json& value) {
+    if (Trace::Enabled()) Trace::Emit("prefs", {{"key", key}, {"value", value}});
+}
+
+}  // namespace
+
+int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
+    Store& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.values.find(key);
+    return it == s.values.end() ? defaultValue : it->second;
+}
+
+void PlayerPrefs::SetInt(const std::string& key, int value) {
+    Store& s = S();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.values[key] = value;
+        WriteLocked(s);
+    }
+    Traced(key, value);
+}
+
+bool PlayerPrefs::HasKey(const std::string& key) {
+    Store& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.values.count(key) != 0;
+}
+
+void PlayerPrefs::DeleteKey(const std::string& key) {
+    Store& s = S();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.values.erase(key) == 0) return;
+        WriteLocked(s);
+    }
+    Traced(key, nullptr);
+}
+
+void PlayerPrefs::DeleteAll() {
+    Store& s = S();
+    std::map<std::string, int> old;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        old.swap(s.values);
+        WriteLocked(s);
+    }
+    for (auto& [k, v] : old) Traced(k, nullptr);
+}
+
+void PlayerPrefs::Save() {
+    Store& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    WriteLocked(s);
+}
+
+bool PlayerPrefs::Open(const std::string& dataDir) {
+    Store& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.values.clear();
+    s.dir.clear();
+    s.path.clear();
+    std::string error;
+    if (!DataDir::Ensure(dataDir, error)) {
+        Log::Error("cannot use the data folder '" + dataDir + "' for stored settings: " + error);
+        return false;
+    }
+    s.dir = dataDir;
+    s.path = dataDir + "/prefs.json";
+    std::ifstream in(s.path, std::ios::binary);
+    if (!in) return true;  // first run
+    std::stringstream ss;
+    ss << in.rdbuf();
+    in.close();
+    std::map<std::string, int> values;
+    std::string why = Parse(ss.str(), values);
+    if (why.empty()) {
+        s.values = std::move(values);
+        return true;
+    }
+    std::string aside;
+    for (int n = 1;; ++n) {
+        aside = s.path + ".corrupt-" + std::to_string(n);
+        struct stat st{};
+        if (::stat(aside.c_str(), &st) != 0) break;
+    }
+    if (::rename(s.path.c_str(), aside.c_str()) != 0) {
+        Log::Error("stored settings file '" + s.path + "' is corrupt (" + why + ") and could not be moved aside (" +
+                   std::strerror(errno) + "); starting with defaults");
+        return true;
+    }
+    Log::Error("stored settings file '" + s.path + "' is corrupt (" + why + "); moved it to '" + aside +
+               "' and started with defaults");
+    return true;
+}
+
+void PlayerPrefs::OpenInMemory() {
+    Store& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.values.clear();
+    s.dir.clear();
+    s.path.clear();
+}
+
+const std::string& PlayerPrefs::filePath() { return S().path; }
+
+nlohmann::json PlayerPrefs::ToJson() {
+    Store& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    Json j = Json::object();
+    for (auto& [k, v] : s.values) j[k] = v;
+    return j;
+}
+
+namespace DataDir {
+namespace {
+std::string& Chosen() {
+    static std::string dir;
+    return dir;
+}
+}  // namespace
+
+std::string Default() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return std::string(x) + "/railshot";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/railshot";
+    return ".railshot";
+}
+
+const std::string& Get() {
+    if (Chosen().empty()) Chosen() = Default();
+    return Chosen();
+}
+
+void Set(std::string dir) { Chosen() = std::move(dir); }
+
+bool Ensure(const std::string& dir, std::string& error) {
+    if (dir.empty()) {
+        error = "the folder name is empty";
+        return false;
+    }
+    std::string part;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = dir.find('/', pos + 1);
+        part = dir.substr(0, pos);
+        if (part.empty()) continue;
+        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+            error = "cannot make '" + part + "': " + std::strerror(errno);
+            return false;
+        }
+    }
+    struct stat st{};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = "'" + dir + "' is not a folder";
+        return false;
+    }
+    return true;
+}
+}  // namespace DataDir
+
+}  // namespace rs
