@@ -8,6 +8,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/camera/virtual_camera.h"
 #include "game/player/gun.h"
 
 class Player : public rs::Component {
@@ -16,9 +17,7 @@ public:
     bool useSheild = true;
     rs::Ref<Gun> CurrentGun;
     rs::Ref<rs::GameObject> Shield;
-    // The first-person view, the enemies' aim reference (a virtual camera's
-    // object until the player issue gives it its camera type).
-    rs::Ref<rs::GameObject> firsFaceCam;
+    rs::Ref<rs::VirtualCamera> firsFaceCam;  // first-person view; the enemies' aim reference
 
     virtual void StartGame() {}
     virtual void StartShooting(rs::Transform& /*enemiesPack*/) {}
