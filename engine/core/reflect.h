@@ -508,7 +508,7 @@ struct ArgFrom {
     }
     static decltype(auto) Get(const BoundArg& a) {
         if constexpr (std::is_same_v<D, bool>) {
-            if (auto* b = std::get_if<bool>(&a)) return *b;
+            if (auto* b = std::get_if<bool>(&a)) return static_cast<bool>(*b);
             if (auto* i = std::get_if<int>(&a)) return *i != 0;
             throw std::runtime_error("the bound operation needs a flag argument");
         } else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) {
@@ -520,7 +520,7 @@ struct ArgFrom {
             if (auto* i = std::get_if<int>(&a)) return static_cast<D>(*i);
             throw std::runtime_error("the bound operation needs a number argument");
         } else if constexpr (std::is_same_v<D, std::string>) {
-            if (auto* s = std::get_if<std::string>(&a)) return *s;
+            if (auto* s = std::get_if<std::string>(&a)) return std::string(*s);
             throw std::runtime_error("the bound operation needs a text argument");
         } else {
             GameObject* go = nullptr;

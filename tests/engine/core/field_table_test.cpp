@@ -21,6 +21,8 @@ struct Derived : Base {
     void Hit(float v) { hit += v; }
     void Take(Transform* t) { got = t; }
     void Ping() { hit += 100; }
+    void Toggle(bool on) { hit += on ? 1000 : -1000; }
+    void Named(const std::string& n) { label = n; }
 };
 }  // namespace
 
@@ -28,7 +30,7 @@ RS_ENUM(Mode, "TestMode", {"Slow", 0}, {"Fast", 2});
 RS_COMPONENT(Base, "TestBase") { t.field("count", &Base::count).field("label", &Base::label); }
 RS_COMPONENT(Derived, "TestDerived") {
     t.inherit("TestBase").field("mode", &Derived::mode).operation("Hit", &Derived::Hit).operation("Take", &Derived::Take)
-        .operation("Ping", &Derived::Ping);
+        .operation("Ping", &Derived::Ping).operation("Toggle", &Derived::Toggle).operation("Named", &Derived::Named);
 }
 
 TEST(FieldTable, DescribesFieldsWithDefaultsAndBases) {
@@ -54,8 +56,11 @@ TEST(FieldTable, BoundCallsInvokeOperationsWithTheirArgument) {
     calls.Add(g, "Hit", 2.5f);
     calls.Add(g, "Take", Ref<GameObject>(&pack));
     calls.Add(g, "Ping");
+    calls.Add(g, "Toggle", true);
+    calls.Add(g, "Named", std::string("hello"));
     calls.Invoke();
-    EXPECT_FLOAT_EQ(d.hit, 102.5f);
+    EXPECT_FLOAT_EQ(d.hit, 1102.5f);
+    EXPECT_EQ(d.label, "hello");
     EXPECT_EQ(d.got.get(), &pack.transform());
     BoundCalls bad;
     bad.Add(g, "Nope");
