@@ -12,7 +12,13 @@
 #include <GL/glcorearb.h>
 #include <SDL2/SDL.h>
 
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace rs {
@@ -21,6 +27,8 @@ namespace {
 
 // SDL video is shared by every window of the process.
 int g_sdlVideoUsers = 0;
+// Our EGL surfaceless context while it is current on this thread.
+EGLContext g_surfacelessCurrent = EGL_NO_CONTEXT;
 
 bool SdlVideoUp() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
@@ -66,6 +74,41 @@ void ReleaseSdlVideo(bool viaVideoInit) {
     // SDL_Quit also closes what video opened on the side (the D-Bus
     // connection on Linux); only when nothing else of SDL is still in use.
     if (SDL_WasInit(0) == 0) SDL_Quit();
+}
+
+// On a Linux desktop a display is named by DISPLAY (X11) or WAYLAND_DISPLAY;
+// with neither, SDL would only probe its way to the offscreen driver (and
+// Wayland's client library complains on stderr on the way).
+bool DisplayNamed() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+#else
+    return true;
+#endif
+}
+
+// Keeps the Mesa DRI driver (".../dri/*_dri.so") loaded until the process
+// exits. GLX unloads it when the last context and display go; the driver's
+// own allocations then outlive their only references, which LeakSanitizer
+// reports at exit. Pinned, a later window also starts without reloading it.
+void PinGlDriver() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    static bool pinned = false;
+    if (pinned) return;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            size_t n = name ? std::strlen(name) : 0;
+            if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0 && std::strstr(name, "/dri/")) {
+                // The handle is kept on purpose: the driver stays for the process.
+                if (dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) pinned = true;
+            }
+            return 0;
+        },
+        nullptr);
+#endif
 }
 
 bool HasExtension(const char* list, const char* name) {
@@ -117,12 +160,14 @@ struct Window::Impl {
             if (depthRb) glDeleteRenderbuffers(1, &depthRb);
         }
         if (eglContext != EGL_NO_CONTEXT) {
-            eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            if (eglGetCurrentContext() == eglContext) {
+                eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+                g_surfacelessCurrent = EGL_NO_CONTEXT;
+            }
             eglDestroyContext(eglDisplay, eglContext);
         }
-        // The EGL display stays initialised for the life of the process:
-        // eglTerminate unloads Mesa's driver, which leaks on the way out, and
-        // the next offscreen window gets the same display back at once.
+        // The EGL display stays initialised for the life of the process: the
+        // next offscreen window gets the same display back at once.
         if (sdlContext) SDL_GL_DeleteContext(sdlContext);
         if (sdlWindow) SDL_DestroyWindow(sdlWindow);
         if (sdlVideo) ReleaseSdlVideo(sdlViaVideoInit);
@@ -130,8 +175,7 @@ struct Window::Impl {
 
     void MakeCurrent() {
         if (eglContext != EGL_NO_CONTEXT) {
-            ReleaseSdlContext();
-            eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, eglContext);
+            MakeSurfacelessCurrent();
         } else if (sdlContext) {
             ReleaseEglContext();
             SDL_GL_MakeCurrent(sdlWindow, sdlContext);
@@ -142,12 +186,22 @@ struct Window::Impl {
     // A thread may have one context current; GLVND does not switch between
     // an EGL and a GLX context by itself (GLX then fails with BadAccess), so
     // the other kind is released first.
+    // Only our own surfaceless context is released this way: SDL's offscreen
+    // driver runs on EGL too, and its context is SDL's to switch.
     static void ReleaseEglContext() {
-        if (eglGetCurrentContext() != EGL_NO_CONTEXT)
+        if (g_surfacelessCurrent != EGL_NO_CONTEXT && eglGetCurrentContext() == g_surfacelessCurrent)
             eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        g_surfacelessCurrent = EGL_NO_CONTEXT;
     }
     static void ReleaseSdlContext() {
-        if (SdlVideoUp() && SDL_GL_GetCurrentContext()) SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+        if (g_sdlVideoUsers > 0 && SDL_GL_GetCurrentContext())
+            SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+    }
+    bool MakeSurfacelessCurrent() {
+        ReleaseSdlContext();
+        if (!eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, eglContext)) return false;
+        g_surfacelessCurrent = eglContext;
+        return true;
     }
 
     static void SetGlAttributes() {
@@ -164,6 +218,10 @@ struct Window::Impl {
 
     bool OpenSdl(bool visible, std::string& error) {
         const char* driver = visible ? nullptr : "offscreen";
+        if (visible && !DisplayNamed() && g_sdlVideoUsers == 0) {
+            error = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+            return false;
+        }
         if (!AcquireSdlVideo(driver, error)) return false;
         sdlVideo = true;
         sdlViaVideoInit = driver != nullptr && g_sdlVideoUsers == 1;
@@ -189,6 +247,7 @@ struct Window::Impl {
             return false;
         }
         SDL_GL_MakeCurrent(sdlWindow, sdlContext);
+        PinGlDriver();
         if (visible) {
             if (!desc.vsync || SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
             SDL_GL_GetDrawableSize(sdlWindow, &width, &height);
@@ -249,11 +308,11 @@ struct Window::Impl {
             error = "EGL OpenGL 3.3 core context could not be made";
             return false;
         }
-        ReleaseSdlContext();
-        if (!eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, eglContext)) {
+        if (!MakeSurfacelessCurrent()) {
             error = "EGL context could not be made current";
             return false;
         }
+        PinGlDriver();
         backend = "egl-surfaceless";
         return true;
     }
@@ -348,7 +407,8 @@ struct Window::Impl {
                 FingerPhase phase = ev.type == SDL_FINGERDOWN ? FingerPhase::Down
                                     : ev.type == SDL_FINGERUP ? FingerPhase::Up
                                                               : FingerPhase::Move;
-                if (pointers.Finger(int64_t(ev.tfinger.fingerId), ev.tfinger.x, ev.tfinger.y, phase, e)) Emit(e);
+                if (pointers.Finger(int64_t(ev.tfinger.fingerId), ev.tfinger.x, ev.tfinger.y, phase, e))
+                    Emit(e);
                 return;
             }
             case SDL_KEYDOWN:
@@ -429,10 +489,11 @@ Window::~Window() = default;
 
 std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string& error) {
     error.clear();
+    WindowDesc clamped = desc;
+    clamped.width = std::max(desc.width, 1);
+    clamped.height = std::max(desc.height, 1);
     auto impl = std::make_unique<Impl>();
-    impl->desc = desc;
-    impl->desc.width = std::max(desc.width, 1);
-    impl->desc.height = std::max(desc.height, 1);
+    impl->desc = clamped;
     if (!desc.offscreen) {
         if (!impl->OpenSdl(true, error)) return nullptr;
         return std::unique_ptr<Window>(new Window(std::move(impl)));
@@ -440,21 +501,25 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string& erro
 
     // Offscreen: EGL surfaceless needs nothing but Mesa; SDL's offscreen
     // driver is the second choice. Both draw into our own framebuffer.
-    std::string eglError;
-    if (!impl->OpenEglSurfaceless(eglError)) {
+    std::string eglError = "EGL surfaceless not tried";
+    bool open = desc.offscreenVia != OffscreenVia::SdlOffscreen && impl->OpenEglSurfaceless(eglError);
+    if (!open && desc.offscreenVia != OffscreenVia::EglSurfaceless) {
         impl = std::make_unique<Impl>();
-        impl->desc = desc;
+        impl->desc = clamped;
         std::string sdlError;
-        if (!impl->OpenSdl(false, sdlError)) {
-            error = "no offscreen OpenGL: " + eglError + "; " + sdlError;
-            return nullptr;
-        }
+        open = impl->OpenSdl(false, sdlError);
+        if (!open) eglError += "; " + sdlError;
+    }
+    if (!open) {
+        error = "no offscreen OpenGL: " + eglError;
+        return nullptr;
     }
     if (!impl->ResizeFramebuffer(impl->desc.width, impl->desc.height, error)) return nullptr;
     return std::unique_ptr<Window>(new Window(std::move(impl)));
 }
 
 bool Window::DisplayAvailable() {
+    if (!DisplayNamed()) return false;
     if (g_sdlVideoUsers > 0 && IsRealDisplayDriver(SDL_GetCurrentVideoDriver())) return true;
     if (SdlVideoUp()) return IsRealDisplayDriver(SDL_GetCurrentVideoDriver());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;

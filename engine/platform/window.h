@@ -24,6 +24,10 @@
 
 namespace rs {
 
+// Where an offscreen context comes from: Auto tries EGL surfaceless first,
+// then SDL's offscreen driver.
+enum class OffscreenVia : uint8_t { Auto, EglSurfaceless, SdlOffscreen };
+
 struct WindowDesc {
     int width = 540;  // pixels; portrait by default
     int height = 960;
@@ -32,6 +36,7 @@ struct WindowDesc {
     bool vsync = true;
     // No window and no display: draw into an offscreen framebuffer.
     bool offscreen = false;
+    OffscreenVia offscreenVia = OffscreenVia::Auto;
 };
 
 enum class WindowEventType : uint8_t {
@@ -66,7 +71,7 @@ struct WindowEvent {
     int button = 0;
     int pointerId = 0;
     bool primary = false;
-    Vec2 position{0, 0};  // pixels, origin bottom-left, y up
+    Vec2 position{0, 0};       // pixels, origin bottom-left, y up
     uint32_t buttonsHeld = 0;  // mouse moves: bit n set while button n is down
 
     // Key events: the key's SDL name ("A".."Z", "0".."9", "Space", "Escape",

@@ -2,9 +2,9 @@
 // Mouse and finger reports to pointer events: the bottom-left origin, the
 // high-density scale, normalised touch coordinates, finger slots and which
 // pointer is primary.
-#include <gtest/gtest.h>
-
 #include "engine/platform/pointer_translator.h"
+
+#include <gtest/gtest.h>
 
 namespace rs {
 namespace {
@@ -17,11 +17,11 @@ TEST(PointerTranslator, MouseCoordinatesFlipToBottomLeft) {
         Vec2 expected;
     };
     const Case cases[] = {
-        {540, 960, 540, 960, 0, 0, {0, 959}},        // top-left corner
-        {540, 960, 540, 960, 539, 959, {539, 0}},    // bottom-right corner
+        {540, 960, 540, 960, 0, 0, {0, 959}},      // top-left corner
+        {540, 960, 540, 960, 539, 959, {539, 0}},  // bottom-right corner
         {540, 960, 540, 960, 270, 480, {270, 479}},
         {1080, 1920, 540, 960, 270, 480, {540, 959}},  // high-density: points x2
-        {540, 960, 540, 960, -5, 2000, {0, 0}},      // outside: clamped
+        {540, 960, 540, 960, -5, 2000, {0, 0}},        // outside: clamped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -98,7 +98,8 @@ TEST(PointerTranslator, FingersTakeSlotsAndTheFirstIsPrimary) {
 TEST(PointerTranslator, FingersBeyondTheSlotsAreDropped) {
     PointerTranslator t;
     WindowEvent e;
-    for (int i = 0; i < PointerTranslator::kMaxFingers; ++i) ASSERT_TRUE(t.Finger(i, 0, 0, FingerPhase::Down, e));
+    for (int i = 0; i < PointerTranslator::kMaxFingers; ++i)
+        ASSERT_TRUE(t.Finger(i, 0, 0, FingerPhase::Down, e));
     EXPECT_FALSE(t.Finger(99, 0, 0, FingerPhase::Down, e));
     EXPECT_FALSE(t.Finger(99, 0, 0, FingerPhase::Up, e));
     EXPECT_EQ(t.fingersDown(), PointerTranslator::kMaxFingers);

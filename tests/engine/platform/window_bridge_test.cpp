@@ -1,6 +1,8 @@
 // tests/engine/platform/window_bridge_test.cpp
 // Window events reaching the engine: pointers and keys in the input state,
 // the screen size, application pause while minimised or unfocused, and quit.
+#include "engine/platform/window_bridge.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +13,6 @@
 #include "engine/core/testing/harness.h"
 #include "engine/input/input.h"
 #include "engine/input/input_system.h"
-#include "engine/platform/window_bridge.h"
 
 namespace rs {
 namespace {
