@@ -23,10 +23,10 @@ namespace rs {
 std::string FindFontPath(const std::string& override);
 
 struct GlyphBitmap {
-    int width = 0;   // pixels
+    int width = 0;  // pixels
     int height = 0;
-    int left = 0;    // from the pen position to the bitmap's left edge
-    int top = 0;     // from the baseline up to the bitmap's top edge
+    int left = 0;  // from the pen position to the bitmap's left edge
+    int top = 0;   // from the baseline up to the bitmap's top edge
 };
 
 class Font {

@@ -7,7 +7,7 @@ namespace rs {
 
 namespace {
 
-constexpr int kSegments = 32;       // around the Y axis
+constexpr int kSegments = 32;        // around the Y axis
 constexpr int kHemisphereRings = 8;  // pole to equator
 
 void AddTriangle(MeshData& m, uint32_t a, uint32_t b, uint32_t c) {
@@ -36,9 +36,9 @@ void Box(MeshData& m) {
         Vec3 n, u, v;
     };
     const Face faces[6] = {
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
     };
     for (const Face& f : faces) {
         Vec3 c = f.n * 0.5f;
@@ -98,7 +98,8 @@ void Cylinder(MeshData& m) {
             float lon = float(s) / float(kSegments) * 2.0f * kPi;
             AddVertex(m, {std::cos(lon) * radius, y, std::sin(lon) * radius}, n);
         }
-        for (int s = 0; s < kSegments; ++s) AddTriangle(m, centre, centre + 1 + uint32_t(s), centre + 2 + uint32_t(s));
+        for (int s = 0; s < kSegments; ++s)
+            AddTriangle(m, centre, centre + 1 + uint32_t(s), centre + 2 + uint32_t(s));
     }
 }
 

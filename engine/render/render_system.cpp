@@ -59,7 +59,8 @@ void RenderSystem::Render() {
         }
         DrawRenderer(*r);
     }
-    std::sort(blended_.begin(), blended_.end(), [](const Blended& a, const Blended& b) { return a.depth > b.depth; });
+    std::sort(blended_.begin(), blended_.end(),
+              [](const Blended& a, const Blended& b) { return a.depth > b.depth; });
     for (const Blended& b : blended_) DrawRenderer(*b.renderer);
 
     for (Pass pass : {Pass::World, Pass::Screen})

@@ -22,9 +22,9 @@ namespace rs {
 class MeshRenderer;
 
 struct CameraMatrices {
-    Mat4 view{1.0f};        // world to camera, the camera looking along +Z
-    Mat4 projection{1.0f};  // camera to GL clip space (PerspectiveMatrix)
-    Vec3 position{0, 0, 0}; // world position of the eye
+    Mat4 view{1.0f};         // world to camera, the camera looking along +Z
+    Mat4 projection{1.0f};   // camera to GL clip space (PerspectiveMatrix)
+    Vec3 position{0, 0, 0};  // world position of the eye
 };
 
 class RenderSystem : public EngineSystem {

@@ -14,9 +14,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
-
 #include <glm/gtc/matrix_transform.hpp>
+#include <unordered_map>
 
 #include "engine/render/font.h"
 #include "engine/render/mesh_builder.h"
@@ -303,7 +302,8 @@ struct Renderer::Impl {
         glGetIntegerv(GL_MAJOR_VERSION, &major);
         glGetIntegerv(GL_MINOR_VERSION, &minor);
         if (major * 10 + minor < 33) {
-            error = "OpenGL 3.3 is needed, the context has " + std::to_string(major) + "." + std::to_string(minor);
+            error = "OpenGL 3.3 is needed, the context has " + std::to_string(major) + "." +
+                    std::to_string(minor);
             return false;
         }
         const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -345,14 +345,16 @@ struct Renderer::Impl {
         glBindTexture(GL_TEXTURE_2D, atlasTexture);
         std::vector<uint8_t> zero(size_t(kAtlasSize) * kAtlasSize, 0);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasSize, kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, zero.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasSize, kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     zero.data());
         SetSampling(true);
 
         fontPath = FindFontPath(options.fontPath);
         if (fontPath.empty()) {
-            fontError = options.fontPath.empty()
-                            ? "no font: DejaVu Sans is not installed (fonts-dejavu-core) and RAILSHOT_FONT is unset"
-                            : "no font at " + options.fontPath;
+            fontError =
+                options.fontPath.empty()
+                    ? "no font: DejaVu Sans is not installed (fonts-dejavu-core) and RAILSHOT_FONT is unset"
+                    : "no font at " + options.fontPath;
         } else {
             font.Load(fontPath, fontError);
         }
@@ -532,7 +534,8 @@ struct Renderer::Impl {
             float c = std::cos(b.rotation * kDeg2Rad), s = std::sin(b.rotation * kDeg2Rad);
             Vec3 ax = (right * c + up * s) * h;
             Vec3 ay = (up * c - right * s) * h;
-            uint8_t cr = ToByte(b.color.r), cg = ToByte(b.color.g), cb = ToByte(b.color.b), ca = ToByte(b.color.a);
+            uint8_t cr = ToByte(b.color.r), cg = ToByte(b.color.g), cb = ToByte(b.color.b),
+                    ca = ToByte(b.color.a);
             auto v = [&](float sx, float sy, float u, float vv) {
                 Vec3 p = b.position + ax * sx + ay * sy;
                 billboardVertices.push_back({p.x, p.y, p.z, u, vv, cr, cg, cb, ca});
@@ -852,7 +855,8 @@ TextureId Renderer::LoadTexture(const std::string& path, std::string& error) {
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
     if (!pixels) {
-        error = "image cannot be read: " + path + " (" + (stbi_failure_reason() ? stbi_failure_reason() : "?") + ")";
+        error = "image cannot be read: " + path + " (" +
+                (stbi_failure_reason() ? stbi_failure_reason() : "?") + ")";
         return {};
     }
     TextureId t = CreateTexture(w, h, pixels, true, true);

@@ -118,8 +118,8 @@ struct TextStyle {
     // <color=red>..</color>, <color=#RRGGBB>, <color=#RRGGBBAA>; <b>, <i>
     // and <size=..> are accepted and drawn plain.
     bool richText = true;
-    bool wrap = false;        // break lines at spaces to fit the rect's width
-    float lineSpacing = 1;    // multiple of the font's line height
+    bool wrap = false;      // break lines at spaces to fit the rect's width
+    float lineSpacing = 1;  // multiple of the font's line height
 };
 
 struct RenderStats {

@@ -60,7 +60,8 @@ inline Rgb PixelAt(const std::vector<uint8_t>& rgba, int x, int y) {
 }
 
 inline bool Near(Rgb a, Rgb b, int tolerance = 6) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 
 inline Rgb ToRgb(const Color& c) {

@@ -3,11 +3,11 @@
 // wound towards its outward normal, and (for the closed ones) the enclosed
 // volume, which only comes out right when the surface is closed and wound
 // consistently outwards. One row per mesh kind.
+#include "engine/render/mesh_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "engine/render/mesh_builder.h"
 
 namespace rs {
 namespace {
@@ -64,7 +64,8 @@ TEST(MeshBuilder, EveryKind) {
 }
 
 TEST(MeshBuilder, FlatMeshesFaceTheirDocumentedWay) {
-    for (auto [kind, normal] : {std::pair{MeshKind::Plane, Vec3{0, 1, 0}}, {MeshKind::Quad, Vec3{0, 0, -1}}}) {
+    for (auto [kind, normal] :
+         {std::pair{MeshKind::Plane, Vec3{0, 1, 0}}, {MeshKind::Quad, Vec3{0, 0, -1}}}) {
         MeshData m = BuildMesh(kind);
         EXPECT_EQ(m.indices.size(), 6u);
         for (const MeshVertex& v : m.vertices) EXPECT_EQ(v.normal, normal);

@@ -1,13 +1,14 @@
 // tests/engine/render/mesh_renderer_test.cpp
 // Which mesh renderers are on the drawn list (enabled and active in the
 // hierarchy, until destroyed) and the renderer's field table. No GL needed.
+#include "engine/render/mesh_renderer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "engine/core/reflect.h"
 #include "engine/core/testing/harness.h"
-#include "engine/render/mesh_renderer.h"
 
 namespace rs {
 namespace {

@@ -6,14 +6,13 @@
 // context cannot be made here is skipped with the reason.
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
@@ -48,7 +47,8 @@ protected:
     // A camera 5 m behind the origin looking along +Z, 60 degree field of view.
     void Begin(const Sky& sky) {
         r_->BeginFrame(kW, kH, sky);
-        r_->SetCamera(ViewMatrix({0, 0, -5}, QuatIdentity()), PerspectiveMatrix(60, float(kW) / kH, 0.1f, 100));
+        r_->SetCamera(ViewMatrix({0, 0, -5}, QuatIdentity()),
+                      PerspectiveMatrix(60, float(kW) / kH, 0.1f, 100));
         r_->SetLight({});
     }
 
@@ -86,7 +86,8 @@ bool IsWhite(Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; }
 // and checked where each must show.
 TEST_P(RenderFrameTest, SkyCubeAndLabelShowInTheScreenshot) {
     Begin(Sky::Gradient(kTop, kBottom));
-    r_->DrawMesh(MeshKind::Cube, TRS({0, 0, 0}, Euler(20, 30, 0), {1.5f, 1.5f, 1.5f}), Color{0.9f, 0.1f, 0.1f, 1});
+    r_->DrawMesh(MeshKind::Cube, TRS({0, 0, 0}, Euler(20, 30, 0), {1.5f, 1.5f, 1.5f}),
+                 Color{0.9f, 0.1f, 0.1f, 1});
     TextStyle label;
     label.size = 64;
     label.align = TextAlign::Center;
@@ -274,9 +275,9 @@ TEST_P(RenderFrameTest, RectsImagesAndFills) {
     EXPECT_TRUE(Near(At(40, 360), white, 2));
     EXPECT_TRUE(Near(At(120, 490), green, 2));
     EXPECT_TRUE(Near(At(120, 440), white, 2));
-    EXPECT_TRUE(Near(At(325, 675), {255, 0, 0}, 2));    // top-left texel
-    EXPECT_TRUE(Near(At(375, 675), {0, 255, 0}, 2));    // top-right
-    EXPECT_TRUE(Near(At(325, 625), {0, 0, 255}, 2));    // bottom-left
+    EXPECT_TRUE(Near(At(325, 675), {255, 0, 0}, 2));  // top-left texel
+    EXPECT_TRUE(Near(At(375, 675), {0, 255, 0}, 2));  // top-right
+    EXPECT_TRUE(Near(At(325, 625), {0, 0, 255}, 2));  // bottom-left
     EXPECT_TRUE(Near(At(470, 650), white, 2));
 }
 

@@ -3,6 +3,8 @@
 // objects' placement, only while enabled and active, blended ones over the
 // opaque ones, the scene's sky material, the camera source and the passes
 // on top. Runs in an offscreen context (or a window under Xvfb).
+#include "engine/render/render_system.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include "engine/core/testing/harness.h"
 #include "engine/core/transform.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/render/render_system.h"
 #include "tests/engine/render/gl_context.h"
 
 namespace rs {
@@ -53,7 +54,8 @@ protected:
         RenderSettings::SetSkybox(nullptr);
     }
 
-    MeshRenderer& AddMesh(const char* name, MeshKind kind, Vec3 position, Color color, Transform* parent = nullptr) {
+    MeshRenderer& AddMesh(const char* name, MeshKind kind, Vec3 position, Color color,
+                          Transform* parent = nullptr) {
         GameObject& go = harness_->Create(name, parent);
         go.transform().SetLocalPosition(position);
         auto& r = go.AddComponent<MeshRenderer>();

@@ -66,15 +66,15 @@ TEST(RichText, Utf8Decoding) {
     };
     const Case cases[] = {
         {"A", 'A', 1},
-        {"\xC3\xA9", 0xE9, 2},                // é
-        {"\xD0\x92", 0x412, 2},               // Cyrillic В
-        {"\xE2\x82\xAC", 0x20AC, 3},          // €
-        {"\xF0\x9F\x98\x80", 0x1F600, 4},     // emoji
-        {"\xFF", 0xFFFD, 1},                  // never valid
-        {"\xE2\x82", 0xFFFD, 1},              // cut off
-        {"\xC0\xAF", 0xFFFD, 1},              // overlong '/'
-        {"\xED\xA0\x80", 0xFFFD, 1},          // surrogate
-        {"\xC3(", 0xFFFD, 1},                 // bad continuation
+        {"\xC3\xA9", 0xE9, 2},             // é
+        {"\xD0\x92", 0x412, 2},            // Cyrillic В
+        {"\xE2\x82\xAC", 0x20AC, 3},       // €
+        {"\xF0\x9F\x98\x80", 0x1F600, 4},  // emoji
+        {"\xFF", 0xFFFD, 1},               // never valid
+        {"\xE2\x82", 0xFFFD, 1},           // cut off
+        {"\xC0\xAF", 0xFFFD, 1},           // overlong '/'
+        {"\xED\xA0\x80", 0xFFFD, 1},       // surrogate
+        {"\xC3(", 0xFFFD, 1},              // bad continuation
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -119,7 +119,8 @@ TEST_F(TextLayoutTest, AlignmentInRect) {
     };
     const Case cases[] = {
         {TextAlign::Left, TextVAlign::Top, 100, 250 - ascent},
-        {TextAlign::Center, TextVAlign::Middle, 100 + (300 - width) / 2, 225 + (ascent - descent) / 2 - ascent},
+        {TextAlign::Center, TextVAlign::Middle, 100 + (300 - width) / 2,
+         225 + (ascent - descent) / 2 - ascent},
         {TextAlign::Right, TextVAlign::Bottom, 400 - width, 200 - descent},
     };
     for (const Case& c : cases) {
