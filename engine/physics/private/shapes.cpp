@@ -15,7 +15,9 @@ namespace rs::phys {
 namespace {
 
 constexpr float kMinSize = 1e-4f;
-constexpr float kBoxMargin = 0.04f;  // Bullet's usual margin; boxes keep it inside their faces
+// Boxes keep their margin inside their faces, but their edges are rounded
+// by it for rays and contacts: a centimetre keeps that small.
+constexpr float kBoxMargin = 0.01f;
 constexpr float kHullShrink = 0.01f;  // hulls are shrunk by their margin so faces stay where they are
 
 void FromAabb(Collider& c) {

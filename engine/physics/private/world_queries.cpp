@@ -61,8 +61,10 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
 
     ClosestRay(const Filter& f, const btVector3& a, const btVector3& b, RayHit& h)
         : filter(f), from(a), to(b), hit(h) {
-        // Rays never hit a mesh from behind (so never from inside a closed one).
-        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+        // Rays never hit a mesh from behind (so never from inside a closed
+        // one). The GJK cast is Bullet's precise ray test for convex shapes
+        // (about a millimetre; the default one is centimetres off on capsules).
+        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
