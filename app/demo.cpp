@@ -8,6 +8,7 @@
 #include "engine/core/random.h"
 #include "engine/core/reflect.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/io/player_prefs.h"
 
 using namespace rs;
@@ -55,4 +56,27 @@ void DemoSpawner::Update() {
     Log::Info("DemoSpawner: spawned " + copy.name() + at);
     float lifetime = tuning ? tuning->lifetime : 1.0f;
     if (lifetime > 0) Engine::Get().scene().Destroy(copy, lifetime);
+}
+
+RS_COMPONENT(DemoInputEcho, "DemoInputEcho") { t.field("keys", &DemoInputEcho::keys); }
+
+void DemoInputEcho::Update() {
+    for (int b = 0; b < 2; ++b) {
+        bool down = Input::GetMouseButtonDown(b), up = Input::GetMouseButtonUp(b);
+        if (!down && !up) continue;
+        Vec2 p = Input::mousePosition();
+        char line[96];
+        if (down) {
+            std::snprintf(line, sizeof line, "DemoInputEcho: pointer %d down at (%.0f, %.0f)", b, p.x, p.y);
+            Log::Info(line);
+        }
+        if (up) {
+            std::snprintf(line, sizeof line, "DemoInputEcho: pointer %d up at (%.0f, %.0f)", b, p.x, p.y);
+            Log::Info(line);
+        }
+    }
+    for (const std::string& k : keys) {
+        if (Input::GetKeyDown(k)) Log::Info("DemoInputEcho: key " + k + " down");
+        if (Input::GetKeyUp(k)) Log::Info("DemoInputEcho: key " + k + " up");
+    }
 }

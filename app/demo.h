@@ -1,12 +1,14 @@
 // app/demo.h
 // Components of the demo scene (content/scenes/demo.json): something that
 // turns, something that spawns template copies at random places and lets
-// them expire, and the tuning asset the spawner reads. They exercise scene
+// them expire, something that echoes input, and the tuning asset the
+// spawner reads. They exercise scene
 // files, templates, assets, stored settings and the trace end to end.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/asset.h"
 #include "engine/core/component.h"
@@ -44,4 +46,12 @@ public:
 
 private:
     float timer_ = 0;
+};
+
+// Logs the input it sees: presses and releases of the primary and secondary
+// pointer with their position, and presses and releases of `keys`.
+class DemoInputEcho : public rs::Component {
+public:
+    std::vector<std::string> keys;
+    void Update() override;
 };
