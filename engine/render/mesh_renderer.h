@@ -21,8 +21,9 @@ public:
     Color color{1, 1, 1, 1};
     // Optional; its colour multiplies `color`.
     AssetRef<Material> material;
-    // 0..1: the mesh pulled flat along its local Y before placement (the
-    // blink of a face: blend-shape weight / 100).
+    // 0..1: the mesh pulled flat along its local Y before placement. A blend
+    // shape of a SkinnedMeshRenderer naming this part squashes it by its
+    // weight / 100 as well; the deeper of the two is drawn.
     float squash = 0;
     bool unlit = false;
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/anim/skinned_mesh_renderer.h"
 #include "engine/core/game_object.h"
 #include "engine/core/material.h"
 #include "engine/core/screen.h"
@@ -11,7 +12,10 @@
 
 namespace rs {
 
-RenderSystem::RenderSystem(Renderer& renderer) : renderer_(renderer) { blended_.reserve(64); }
+RenderSystem::RenderSystem(Renderer& renderer) : renderer_(renderer) {
+    blended_.reserve(64);
+    squashes_.reserve(16);
+}
 
 int RenderSystem::AddPass(Pass pass, PassFn fn) {
     int id = nextPassId_++;
@@ -31,9 +35,37 @@ CameraMatrices RenderSystem::DefaultCamera(int width, int height) {
     return c;
 }
 
+void RenderSystem::CollectBlendShapes() {
+    squashes_.clear();
+    auto add = [this](const Transform* part, float squash) {
+        for (auto& [t, s] : squashes_) {
+            if (t == part) {
+                s = std::max(s, squash);
+                return;
+            }
+        }
+        squashes_.emplace_back(part, squash);
+    };
+    for (const SkinnedMeshRenderer* skinned : SkinnedMeshRenderer::enabled()) {
+        for (const BlendShape& shape : skinned->blendShapes) {
+            float squash = std::clamp(shape.weight, 0.0f, 100.0f) / 100.0f;
+            if (squash <= 0) continue;
+            if (shape.targets.empty()) add(&skinned->transform(), squash);
+            for (const Ref<Transform>& target : shape.targets)
+                if (const Transform* t = target.get()) add(t, squash);
+        }
+    }
+}
+
+float RenderSystem::BlendSquash(const Transform& part) const {
+    for (const auto& [t, s] : squashes_)
+        if (t == &part) return s;
+    return 0;
+}
+
 void RenderSystem::DrawRenderer(MeshRenderer& r) {
     MeshStyle style;
-    style.squash = r.squash;
+    style.squash = squashes_.empty() ? r.squash : std::max(r.squash, BlendSquash(r.transform()));
     style.unlit = r.unlit;
     renderer_.DrawMesh(r.mesh, r.transform().localToWorldMatrix(), r.drawColor(), style);
 }
@@ -50,6 +82,7 @@ void RenderSystem::Render() {
     renderer_.SetCamera(camera_.view, camera_.projection);
     renderer_.SetLight(light_);
 
+    CollectBlendShapes();
     blended_.clear();
     for (MeshRenderer* r : MeshRenderer::drawn()) {
         if (r->drawColor().a < 1.0f) {

@@ -4,7 +4,8 @@
 //   2. the camera from the camera source (the main camera, set by whoever
 //      owns cameras) or a default one,
 //   3. every MeshRenderer on the drawn list: opaque ones first, then those
-//      with colour alpha below 1 from far to near,
+//      with colour alpha below 1 from far to near; a part named by a blend
+//      shape of an enabled SkinnedMeshRenderer is squashed by its weight,
 //   4. world passes (particles, world-space bars) in the order added,
 //   5. screen passes (the screen controls) in the order added.
 // The frame goes into the bound framebuffer at Screen::width() x height();
@@ -12,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -20,6 +22,7 @@
 namespace rs {
 
 class MeshRenderer;
+class Transform;
 
 struct CameraMatrices {
     Mat4 view{1.0f};         // world to camera, the camera looking along +Z
@@ -66,6 +69,8 @@ private:
         float depth;
     };
     void DrawRenderer(MeshRenderer& r);
+    void CollectBlendShapes();
+    float BlendSquash(const Transform& part) const;
 
     Renderer& renderer_;
     CameraSource cameraSource_;
@@ -74,7 +79,9 @@ private:
     DirectionalLight light_;
     Sky defaultSky_;
     CameraMatrices camera_;
-    std::vector<Blended> blended_;  // kept between frames
+    // Kept between frames so drawing allocates nothing once they have grown.
+    std::vector<Blended> blended_;
+    std::vector<std::pair<const Transform*, float>> squashes_;  // part -> 0..1
 };
 
 }  // namespace rs

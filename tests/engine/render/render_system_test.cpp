@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "engine/anim/skinned_mesh_renderer.h"
 #include "engine/core/material.h"
 #include "engine/core/screen.h"
 #include "engine/core/testing/harness.h"
@@ -145,6 +146,35 @@ TEST_F(RenderSystemTest, BlendedRenderersGoOverOpaqueOnes) {
     plate.color = Color::White();
     Frame();
     EXPECT_TRUE(Near(At(kW / 2, kH / 2), {0, 255, 255}, 3));
+}
+
+TEST_F(RenderSystemTest, BlendShapeWeightSquashesItsTargets) {
+    GameObject& face = harness_->Create("Face");
+    MeshRenderer& eye = AddMesh("Eye", MeshKind::Sphere, {0, 0, 0}, Color::Red(), &face.transform());
+    eye.transform().SetLocalScale({2, 2, 2});
+    auto& skinned = face.AddComponent<SkinnedMeshRenderer>();
+    skinned.blendShapes.push_back({"Blink", 0, {Ref<Transform>(&eye.transform())}});
+    auto rowsOfEye = [&] {
+        Frame();
+        int rows = 0;
+        for (int y = 0; y < kH; ++y) rows += Near(At(kW / 2, y), kRed) ? 1 : 0;
+        return rows;
+    };
+    const int open = rowsOfEye();
+    EXPECT_NEAR(open, Px(2), 10);  // a sphere's outline is a little wider than its diameter
+    struct Case {
+        float weight;
+        float height;  // fraction of the open eye
+    };
+    for (Case c : {Case{50, 0.5f}, Case{100, 0.0f}, Case{0, 1.0f}}) {
+        SCOPED_TRACE(c.weight);
+        skinned.SetBlendShapeWeight(0, c.weight);
+        EXPECT_NEAR(rowsOfEye(), open * c.height, 3);
+    }
+    // A disabled skinned renderer deforms nothing.
+    skinned.SetBlendShapeWeight(0, 100);
+    skinned.SetEnabled(false);
+    EXPECT_EQ(rowsOfEye(), open);
 }
 
 TEST_F(RenderSystemTest, SkyCameraAndPasses) {
