@@ -1,0 +1,148 @@
+// engine/fx/particle_system.h
+// Particle effects: a burst (and optionally a steady rate) of particles
+// from the object's position, flying out in a cone about its forward axis,
+// falling with gravity x gravityModifier, growing or shrinking to endSize and
+// fading out over their lifetime. Effects are usually templates spawned as
+// copies (a muzzle flash, a smoke puff); with playOnAwake they start when
+// the copy wakes.
+//
+// Simulation runs in game time, once per frame after the routines (the fx
+// system, like the animators). Particles live in an array sized once to
+// maxParticles: nothing is allocated per frame.
+//
+// Alive: IsAlive() is true while the effect still emits (within its
+// duration, or looping) or any of its particles lives; withChildren, also
+// while any effect on a descendant object is. Once no longer alive after a
+// Play, the stopAction runs: Destroy destroys the effect's object (end of
+// that frame), Disable deactivates it. Use Destroy for templates that must
+// end themselves.
+//
+// Drawing reads particles(): position (world), size (metres, edge length of
+// a camera-facing square) and colour, plus `additive` and `round`.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/engine.h"
+#include "engine/math/math.h"
+
+namespace rs {
+
+class FxSystem;
+
+enum class ParticleStopAction { None = 0, Disable = 1, Destroy = 2 };
+// Local: particles move with the effect's object; World: they stay where
+// they were emitted when the object moves.
+enum class ParticleSimulationSpace { Local = 0, World = 1 };
+
+struct Particle {
+    Vec3 position{0, 0, 0};  // world, updated every step
+    float size = 0;          // metres
+    Color color;
+    float age = 0;       // seconds
+    float lifetime = 1;  // seconds
+    float startSize = 0;
+    float rotation = 0;      // degrees on screen, for drawing
+    Vec3 simPosition{0, 0, 0};  // in the simulation space
+    Vec3 velocity{0, 0, 0};     // metres per second, in the simulation space
+};
+
+class ParticleSystem : public Component {
+public:
+    float duration = 1;  // seconds of emission per cycle
+    bool looping = false;
+    bool playOnAwake = true;
+    float startDelay = 0;     // seconds before the first emission
+    float startLifetime = 1;  // seconds
+    float startSpeed = 5;     // metres per second
+    float startSize = 0.2f;   // metres
+    Color startColor{1, 1, 1, 1};
+    float gravityModifier = 0;  // x 9.81 m/s^2 downwards
+    int maxParticles = 100;
+    int burstCount = 10;     // particles at the start of every cycle
+    float rateOverTime = 0;  // particles per second during a cycle
+    // Half-angle of the emission cone about the local forward axis, degrees;
+    // 180 sends particles every way.
+    float shapeAngle = 25;
+    float shapeRadius = 0;    // metres: start points lie within this sphere
+    float randomSpeed = 0;    // 0..1: each start speed is up to this much lower
+    float randomSize = 0;     // 0..1: the same for the start size
+    float endSize = 1;        // size at the end of a life, times the start size
+    bool fadeOut = true;      // alpha falls to 0 over a life
+    ParticleSimulationSpace simulationSpace = ParticleSimulationSpace::Local;
+    ParticleStopAction stopAction = ParticleStopAction::None;
+    bool additive = false;  // drawing: light added (flashes, sparks), else blended (smoke)
+    bool round = true;      // drawing: soft discs, else squares
+
+    // Starts a cycle (from the start; a playing effect goes on). The effects
+    // on descendant objects start too when withChildren.
+    void Play(bool withChildren = true);
+    // Stops emitting; the particles in flight live out their lives unless
+    // clear is set.
+    void Stop(bool withChildren = true, bool clear = false);
+    void Clear(bool withChildren = true);
+    // Emits count particles now (up to maxParticles alive).
+    void Emit(int count);
+
+    bool IsAlive(bool withChildren = true) const;
+    bool isPlaying() const { return playing_; }
+    bool isEmitting() const { return emitting_; }
+    bool isStopped() const { return !playing_ && particles_.empty(); }
+    int particleCount() const { return int(particles_.size()); }
+    float time() const { return time_; }  // seconds into the current cycle
+    std::span<const Particle> particles() const { return particles_; }
+
+    // One step of dt game seconds; the fx system calls it.
+    void Simulate(float dt);
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    ~ParticleSystem() override;
+
+private:
+    friend class FxSystem;
+    bool SelfAlive() const { return playing_ || !particles_.empty(); }
+    static bool DescendantsAlive(const Transform& t);
+    float Random01();
+    void Reserve();
+    void RunStopAction();
+
+    std::vector<Particle> particles_;
+    bool playing_ = false;
+    bool emitting_ = false;
+    bool burstPending_ = false;
+    bool stopActionArmed_ = false;
+    float time_ = 0;
+    float delayLeft_ = 0;
+    float emitCarry_ = 0;
+    uint32_t rng_ = 0;
+
+    FxSystem* system_ = nullptr;
+    int32_t systemSlot_ = -1;
+};
+
+// Steps every enabled particle system once per frame, after the routines.
+//   for (ParticleSystem* ps : Engine::Get().System<FxSystem>().systems()) ...
+class FxSystem : public EngineSystem {
+public:
+    const char* name() const override { return "fx"; }
+    void AfterRoutines() override;
+    void Shutdown() override;
+    // Enabled particle systems on active objects (may hold null while a
+    // step is running; never afterwards).
+    const std::vector<ParticleSystem*>& systems() const { return systems_; }
+
+private:
+    friend class ParticleSystem;
+    void Add(ParticleSystem& p);
+    void Remove(ParticleSystem& p);
+    std::vector<ParticleSystem*> systems_;
+    bool stepping_ = false;
+    bool holes_ = false;
+};
+
+}  // namespace rs

@@ -1,0 +1,254 @@
+// tests/engine/fx/particle_system_test.cpp
+// Particle effects on the fixed-step harness: a burst lives as long as its
+// particles, child effects keep the parent alive, the stop action destroys
+// or deactivates the object once nothing lives, looping and stopping,
+// spawning a template copy, motion in local and world space, and the
+// particle array that is never reallocated.
+#include <gtest/gtest.h>
+
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/core/testing/harness.h"
+#include "engine/core/transform.h"
+#include "engine/fx/particle_system.h"
+
+using namespace rs;
+
+namespace {
+
+constexpr float kDt = 0.02f;
+
+ParticleSystem& Burst(GameObject& go, int count, float lifetime) {
+    auto& ps = go.AddComponent<ParticleSystem>();
+    // Emission settings must be in place before the first step emits.
+    ps.burstCount = count;
+    ps.startLifetime = lifetime;
+    ps.duration = 0.1f;
+    return ps;
+}
+
+// Destroys its object the first frame its effect is no longer alive (the
+// game's clean-up component for effects works this way).
+struct DestroyWhenDead : Component {
+    Ref<ParticleSystem> effect;
+    long* destroyedOnFrame = nullptr;  // outlives the component
+    void Update() override {
+        if (effect && !effect->IsAlive()) {
+            *destroyedOnFrame = Time::frameCount();
+            Engine::Get().scene().Destroy(gameObject());
+        }
+    }
+};
+
+}  // namespace
+
+TEST(ParticleSystem, ABurstIsAliveUntilItsLastParticleDiesThenDestroysItself) {
+    Harness h(kDt);
+    GameObject& go = h.Create("Puff");
+    ParticleSystem& ps = Burst(go, 12, 0.5f);
+    ps.stopAction = ParticleStopAction::Destroy;
+    Ref<GameObject> obj(&go);
+    Ref<ParticleSystem> effect(&ps);
+
+    EXPECT_TRUE(ps.IsAlive());  // playOnAwake: emitting before the first step
+    h.Step();
+    EXPECT_EQ(ps.particleCount(), 12);
+    int frames = 1;
+    while (effect && effect->particleCount() > 0) {
+        EXPECT_TRUE(effect->IsAlive());
+        EXPECT_TRUE(obj);
+        h.Step();
+        ++frames;
+        ASSERT_LT(frames, 100);
+    }
+    // The last particle died in the frame just stepped, at 0.5 s of life,
+    // and the object went at the end of that same frame.
+    EXPECT_NEAR(frames * kDt, 0.5f, kDt + 1e-4f);
+    EXPECT_FALSE(obj);
+}
+
+TEST(ParticleSystem, StopActionsOnceNothingLives) {
+    struct Row {
+        const char* name;
+        ParticleStopAction action;
+        bool exists, active;
+    };
+    const Row rows[] = {
+        {"none keeps the object", ParticleStopAction::None, true, true},
+        {"disable deactivates it", ParticleStopAction::Disable, true, false},
+        {"destroy removes it", ParticleStopAction::Destroy, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Harness h(kDt);
+        GameObject& go = h.Create("Flash");
+        ParticleSystem& ps = Burst(go, 3, 0.2f);
+        ps.stopAction = row.action;
+        Ref<GameObject> obj(&go);
+        h.StepSeconds(0.5f);
+        ASSERT_EQ(bool(obj), row.exists);
+        if (obj) {
+            EXPECT_EQ(obj->activeSelf(), row.active);
+            EXPECT_FALSE(ps.IsAlive());
+            EXPECT_TRUE(ps.isStopped());
+        }
+    }
+}
+
+TEST(ParticleSystem, ChildEffectsKeepTheParentAlive) {
+    Harness h(kDt);
+    GameObject& root = h.Create("Explosion");
+    ParticleSystem& flash = Burst(root, 4, 0.1f);
+    flash.stopAction = ParticleStopAction::Destroy;
+    GameObject& smokeGo = h.Create("Smoke", &root.transform());
+    ParticleSystem& smoke = Burst(smokeGo, 4, 0.6f);
+    Ref<GameObject> obj(&root);
+
+    h.StepSeconds(0.3f);
+    EXPECT_FALSE(flash.IsAlive(false));
+    EXPECT_TRUE(flash.IsAlive(true));
+    EXPECT_TRUE(obj);
+    EXPECT_GT(smoke.particleCount(), 0);
+    h.StepSeconds(0.4f);
+    EXPECT_FALSE(obj);  // the smoke has died, and the whole effect with it
+}
+
+TEST(ParticleSystem, CleanUpComponentSeesTheDeathTheFrameAfter) {
+    Harness h(kDt);
+    GameObject& go = h.Create("Ripples");
+    ParticleSystem& ps = Burst(go, 2, 0.1f);
+    long destroyedOnFrame = -1;
+    auto& cleaner = go.AddComponent<DestroyWhenDead>();
+    cleaner.effect = &ps;
+    cleaner.destroyedOnFrame = &destroyedOnFrame;
+    Ref<GameObject> obj(&go);
+    long lastDeathFrame = -1;
+    while (obj) {
+        h.Step();
+        if (obj && ps.particleCount() == 0 && lastDeathFrame < 0) lastDeathFrame = Time::frameCount();
+        ASSERT_LT(Time::frameCount(), 100);
+    }
+    EXPECT_GT(lastDeathFrame, 0);
+    EXPECT_EQ(destroyedOnFrame, lastDeathFrame + 1);
+}
+
+TEST(ParticleSystem, LoopingLivesUntilStoppedAndStopLetsParticlesLiveOut) {
+    Harness h(kDt);
+    GameObject& go = h.Create("Fire");
+    ParticleSystem& ps = Burst(go, 5, 0.3f);
+    ps.looping = true;
+    ps.duration = 0.2f;
+    h.StepSeconds(2);
+    EXPECT_TRUE(ps.IsAlive());
+    EXPECT_TRUE(ps.isEmitting());
+    ps.Stop();
+    EXPECT_FALSE(ps.isEmitting());
+    EXPECT_TRUE(ps.IsAlive());  // particles in flight
+    h.StepSeconds(0.32f);
+    EXPECT_FALSE(ps.IsAlive());
+
+    ps.Play();
+    h.Step();
+    EXPECT_GT(ps.particleCount(), 0);
+    ps.Stop(true, true);
+    EXPECT_EQ(ps.particleCount(), 0);
+    EXPECT_FALSE(ps.IsAlive());
+}
+
+TEST(ParticleSystem, ASpawnedTemplateCopyPlaysAndFliesForward) {
+    Harness h(kDt);
+    GameObject& tmpl = h.scene().CreateDetached("MuzzleFlash");
+    auto& t = tmpl.AddComponent<ParticleSystem>();
+    t.burstCount = 20;
+    t.startSpeed = 10;
+    t.shapeAngle = 0;  // straight along forward
+    t.startLifetime = 1;
+    t.simulationSpace = ParticleSimulationSpace::World;
+    t.stopAction = ParticleStopAction::Destroy;
+
+    GameObject& copy = h.scene().Instantiate(tmpl, Vec3(1, 2, 3), Euler(0, 90, 0));  // forward is +X
+    auto* ps = copy.GetComponent<ParticleSystem>();
+    ASSERT_NE(ps, nullptr);
+    EXPECT_FALSE(t.IsAlive());  // templates never wake
+    h.Step(10);                 // 0.2 s
+    ASSERT_EQ(ps->particleCount(), 20);
+    for (const Particle& p : ps->particles()) {
+        EXPECT_NEAR(p.position.x, 1 + 10 * 0.2f, 1e-3f);
+        EXPECT_NEAR(p.position.y, 2, 1e-4f);
+        EXPECT_NEAR(p.position.z, 3, 1e-4f);
+    }
+}
+
+TEST(ParticleSystem, LocalParticlesMoveWithTheObjectWorldOnesStay) {
+    for (auto space : {ParticleSimulationSpace::Local, ParticleSimulationSpace::World}) {
+        bool local = space == ParticleSimulationSpace::Local;
+        SCOPED_TRACE(local ? "local" : "world");
+        Harness h(kDt);
+        GameObject& go = h.Create("Sparks");
+        ParticleSystem& ps = Burst(go, 1, 5);
+        ps.startSpeed = 0;
+        ps.simulationSpace = space;
+        h.Step();
+        go.transform().SetPosition({5, 0, 0});
+        h.Step();
+        EXPECT_NEAR(ps.particles()[0].position.x, local ? 5 : 0, 1e-4f);
+    }
+}
+
+TEST(ParticleSystem, GravitySizeAndFadeOverALife) {
+    Harness h(kDt);
+    GameObject& go = h.Create("Debris");
+    ParticleSystem& ps = Burst(go, 1, 1);
+    ps.startSpeed = 0;
+    ps.gravityModifier = 1;
+    ps.startSize = 0.4f;
+    ps.endSize = 0.5f;
+    ps.startColor = {1, 0.5f, 0, 0.8f};
+    h.Step(25);  // half a life
+    const Particle& p = ps.particles()[0];
+    EXPECT_LT(p.position.y, -0.5f * 9.81f * 0.5f * 0.5f * 0.9f);
+    EXPECT_NEAR(p.size, 0.4f * 0.75f, 1e-3f);
+    EXPECT_NEAR(p.color.a, 0.4f, 1e-3f);
+    EXPECT_FLOAT_EQ(p.color.g, 0.5f);
+}
+
+TEST(ParticleSystem, RateAndCapWithAnArrayThatIsNeverReallocated) {
+    Harness h(kDt);
+    GameObject& go = h.Create("Stream");
+    ParticleSystem& ps = Burst(go, 0, 10);
+    ps.rateOverTime = 50;
+    ps.duration = 1;
+    ps.maxParticles = 30;
+    h.Step();
+    const Particle* first = ps.particles().data();
+    h.StepSeconds(0.4f);
+    EXPECT_NEAR(ps.particleCount(), 21, 1);  // 50 per second for 0.42 s
+    h.StepSeconds(1);
+    EXPECT_EQ(ps.particleCount(), 30);  // capped
+    EXPECT_EQ(ps.particles().data(), first);
+}
+
+TEST(ParticleSystem, GameTimeDrivesTheSimulation) {
+    Harness h(kDt);
+    GameObject& go = h.Create("Slow");
+    ParticleSystem& ps = Burst(go, 1, 0.5f);
+    Time::SetTimeScale(0.5f);
+    h.StepSeconds(0.9f);  // 0.45 s of game time
+    EXPECT_TRUE(ps.IsAlive());
+    h.StepSeconds(0.2f);
+    EXPECT_FALSE(ps.IsAlive());
+    Time::SetTimeScale(1);
+}
+
+TEST(ParticleSystem, DeactivationClearsAndReactivationPlaysAgain) {
+    Harness h(kDt);
+    GameObject& go = h.Create("Flash");
+    ParticleSystem& ps = Burst(go, 6, 1);
+    h.Step();
+    go.SetActive(false);
+    EXPECT_EQ(ps.particleCount(), 0);
+    EXPECT_FALSE(ps.IsAlive());
+    go.SetActive(true);
+    h.Step();
+    EXPECT_EQ(ps.particleCount(), 6);
+}
