@@ -33,9 +33,9 @@ bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit
     float len = glm::length(direction);
     if (!(len > 0) || !(maxDistance > 0) || !std::isfinite(len)) return false;
     PhysicsSystem& s = System();
-    // An unbounded ray ends just past everything in the world, which keeps
+    // A very long ray ends just past everything in the world, which keeps
     // Bullet's hit fraction precise.
-    float distance = std::min(maxDistance, s.Reach(origin));
+    float distance = maxDistance > 1e4f ? std::min(maxDistance, s.Reach(origin)) : maxDistance;
     return s.Cast(origin, origin + direction / len * distance, hit, layerMask, HitsTriggers(triggers));
 }
 
