@@ -13,6 +13,9 @@
 #include "engine/io/content.h"
 #include "engine/io/player_prefs.h"
 #include "engine/io/scene_dump.h"
+#ifdef RAILSHOT_HAVE_rs_services
+#include "engine/services/data_dir.h"
+#endif
 
 namespace {
 
@@ -68,6 +71,9 @@ int Command(std::vector<std::string> args) {
     if (ctx.dataDir.empty()) ctx.dataDir = rs::DataDir::Default();
     rs::DataDir::Set(ctx.dataDir);
     if (!rs::PlayerPrefs::Open(ctx.dataDir)) return 2;
+#ifdef RAILSHOT_HAVE_rs_services
+    rs::services::SetDataDir(ctx.dataDir);
+#endif
     ctx.run = [](const rs::RunOptions& o) { return rs::app::RunGame(o); };
     return cmd->fn(ctx);
 }

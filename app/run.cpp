@@ -20,6 +20,9 @@
 #include "engine/io/scene_dump.h"
 #include "engine/io/scene_loader.h"
 #include "engine/io/scene_manager.h"
+#ifdef RAILSHOT_HAVE_rs_services
+#include "engine/services/data_dir.h"
+#endif
 
 namespace rs::app {
 namespace {
@@ -191,6 +194,9 @@ int RunGame(const RunOptions& given) {
     Screen::SetSize(o.width, o.height);
     DataDir::Set(o.dataDir);
     if (!PlayerPrefs::Open(o.dataDir)) return 2;
+#ifdef RAILSHOT_HAVE_rs_services
+    services::SetDataDir(o.dataDir);  // the analytics log and attribution.json
+#endif
 
     int status = 0;
     {
