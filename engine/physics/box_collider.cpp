@@ -21,7 +21,10 @@ void BoxCollider::DescribeShape(phys::ShapeDesc& out, const Vec3& scale, bool) c
 
 RS_COMPONENT(rs::BoxCollider, "BoxCollider") {
     using C = rs::BoxCollider;
-    t.property<bool>("isTrigger", [](const C& c) { return c.isTrigger(); }, [](C& c, bool v) { c.SetIsTrigger(v); })
-        .property<rs::Vec3>("center", [](const C& c) { return c.center(); }, [](C& c, rs::Vec3 v) { c.SetCenter(v); })
-        .property<rs::Vec3>("size", [](const C& c) { return c.size(); }, [](C& c, rs::Vec3 v) { c.SetSize(v); });
+    t.property<bool>(
+         "isTrigger", [](const C& c) { return c.isTrigger(); }, [](C& c, bool v) { c.SetIsTrigger(v); })
+        .property<rs::Vec3>(
+            "center", [](const C& c) { return c.center(); }, [](C& c, rs::Vec3 v) { c.SetCenter(v); })
+        .property<rs::Vec3>(
+            "size", [](const C& c) { return c.size(); }, [](C& c, rs::Vec3 v) { c.SetSize(v); });
 }

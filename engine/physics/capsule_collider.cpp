@@ -41,9 +41,14 @@ void CapsuleCollider::DescribeShape(phys::ShapeDesc& out, const Vec3& scale, boo
 
 RS_COMPONENT(rs::CapsuleCollider, "CapsuleCollider") {
     using C = rs::CapsuleCollider;
-    t.property<bool>("isTrigger", [](const C& c) { return c.isTrigger(); }, [](C& c, bool v) { c.SetIsTrigger(v); })
-        .property<rs::Vec3>("center", [](const C& c) { return c.center(); }, [](C& c, rs::Vec3 v) { c.SetCenter(v); })
-        .property<float>("radius", [](const C& c) { return c.radius(); }, [](C& c, float v) { c.SetRadius(v); })
-        .property<float>("height", [](const C& c) { return c.height(); }, [](C& c, float v) { c.SetHeight(v); })
-        .property<int>("direction", [](const C& c) { return c.direction(); }, [](C& c, int v) { c.SetDirection(v); });
+    t.property<bool>(
+         "isTrigger", [](const C& c) { return c.isTrigger(); }, [](C& c, bool v) { c.SetIsTrigger(v); })
+        .property<rs::Vec3>(
+            "center", [](const C& c) { return c.center(); }, [](C& c, rs::Vec3 v) { c.SetCenter(v); })
+        .property<float>(
+            "radius", [](const C& c) { return c.radius(); }, [](C& c, float v) { c.SetRadius(v); })
+        .property<float>(
+            "height", [](const C& c) { return c.height(); }, [](C& c, float v) { c.SetHeight(v); })
+        .property<int>(
+            "direction", [](const C& c) { return c.direction(); }, [](C& c, int v) { c.SetDirection(v); });
 }

@@ -39,7 +39,8 @@ void MeshCollider::DescribeShape(phys::ShapeDesc& out, const Vec3& scale, bool i
     for (Vec3& p : out.points) p *= scale;
     // A mirrored scale turns the winding inside out.
     if (scale.x * scale.y * scale.z < 0)
-        for (size_t i = 0; i + 2 < out.indices.size(); i += 3) std::swap(out.indices[i + 1], out.indices[i + 2]);
+        for (size_t i = 0; i + 2 < out.indices.size(); i += 3)
+            std::swap(out.indices[i + 1], out.indices[i + 2]);
     bool hull = convex_ || inDynamicBody || out.indices.size() < 3;
     out.kind = out.points.empty() ? phys::ShapeKind::None
                                   : (hull ? phys::ShapeKind::ConvexHull : phys::ShapeKind::TriangleMesh);
@@ -49,10 +50,14 @@ void MeshCollider::DescribeShape(phys::ShapeDesc& out, const Vec3& scale, bool i
 
 RS_COMPONENT(rs::MeshCollider, "MeshCollider") {
     using C = rs::MeshCollider;
-    t.property<bool>("isTrigger", [](const C& c) { return c.isTrigger(); }, [](C& c, bool v) { c.SetIsTrigger(v); })
-        .property<bool>("convex", [](const C& c) { return c.convex(); }, [](C& c, bool v) { c.SetConvex(v); })
+    t.property<bool>(
+         "isTrigger", [](const C& c) { return c.isTrigger(); }, [](C& c, bool v) { c.SetIsTrigger(v); })
+        .property<bool>(
+            "convex", [](const C& c) { return c.convex(); }, [](C& c, bool v) { c.SetConvex(v); })
         .property<std::vector<rs::Vec3>>(
-            "points", [](const C& c) { return c.points(); }, [](C& c, std::vector<rs::Vec3> v) { c.SetPoints(std::move(v)); })
-        .property<std::vector<int>>("triangles", [](const C& c) { return c.triangles(); },
-                                    [](C& c, std::vector<int> v) { c.SetTriangles(std::move(v)); });
+            "points", [](const C& c) { return c.points(); },
+            [](C& c, std::vector<rs::Vec3> v) { c.SetPoints(std::move(v)); })
+        .property<std::vector<int>>(
+            "triangles", [](const C& c) { return c.triangles(); },
+            [](C& c, std::vector<int> v) { c.SetTriangles(std::move(v)); });
 }

@@ -15,9 +15,12 @@ PhysicsSystem& System() { return Engine::Get().System<PhysicsSystem>(); }
 
 bool HitsTriggers(QueryTriggerInteraction q) {
     switch (q) {
-        case QueryTriggerInteraction::Ignore: return false;
-        case QueryTriggerInteraction::Collide: return true;
-        case QueryTriggerInteraction::UseGlobal: break;
+        case QueryTriggerInteraction::Ignore:
+            return false;
+        case QueryTriggerInteraction::Collide:
+            return true;
+        case QueryTriggerInteraction::UseGlobal:
+            break;
     }
     return Physics::queriesHitTriggers;
 }
@@ -28,8 +31,8 @@ Vec3 Physics::gravity() { return System().gravity(); }
 void Physics::SetGravity(const Vec3& g) { System().SetGravity(g); }
 void Physics::SyncTransforms() { System().Sync(); }
 
-bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance, int layerMask,
-                      QueryTriggerInteraction triggers) {
+bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
+                      int layerMask, QueryTriggerInteraction triggers) {
     float len = glm::length(direction);
     if (!(len > 0) || !(maxDistance > 0) || !std::isfinite(len)) return false;
     PhysicsSystem& s = System();
@@ -66,8 +69,8 @@ std::vector<Ref<Collider>> Physics::OverlapSphere(const Vec3& center, float radi
     return out;
 }
 
-int Physics::OverlapSphereNonAlloc(const Vec3& center, float radius, std::span<Collider*> results, int layerMask,
-                                   QueryTriggerInteraction triggers) {
+int Physics::OverlapSphereNonAlloc(const Vec3& center, float radius, std::span<Collider*> results,
+                                   int layerMask, QueryTriggerInteraction triggers) {
     return System().OverlapInto(center, radius, layerMask, HitsTriggers(triggers), results.data(),
                                 static_cast<int>(results.size()));
 }

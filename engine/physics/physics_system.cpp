@@ -82,8 +82,10 @@ void Deliver(GameObject& go, Collider& other, bool enter) {
         Component* c = go.components()[i].get();
         if (c == &go.transform()) continue;
         try {
-            if (enter) c->OnTriggerEnter(other);
-            else c->OnTriggerExit(other);
+            if (enter)
+                c->OnTriggerEnter(other);
+            else
+                c->OnTriggerExit(other);
         } catch (const std::exception& e) {
             Engine::ReportFailure(enter ? "OnTriggerEnter" : "OnTriggerExit", c->alive() ? c : nullptr, e);
         }
@@ -170,8 +172,10 @@ void PhysicsSystem::ReleaseNode(Transform& t) {
 void PhysicsSystem::OnTransformChanged(Transform& t) {
     Node* n = FindNode(&t);
     if (!n) return;
-    if (s_->writing) n->byWrite = true;
-    else n->external = true;
+    if (s_->writing)
+        n->byWrite = true;
+    else
+        n->external = true;
     if (!n->queued) {
         n->queued = true;
         s_->dirty.push_back(n);
@@ -194,7 +198,8 @@ void PhysicsSystem::RemoveCollider(Collider& c) {
     State& s = *s_;
     // A collider that leaves the world leaves its trigger contacts silently.
     phys::Collider* slot = c.slot_;
-    std::erase_if(s.pairs, [slot](const phys::TriggerPair& p) { return p.trigger == slot || p.other == slot; });
+    std::erase_if(s.pairs,
+                  [slot](const phys::TriggerPair& p) { return p.trigger == slot || p.other == slot; });
     s.world.DestroyCollider(slot);
     c.slot_ = nullptr;
     c.owner_ = nullptr;
@@ -256,7 +261,8 @@ void PhysicsSystem::PlaceCollider(Collider& c) {
 void PhysicsSystem::RequeueSubtree(const Transform& t, bool onlyBodyKindDependent) {
     if (Node* n = FindNode(&t))
         for (Collider* c : n->colliders)
-            if (!onlyBodyKindDependent || c->ShapeDependsOnBodyKind()) QueueCollider(*c, c->ShapeDependsOnBodyKind());
+            if (!onlyBodyKindDependent || c->ShapeDependsOnBodyKind())
+                QueueCollider(*c, c->ShapeDependsOnBodyKind());
     for (const Transform* child : t.children()) RequeueSubtree(*child, onlyBodyKindDependent);
 }
 
@@ -355,7 +361,8 @@ void PhysicsSystem::ProcessDirty() {
                 if (r->isKinematic_) w.SetPose(r->slot_, ObjectPose(t));
                 // A dynamic body carried along by its parent's write-back
                 // goes back to where the simulation has it.
-                else if (r->writtenStep_ != s.step) WriteBack(*r);
+                else if (r->writtenStep_ != s.step)
+                    WriteBack(*r);
             }
         }
         for (Collider* c : n.colliders) {
@@ -430,7 +437,8 @@ void PhysicsSystem::Triggers() {
             Collider* a = user(s.pairs[j].trigger);
             Collider* b = user(s.pairs[j].other);
             // Leaving because of a destroy is not a leave.
-            if (!PendingDestroy(a->gameObject()) && !PendingDestroy(b->gameObject())) s.events.push_back({a, b, false});
+            if (!PendingDestroy(a->gameObject()) && !PendingDestroy(b->gameObject()))
+                s.events.push_back({a, b, false});
             ++j;
         } else {
             ++i;
@@ -481,8 +489,8 @@ void PhysicsSystem::Overlap(const Vec3& center, float radius, int layerMask, boo
                             [&](phys::Collider* c) { return out(*static_cast<Collider*>(c->user)); });
 }
 
-int PhysicsSystem::OverlapInto(const Vec3& center, float radius, int layerMask, bool hitTriggers, Collider** out,
-                               int capacity) {
+int PhysicsSystem::OverlapInto(const Vec3& center, float radius, int layerMask, bool hitTriggers,
+                               Collider** out, int capacity) {
     if (capacity <= 0) return 0;
     Sync();
     QueryRules rules{layerMask, hitTriggers};

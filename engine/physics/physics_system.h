@@ -46,7 +46,8 @@ public:
     // Calls out(collider) for each collider meeting the sphere until it returns false.
     void Overlap(const Vec3& center, float radius, int layerMask, bool hitTriggers,
                  const std::function<bool(Collider&)>& out);
-    int OverlapInto(const Vec3& center, float radius, int layerMask, bool hitTriggers, Collider** out, int capacity);
+    int OverlapInto(const Vec3& center, float radius, int layerMask, bool hitTriggers, Collider** out,
+                    int capacity);
     // Distance from p past which no collider lies (for unbounded rays).
     float Reach(const Vec3& p);
 

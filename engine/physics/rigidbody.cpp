@@ -91,8 +91,10 @@ Vec3 Rigidbody::velocity() const {
 }
 
 void Rigidbody::SetVelocity(const Vec3& v) {
-    if (phys::Body* b = LiveBody()) system_->world().SetVelocity(b, v);
-    else if (!isKinematic_) velocity_ = v;
+    if (phys::Body* b = LiveBody())
+        system_->world().SetVelocity(b, v);
+    else if (!isKinematic_)
+        velocity_ = v;
 }
 
 Vec3 Rigidbody::angularVelocity() const {
@@ -101,8 +103,10 @@ Vec3 Rigidbody::angularVelocity() const {
 }
 
 void Rigidbody::SetAngularVelocity(const Vec3& w) {
-    if (phys::Body* b = LiveBody()) system_->world().SetAngularVelocity(b, w);
-    else if (!isKinematic_) angularVelocity_ = w;
+    if (phys::Body* b = LiveBody())
+        system_->world().SetAngularVelocity(b, w);
+    else if (!isKinematic_)
+        angularVelocity_ = w;
 }
 
 Vec3 Rigidbody::centerOfMass() const {
@@ -125,7 +129,9 @@ void Rigidbody::AddTorque(const Vec3& torque, ForceMode mode) {
     if (phys::Body* b = LiveBody()) system_->world().AddTorque(b, torque, mode);
 }
 
-void Rigidbody::AddRelativeTorque(const Vec3& torque, ForceMode mode) { AddTorque(rotation() * torque, mode); }
+void Rigidbody::AddRelativeTorque(const Vec3& torque, ForceMode mode) {
+    AddTorque(rotation() * torque, mode);
+}
 
 void Rigidbody::AddForceAtPosition(const Vec3& force, const Vec3& position, ForceMode mode) {
     if (phys::Body* b = LiveBody()) system_->world().AddForceAtPosition(b, force, position, mode);
@@ -134,7 +140,8 @@ void Rigidbody::AddForceAtPosition(const Vec3& force, const Vec3& position, Forc
 void Rigidbody::AddExplosionForce(float explosionForce, const Vec3& explosionPosition, float explosionRadius,
                                   float upwardsModifier, ForceMode mode) {
     if (phys::Body* b = LiveBody())
-        system_->world().AddExplosionForce(b, explosionForce, explosionPosition, explosionRadius, upwardsModifier, mode);
+        system_->world().AddExplosionForce(b, explosionForce, explosionPosition, explosionRadius,
+                                           upwardsModifier, mode);
 }
 
 bool Rigidbody::IsSleeping() const {
@@ -159,14 +166,19 @@ RS_ENUM(rs::ForceMode, "ForceMode", {"Force", 0}, {"Acceleration", 5}, {"Impulse
 
 RS_COMPONENT(rs::Rigidbody, "Rigidbody") {
     using R = rs::Rigidbody;
-    t.property<float>("mass", [](const R& r) { return r.mass(); }, [](R& r, float v) { r.SetMass(v); })
-        .property<float>("drag", [](const R& r) { return r.drag(); }, [](R& r, float v) { r.SetDrag(v); })
-        .property<float>("angularDrag", [](const R& r) { return r.angularDrag(); },
-                         [](R& r, float v) { r.SetAngularDrag(v); })
-        .property<bool>("useGravity", [](const R& r) { return r.useGravity(); },
-                        [](R& r, bool v) { r.SetUseGravity(v); })
-        .property<bool>("isKinematic", [](const R& r) { return r.isKinematic(); },
-                        [](R& r, bool v) { r.SetIsKinematic(v); })
-        .property<rs::RigidbodyConstraints>("constraints", [](const R& r) { return r.constraints(); },
-                                            [](R& r, rs::RigidbodyConstraints v) { r.SetConstraints(v); });
+    t.property<float>(
+         "mass", [](const R& r) { return r.mass(); }, [](R& r, float v) { r.SetMass(v); })
+        .property<float>(
+            "drag", [](const R& r) { return r.drag(); }, [](R& r, float v) { r.SetDrag(v); })
+        .property<float>(
+            "angularDrag", [](const R& r) { return r.angularDrag(); },
+            [](R& r, float v) { r.SetAngularDrag(v); })
+        .property<bool>(
+            "useGravity", [](const R& r) { return r.useGravity(); }, [](R& r, bool v) { r.SetUseGravity(v); })
+        .property<bool>(
+            "isKinematic", [](const R& r) { return r.isKinematic(); },
+            [](R& r, bool v) { r.SetIsKinematic(v); })
+        .property<rs::RigidbodyConstraints>(
+            "constraints", [](const R& r) { return r.constraints(); },
+            [](R& r, rs::RigidbodyConstraints v) { r.SetConstraints(v); });
 }

@@ -101,12 +101,12 @@ private:
     bool useGravity_ = true;
     bool isKinematic_ = false;
     RigidbodyConstraints constraints_ = RigidbodyConstraints::None;
-    Vec3 velocity_{0, 0, 0};         // kept while out of the world
+    Vec3 velocity_{0, 0, 0};  // kept while out of the world
     Vec3 angularVelocity_{0, 0, 0};
 
     PhysicsSystem* system_ = nullptr;
     phys::Body* slot_ = nullptr;
-    int depth_ = 0;                  // hierarchy depth: parents write back first
+    int depth_ = 0;  // hierarchy depth: parents write back first
     uint32_t writtenStep_ = 0;
 };
 

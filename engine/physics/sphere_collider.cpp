@@ -22,7 +22,10 @@ void SphereCollider::DescribeShape(phys::ShapeDesc& out, const Vec3& scale, bool
 
 RS_COMPONENT(rs::SphereCollider, "SphereCollider") {
     using C = rs::SphereCollider;
-    t.property<bool>("isTrigger", [](const C& c) { return c.isTrigger(); }, [](C& c, bool v) { c.SetIsTrigger(v); })
-        .property<rs::Vec3>("center", [](const C& c) { return c.center(); }, [](C& c, rs::Vec3 v) { c.SetCenter(v); })
-        .property<float>("radius", [](const C& c) { return c.radius(); }, [](C& c, float v) { c.SetRadius(v); });
+    t.property<bool>(
+         "isTrigger", [](const C& c) { return c.isTrigger(); }, [](C& c, bool v) { c.SetIsTrigger(v); })
+        .property<rs::Vec3>(
+            "center", [](const C& c) { return c.center(); }, [](C& c, rs::Vec3 v) { c.SetCenter(v); })
+        .property<float>(
+            "radius", [](const C& c) { return c.radius(); }, [](C& c, float v) { c.SetRadius(v); });
 }

@@ -41,7 +41,8 @@ void BuildHull(Collider& c, const std::vector<Vec3>& points) {
         coords.push_back(p.z);
     }
     btConvexHullComputer hull;
-    btScalar shrink = hull.compute(coords.data(), 3 * sizeof(float), static_cast<int>(points.size()), kHullShrink, 0.25f);
+    btScalar shrink =
+        hull.compute(coords.data(), 3 * sizeof(float), static_cast<int>(points.size()), kHullShrink, 0.25f);
     if (hull.vertices.size() < 4) {
         // Flat or degenerate: a hull of the raw points with a small margin.
         auto* shape = new btConvexHullShape();
@@ -126,9 +127,12 @@ void BuildShape(Collider& c, const ShapeDesc& d) {
             float r = std::max(std::abs(d.radius), kMinSize);
             // Bullet's height is the distance between the cap centres.
             float mid = std::max(std::abs(d.height) - 2 * r, 0.0f);
-            if (d.axis == 0) c.shape = std::make_unique<btCapsuleShapeX>(r, mid);
-            else if (d.axis == 2) c.shape = std::make_unique<btCapsuleShapeZ>(r, mid);
-            else c.shape = std::make_unique<btCapsuleShape>(r, mid);
+            if (d.axis == 0)
+                c.shape = std::make_unique<btCapsuleShapeX>(r, mid);
+            else if (d.axis == 2)
+                c.shape = std::make_unique<btCapsuleShapeZ>(r, mid);
+            else
+                c.shape = std::make_unique<btCapsuleShape>(r, mid);
             c.volume = kPi * r * r * mid + 4.0f / 3.0f * kPi * r * r * r;
             btVector3 inertia;
             c.shape->calculateLocalInertia(1, inertia);

@@ -170,10 +170,11 @@ void World::AddStandalone(Collider* c, const Pose& world) {
     }
     btCollisionObject& o = *c->object;
     o.setCollisionShape(c->shape.get());
-    int flags = o.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
-                                          btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    int flags = o.getCollisionFlags() &
+                ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
     flags |= c->place == Collider::Place::Follower ? btCollisionObject::CF_KINEMATIC_OBJECT
-                                                    : btCollisionObject::CF_STATIC_OBJECT;
+                                                   : btCollisionObject::CF_STATIC_OBJECT;
     if (c->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     o.setCollisionFlags(flags);
     o.setUserIndex2(c->trigger ? kFlagTrigger : 0);
@@ -320,8 +321,8 @@ void World::RebuildBody(Body* b) {
         tensor += r * own * glm::transpose(r) + m * shift;
     }
     b->com = solids.empty() ? Vec3(0) : com;
-    b->unitInertia = solids.empty() ? Vec3(0.1f)
-                                    : glm::max(Vec3(tensor[0][0], tensor[1][1], tensor[2][2]), Vec3(1e-6f));
+    b->unitInertia =
+        solids.empty() ? Vec3(0.1f) : glm::max(Vec3(tensor[0][0], tensor[1][1], tensor[2][2]), Vec3(1e-6f));
 
     btCollisionShape* shape = emptyBodyShape_.get();
     std::unique_ptr<btCompoundShape> compound;
@@ -396,7 +397,8 @@ void World::ApplyParams(Body* b) {
         rb.setMassProps(0, btVector3(0, 0, 0));
         rb.forceActivationState(DISABLE_DEACTIVATION);
     } else {
-        rb.setCollisionFlags(flags & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
+        rb.setCollisionFlags(flags &
+                             ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
         float mass = std::max(p.mass, 1e-7f);
         rb.setMassProps(mass, ToBt(b->unitInertia * mass));
         if (rb.getActivationState() == DISABLE_DEACTIVATION || rb.getActivationState() == ISLAND_SLEEPING) {
@@ -414,7 +416,8 @@ void World::ApplyParams(Body* b) {
     }
     rb.setDamping(DampingFor(p.drag, stepDt_), DampingFor(p.angularDrag, stepDt_));
     auto free = [&](RigidbodyConstraints f) { return HasFlag(p.constraints, f) ? 0.0f : 1.0f; };
-    rb.setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX), free(RigidbodyConstraints::FreezePositionY),
+    rb.setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX),
+                                 free(RigidbodyConstraints::FreezePositionY),
                                  free(RigidbodyConstraints::FreezePositionZ)));
     rb.setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX),
                                   free(RigidbodyConstraints::FreezeRotationY),
@@ -461,10 +464,18 @@ void World::AddForce(Body* b, const Vec3& f, ForceMode mode) {
     btRigidBody& rb = *b->rb;
     float mass = std::max(b->params.mass, 1e-7f);
     switch (mode) {
-        case ForceMode::Force: rb.applyCentralForce(ToBt(f)); break;
-        case ForceMode::Acceleration: rb.applyCentralForce(ToBt(f * mass)); break;
-        case ForceMode::Impulse: rb.applyCentralImpulse(ToBt(f)); break;
-        case ForceMode::VelocityChange: rb.applyCentralImpulse(ToBt(f * mass)); break;
+        case ForceMode::Force:
+            rb.applyCentralForce(ToBt(f));
+            break;
+        case ForceMode::Acceleration:
+            rb.applyCentralForce(ToBt(f * mass));
+            break;
+        case ForceMode::Impulse:
+            rb.applyCentralImpulse(ToBt(f));
+            break;
+        case ForceMode::VelocityChange:
+            rb.applyCentralImpulse(ToBt(f * mass));
+            break;
     }
     rb.activate(true);
 }
@@ -475,10 +486,18 @@ void World::AddForceAtPosition(Body* b, const Vec3& f, const Vec3& worldPoint, F
     float mass = std::max(b->params.mass, 1e-7f);
     btVector3 rel = ToBt(worldPoint) - rb.getCenterOfMassPosition();
     switch (mode) {
-        case ForceMode::Force: rb.applyForce(ToBt(f), rel); break;
-        case ForceMode::Acceleration: rb.applyForce(ToBt(f * mass), rel); break;
-        case ForceMode::Impulse: rb.applyImpulse(ToBt(f), rel); break;
-        case ForceMode::VelocityChange: rb.applyImpulse(ToBt(f * mass), rel); break;
+        case ForceMode::Force:
+            rb.applyForce(ToBt(f), rel);
+            break;
+        case ForceMode::Acceleration:
+            rb.applyForce(ToBt(f * mass), rel);
+            break;
+        case ForceMode::Impulse:
+            rb.applyImpulse(ToBt(f), rel);
+            break;
+        case ForceMode::VelocityChange:
+            rb.applyImpulse(ToBt(f * mass), rel);
+            break;
     }
     rb.activate(true);
 }
@@ -494,10 +513,18 @@ void World::AddTorque(Body* b, const Vec3& t, ForceMode mode) {
         return r * (local * inertia);
     };
     switch (mode) {
-        case ForceMode::Force: rb.applyTorque(ToBt(t)); break;
-        case ForceMode::Acceleration: rb.applyTorque(ToBt(inertiaWorld(t))); break;
-        case ForceMode::Impulse: rb.applyTorqueImpulse(ToBt(t)); break;
-        case ForceMode::VelocityChange: rb.applyTorqueImpulse(ToBt(inertiaWorld(t))); break;
+        case ForceMode::Force:
+            rb.applyTorque(ToBt(t));
+            break;
+        case ForceMode::Acceleration:
+            rb.applyTorque(ToBt(inertiaWorld(t)));
+            break;
+        case ForceMode::Impulse:
+            rb.applyTorqueImpulse(ToBt(t));
+            break;
+        case ForceMode::VelocityChange:
+            rb.applyTorqueImpulse(ToBt(inertiaWorld(t)));
+            break;
     }
     rb.activate(true);
 }
@@ -515,9 +542,7 @@ void World::WakeUp(Body* b) {
     if (!b->params.kinematic) b->rb->activate(true);
 }
 
-bool World::Moving(const Body* b) const {
-    return b->inWorld && !b->params.kinematic && b->rb->isActive();
-}
+bool World::Moving(const Body* b) const { return b->inWorld && !b->params.kinematic && b->rb->isActive(); }
 
 void World::Step(float dt) {
     if (dt != stepDt_) {

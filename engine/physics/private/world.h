@@ -43,11 +43,11 @@ enum class ShapeKind : uint8_t { None, Box, Sphere, Capsule, ConvexHull, Triangl
 struct ShapeDesc {
     ShapeKind kind = ShapeKind::None;
     Vec3 halfExtents{0.5f, 0.5f, 0.5f};  // box
-    float radius = 0.5f;                  // sphere, capsule
-    float height = 2.0f;                  // capsule: total height, caps included
-    int axis = 1;                         // capsule: 0 X, 1 Y, 2 Z
-    std::vector<Vec3> points;             // hull and triangle mesh
-    std::vector<uint32_t> indices;        // triangle mesh: three per triangle
+    float radius = 0.5f;                 // sphere, capsule
+    float height = 2.0f;                 // capsule: total height, caps included
+    int axis = 1;                        // capsule: 0 X, 1 Y, 2 Z
+    std::vector<Vec3> points;            // hull and triangle mesh
+    std::vector<uint32_t> indices;       // triangle mesh: three per triangle
 };
 
 struct Body;
@@ -59,27 +59,27 @@ struct Collider {
     std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
     std::vector<btScalar> meshVertices;
     std::vector<int> meshIndices;
-    float volume = 0;                 // m^3, for sharing a body's mass
-    Vec3 centroid{0, 0, 0};           // collider frame
-    Vec3 unitInertia{0, 0, 0};        // per kilogram, collider frame, diagonal
-    int layer = 0;                    // broadphase group bit at placement; queries read the live layer
+    float volume = 0;           // m^3, for sharing a body's mass
+    Vec3 centroid{0, 0, 0};     // collider frame
+    Vec3 unitInertia{0, 0, 0};  // per kilogram, collider frame, diagonal
+    int layer = 0;              // broadphase group bit at placement; queries read the live layer
     bool trigger = false;
 
     enum class Place : uint8_t { None, Static, Child, Follower };
     Place place = Place::None;
-    Body* body = nullptr;             // the body it belongs to (or follows, when a trigger)
-    Pose local;                       // pose relative to the body's object (solid children)
-    Pose worldPose;                   // standalone pose
-    int childIndex = -1;              // index in the body's compound (solid children)
+    Body* body = nullptr;                       // the body it belongs to (or follows, when a trigger)
+    Pose local;                                 // pose relative to the body's object (solid children)
+    Pose worldPose;                             // standalone pose
+    int childIndex = -1;                        // index in the body's compound (solid children)
     std::unique_ptr<btCollisionObject> object;  // standalone: static scenery or trigger
-    bool inWorld = false;             // the standalone object is in the Bullet world
-    uint32_t stamp = 0;               // per-query de-duplication
+    bool inWorld = false;                       // the standalone object is in the Bullet world
+    uint32_t stamp = 0;                         // per-query de-duplication
 };
 
 struct BodyParams {
-    float mass = 1;              // kg
-    float drag = 0;              // 1/s
-    float angularDrag = 0.05f;   // 1/s
+    float mass = 1;             // kg
+    float drag = 0;             // 1/s
+    float angularDrag = 0.05f;  // 1/s
     bool useGravity = true;
     bool kinematic = false;
     RigidbodyConstraints constraints = RigidbodyConstraints::None;
@@ -90,9 +90,9 @@ struct Body {
     BodyParams params;
     std::unique_ptr<btRigidBody> rb;
     std::unique_ptr<btCompoundShape> compound;
-    std::vector<Collider*> solids;    // in compound child order once built
-    Vec3 com{0, 0, 0};                // centre of mass in the body object's frame
-    Vec3 unitInertia{1, 1, 1};        // principal moments per kilogram, m^2
+    std::vector<Collider*> solids;  // in compound child order once built
+    Vec3 com{0, 0, 0};              // centre of mass in the body object's frame
+    Vec3 unitInertia{1, 1, 1};      // principal moments per kilogram, m^2
     int layerBits = 0;
     bool shapeDirty = true;
     bool inWorld = false;
@@ -201,8 +201,8 @@ private:
     void RemoveStandalone(Collider* c);
     void DetachFromBody(Collider* c);
     void MarkDirty(Body* b);
-    void OverlapSphereImpl(const Vec3& centre, float radius, const Filter& filter, bool (*out)(Collider*, void*),
-                           void* ctx);
+    void OverlapSphereImpl(const Vec3& centre, float radius, const Filter& filter,
+                           bool (*out)(Collider*, void*), void* ctx);
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;

@@ -36,7 +36,8 @@ bool MayCollide(const btCollisionObject* o, const Filter& filter) {
 }
 
 Collider* ChildAt(const Body* b, int index) {
-    if (index >= 0 && index < static_cast<int>(b->solids.size()) && b->solids[static_cast<size_t>(index)]->childIndex == index)
+    if (index >= 0 && index < static_cast<int>(b->solids.size()) &&
+        b->solids[static_cast<size_t>(index)]->childIndex == index)
         return b->solids[static_cast<size_t>(index)];
     return nullptr;
 }
@@ -49,7 +50,8 @@ Collider* ColliderOfWrapper(const btCollisionObjectWrapper* w) {
     const Body* b = AsBody(o);
     if (!b || !b->compound) return nullptr;
     for (const btCollisionObjectWrapper* x = w; x; x = x->m_parent)
-        if (x->m_parent && x->m_parent->getCollisionShape() == b->compound.get()) return ChildAt(b, x->m_index);
+        if (x->m_parent && x->m_parent->getCollisionShape() == b->compound.get())
+            return ChildAt(b, x->m_index);
     return b->compound->getNumChildShapes() == 1 ? ChildAt(b, 0) : nullptr;
 }
 
@@ -64,7 +66,8 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
         // Rays never hit a mesh from behind (so never from inside a closed
         // one). The GJK cast is Bullet's precise ray test for convex shapes
         // (about a millimetre; the default one is centimetres off on capsules).
-        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces |
+                  btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -90,7 +93,8 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
         btScalar bestDiff = std::numeric_limits<btScalar>::max();
         for (Collider* c : b->solids) {
             if (c->childIndex < 0 || c->kind != ShapeKind::TriangleMesh) continue;
-            btTransform childWorld = r.m_collisionObject->getWorldTransform() * b->compound->getChildTransform(c->childIndex);
+            btTransform childWorld =
+                r.m_collisionObject->getWorldTransform() * b->compound->getChildTransform(c->childIndex);
             btCollisionWorld::ClosestRayResultCallback one(from, to);
             one.m_flags = m_flags;
             btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(r.m_collisionObject),
@@ -107,7 +111,8 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         Collider* c = nullptr;
-        if (const Collider* s = AsCollider(r.m_collisionObject)) c = const_cast<Collider*>(s);
+        if (const Collider* s = AsCollider(r.m_collisionObject))
+            c = const_cast<Collider*>(s);
         else if (const Body* b = AsBody(r.m_collisionObject)) {
             c = ChildOfRay(b, r);
             if (c && !filter.Accept(*c)) c = nullptr;
@@ -115,8 +120,9 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
         if (!c) return m_closestHitFraction;  // not taken: keep looking
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         hit.collider = c;
         hit.fraction = r.m_hitFraction;
         hit.normal = FromBt(n.safeNormalize());
@@ -152,7 +158,8 @@ void World::OverlapSphereImpl(const Vec3& centre, float radius, const Filter& fi
         bool (*out)(Collider*, void*);
         void* ctx;
         bool stopped = false;
-        Overlap(const Filter& f, const btCollisionObject* s, uint32_t st, bool (*o)(Collider*, void*), void* c)
+        Overlap(const Filter& f, const btCollisionObject* s, uint32_t st, bool (*o)(Collider*, void*),
+                void* c)
             : filter(f), self(s), stamp(st), out(o), ctx(c) {}
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -187,15 +194,18 @@ void World::TriggerContacts(const Filter& filter, std::vector<TriggerPair>& out)
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                                  const btCollisionObjectWrapper* w1, int, int) override {
             if (cp.getDistance() > kTouchDistance) return 0;
-            const btCollisionObjectWrapper* other = w0->getCollisionObject() == trigger->object.get() ? w1 : w0;
+            const btCollisionObjectWrapper* other =
+                w0->getCollisionObject() == trigger->object.get() ? w1 : w0;
             Collider* c = ColliderOfWrapper(other);
             if (!c || c == trigger) return 0;
             // Contacts need a body on one side, and never pair a body with itself.
             if (!c->body && !trigger->body) return 0;
             if (c->body && c->body == trigger->body) return 0;
             if (c->place == Collider::Place::Child && !filter.Accept(*c)) return 0;
-            if (c->trigger && c < trigger) out.push_back({c, trigger});
-            else out.push_back({trigger, c});
+            if (c->trigger && c < trigger)
+                out.push_back({c, trigger});
+            else
+                out.push_back({trigger, c});
             return 0;
         }
     };

@@ -21,9 +21,19 @@ TEST_F(Bodies, ForceModesChangeVelocityAsTheyShould) {
         Vec3 afterStep;  // and after one step
     } rows[] = {
         {"impulse: J / m at once", ForceMode::Impulse, 2, {4, 0, -2}, {2, 0, -1}, {2, 0, -1}},
-        {"velocity change: at once, mass ignored", ForceMode::VelocityChange, 2, {4, 0, 0}, {4, 0, 0}, {4, 0, 0}},
+        {"velocity change: at once, mass ignored",
+         ForceMode::VelocityChange,
+         2,
+         {4, 0, 0},
+         {4, 0, 0},
+         {4, 0, 0}},
         {"force: F * step / m over one step", ForceMode::Force, 2, {10, 5, 0}, {0, 0, 0}, {0.1f, 0.05f, 0}},
-        {"acceleration: a * step, mass ignored", ForceMode::Acceleration, 4, {10, 0, 0}, {0, 0, 0}, {0.2f, 0, 0}},
+        {"acceleration: a * step, mass ignored",
+         ForceMode::Acceleration,
+         4,
+         {10, 0, 0},
+         {0, 0, 0},
+         {0.2f, 0, 0}},
     };
     float x = 0;
     for (const Row& r : rows) {
@@ -172,7 +182,12 @@ TEST_F(Bodies, ExplosionPushesAwayFromTheLoweredCentreWeakerWithDistance) {
         {"other side", {0, 0, -3}, 5, 0, ForceMode::Impulse, {0, 0, -5}},
         {"beyond the radius: nothing", {6, 0, 0}, 5, 0, ForceMode::Impulse, {0, 0, 0}},
         {"lowered centre lifts", {2, 0, 0}, 5, 2, ForceMode::Impulse, Vec3(7, 7, 0) / std::sqrt(2.0f)},
-        {"lowered centre under the body pushes it straight up", {0, 3, 0}, 5, 1, ForceMode::Impulse, {0, 5, 0}},
+        {"lowered centre under the body pushes it straight up",
+         {0, 3, 0},
+         5,
+         1,
+         ForceMode::Impulse,
+         {0, 5, 0}},
         {"radius 0: full strength anywhere", {20, 0, 0}, 0, 0, ForceMode::Impulse, {10, 0, 0}},
         {"centre inside the body", {0.2f, 0, 0}, 5, 0, ForceMode::Impulse, {10, 0, 0}},
         {"as a force, over one step", {2, 0, 0}, 5, 0, ForceMode::Force, {7 * kStep, 0, 0}},

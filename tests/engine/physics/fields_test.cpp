@@ -33,7 +33,8 @@ void Load(Component& c, const char* field, const Json& value) {
 
 TEST_F(Fields, EveryComponentRegistersItsFields) {
     using Names = std::vector<std::string>;
-    EXPECT_EQ(FieldNames("Rigidbody"), (Names{"mass", "drag", "angularDrag", "useGravity", "isKinematic", "constraints"}));
+    EXPECT_EQ(FieldNames("Rigidbody"),
+              (Names{"mass", "drag", "angularDrag", "useGravity", "isKinematic", "constraints"}));
     EXPECT_EQ(FieldNames("BoxCollider"), (Names{"isTrigger", "center", "size"}));
     EXPECT_EQ(FieldNames("SphereCollider"), (Names{"isTrigger", "center", "radius"}));
     EXPECT_EQ(FieldNames("CapsuleCollider"), (Names{"isTrigger", "center", "radius", "height", "direction"}));
@@ -49,7 +50,8 @@ TEST_F(Fields, ValuesFromFilesReachThePhysics) {
     Load(body, "mass", 4);
     Load(body, "useGravity", false);
     Load(body, "constraints", Json::array({"FreezePositionX", "FreezeRotation"}));
-    EXPECT_EQ(body.constraints(), RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezeRotation);
+    EXPECT_EQ(body.constraints(),
+              RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezeRotation);
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
     EXPECT_NEAR(hit.distance, 3, 1e-3f);
@@ -61,9 +63,11 @@ TEST_F(Fields, ValuesFromFilesReachThePhysics) {
     Load(body, "constraints", "FreezeAll");
     EXPECT_EQ(body.constraints(), RigidbodyConstraints::FreezeAll);
     PathSaveContext save;
-    EXPECT_EQ(body.typeInfo()->FindField("constraints")->save(detail::ToVoid<Object>(&body), save), Json("FreezeAll"));
+    EXPECT_EQ(body.typeInfo()->FindField("constraints")->save(detail::ToVoid<Object>(&body), save),
+              Json("FreezeAll"));
     Load(box, "isTrigger", true);
-    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 10, Physics::AllLayers, QueryTriggerInteraction::Ignore));
+    EXPECT_FALSE(
+        Physics::Raycast({0, 0, 0}, {0, 0, 1}, 10, Physics::AllLayers, QueryTriggerInteraction::Ignore));
 }
 
 }  // namespace

@@ -38,8 +38,10 @@ protected:
 
     GameObject& Spawn(const std::string& name, const Vec3& pos, Transform* parent = nullptr) {
         GameObject& g = h.Create(name, parent);
-        if (parent) g.transform().SetLocalPosition(pos);
-        else g.transform().SetPosition(pos);
+        if (parent)
+            g.transform().SetLocalPosition(pos);
+        else
+            g.transform().SetPosition(pos);
         return g;
     }
     BoxCollider& Box(const std::string& name, const Vec3& pos, const Vec3& size = Vec3(1),
@@ -48,7 +50,8 @@ protected:
         b.SetSize(size);
         return b;
     }
-    SphereCollider& Ball(const std::string& name, const Vec3& pos, float radius = 0.5f, Transform* parent = nullptr) {
+    SphereCollider& Ball(const std::string& name, const Vec3& pos, float radius = 0.5f,
+                         Transform* parent = nullptr) {
         SphereCollider& s = Spawn(name, pos, parent).AddComponent<SphereCollider>();
         s.SetRadius(radius);
         return s;

@@ -44,7 +44,8 @@ TEST_P(RayCases, HitsTheShapeWhereItIs) {
     EXPECT_NEAR(hit.distance, c.distance, 2e-3f) << c.name;
 }
 
-MeshCollider& Mesh(PhysicsTest& t, const Vec3& pos, bool convex, std::vector<Vec3> points, std::vector<int> tris) {
+MeshCollider& Mesh(PhysicsTest& t, const Vec3& pos, bool convex, std::vector<Vec3> points,
+                   std::vector<int> tris) {
     auto& f = static_cast<RayCases&>(t);
     MeshCollider& m = f.Spawn("Mesh", pos).AddComponent<MeshCollider>();
     m.SetConvex(convex);
@@ -55,7 +56,8 @@ MeshCollider& Mesh(PhysicsTest& t, const Vec3& pos, bool convex, std::vector<Vec
 
 std::vector<Vec3> CubeCorners() {
     std::vector<Vec3> p;
-    for (int i = 0; i < 8; ++i) p.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+    for (int i = 0; i < 8; ++i)
+        p.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
     return p;
 }
 
@@ -66,74 +68,137 @@ std::vector<int> SquareTriangles() { return {0, 1, 2, 0, 2, 3}; }
 INSTANTIATE_TEST_SUITE_P(
     Shapes, RayCases,
     ::testing::Values(
-        RayCase{"box", [](PhysicsTest& t) -> Collider& { return static_cast<RayCases&>(t).Box("Box", {0, 0, 5}, Vec3(2)); },
-                {0, 0, 0}, {0, 0, 1}, {0, 0, 4}, {0, 0, -1}, 4},
+        RayCase{"box",
+                [](PhysicsTest& t) -> Collider& {
+                    return static_cast<RayCases&>(t).Box("Box", {0, 0, 5}, Vec3(2));
+                },
+                {0, 0, 0},
+                {0, 0, 1},
+                {0, 0, 4},
+                {0, 0, -1},
+                4},
         RayCase{"box off centre, unnormalised direction",
-                [](PhysicsTest& t) -> Collider& { return static_cast<RayCases&>(t).Box("Box", {0.5f, 0.25f, 5}, Vec3(2)); },
-                {0, 0, 0}, {0, 0, 3}, {0, 0, 4}, {0, 0, -1}, 4},
+                [](PhysicsTest& t) -> Collider& {
+                    return static_cast<RayCases&>(t).Box("Box", {0.5f, 0.25f, 5}, Vec3(2));
+                },
+                {0, 0, 0},
+                {0, 0, 3},
+                {0, 0, 4},
+                {0, 0, -1},
+                4},
         RayCase{"box turned 90 degrees about Y",
                 [](PhysicsTest& t) -> Collider& {
                     BoxCollider& b = static_cast<RayCases&>(t).Box("Box", {0, 0, 5}, {4, 1, 1});
                     b.transform().SetRotation(Euler(0, 90, 0));
                     return b;
                 },
-                {0, 0, 0}, {0, 0, 1}, {0, 0, 3}, {0, 0, -1}, 3},
+                {0, 0, 0},
+                {0, 0, 1},
+                {0, 0, 3},
+                {0, 0, -1},
+                3},
         RayCase{"box scaled by its object",
                 [](PhysicsTest& t) -> Collider& {
                     BoxCollider& b = static_cast<RayCases&>(t).Box("Box", {0, 0, 5});
                     b.transform().SetLocalScale(Vec3(2));
                     return b;
                 },
-                {0, 0, 0}, {0, 0, 1}, {0, 0, 4}, {0, 0, -1}, 4},
+                {0, 0, 0},
+                {0, 0, 1},
+                {0, 0, 4},
+                {0, 0, -1},
+                4},
         RayCase{"box with a centre offset",
                 [](PhysicsTest& t) -> Collider& {
                     BoxCollider& b = static_cast<RayCases&>(t).Box("Box", {0, 0, 5});
                     b.SetCenter({0, 0, -1});
                     return b;
                 },
-                {0, 0, 0}, {0, 0, 1}, {0, 0, 3.5f}, {0, 0, -1}, 3.5f},
-        RayCase{"sphere", [](PhysicsTest& t) -> Collider& { return static_cast<RayCases&>(t).Ball("Ball", {3, 0, 0}, 1); },
-                {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {-1, 0, 0}, 2},
-        RayCase{"sphere from above",
-                [](PhysicsTest& t) -> Collider& { return static_cast<RayCases&>(t).Ball("Ball", {0, 0, 0}, 0.5f); },
-                {0, 10, 0}, {0, -1, 0}, {0, 0.5f, 0}, {0, 1, 0}, 9.5f},
-        RayCase{"capsule side",
+                {0, 0, 0},
+                {0, 0, 1},
+                {0, 0, 3.5f},
+                {0, 0, -1},
+                3.5f},
+        RayCase{"sphere",
                 [](PhysicsTest& t) -> Collider& {
-                    CapsuleCollider& c = static_cast<RayCases&>(t).Spawn("Capsule", {0, 0, -4}).AddComponent<CapsuleCollider>();
-                    c.SetRadius(0.5f);
-                    c.SetHeight(3);
-                    return c;
+                    return static_cast<RayCases&>(t).Ball("Ball", {3, 0, 0}, 1);
                 },
-                {0, 0.8f, 0}, {0, 0, -1}, {0, 0.8f, -3.5f}, {0, 0, 1}, 3.5f},
+                {0, 0, 0},
+                {1, 0, 0},
+                {2, 0, 0},
+                {-1, 0, 0},
+                2},
+        RayCase{"sphere from above",
+                [](PhysicsTest& t) -> Collider& {
+                    return static_cast<RayCases&>(t).Ball("Ball", {0, 0, 0}, 0.5f);
+                },
+                {0, 10, 0},
+                {0, -1, 0},
+                {0, 0.5f, 0},
+                {0, 1, 0},
+                9.5f},
+        RayCase{
+            "capsule side",
+            [](PhysicsTest& t) -> Collider& {
+                CapsuleCollider& c =
+                    static_cast<RayCases&>(t).Spawn("Capsule", {0, 0, -4}).AddComponent<CapsuleCollider>();
+                c.SetRadius(0.5f);
+                c.SetHeight(3);
+                return c;
+            },
+            {0, 0.8f, 0},
+            {0, 0, -1},
+            {0, 0.8f, -3.5f},
+            {0, 0, 1},
+            3.5f},
         RayCase{"capsule end along X",
                 [](PhysicsTest& t) -> Collider& {
-                    CapsuleCollider& c = static_cast<RayCases&>(t).Spawn("Capsule", {5, 0, 0}).AddComponent<CapsuleCollider>();
+                    CapsuleCollider& c =
+                        static_cast<RayCases&>(t).Spawn("Capsule", {5, 0, 0}).AddComponent<CapsuleCollider>();
                     c.SetRadius(0.5f);
                     c.SetHeight(3);
                     c.SetDirection(0);
                     return c;
                 },
-                {0, 0, 0}, {1, 0, 0}, {3.5f, 0, 0}, {-1, 0, 0}, 3.5f},
-        RayCase{"convex mesh", [](PhysicsTest& t) -> Collider& { return Mesh(t, {0, 0, 5}, true, CubeCorners(), {}); },
-                {0.1f, 0.2f, 0}, {0, 0, 1}, {0.1f, 0.2f, 4.5f}, {0, 0, -1}, 4.5f},
+                {0, 0, 0},
+                {1, 0, 0},
+                {3.5f, 0, 0},
+                {-1, 0, 0},
+                3.5f},
+        RayCase{"convex mesh",
+                [](PhysicsTest& t) -> Collider& {
+                    return Mesh(t, {0, 0, 5}, true, CubeCorners(), {});
+                },
+                {0.1f, 0.2f, 0},
+                {0, 0, 1},
+                {0.1f, 0.2f, 4.5f},
+                {0, 0, -1},
+                4.5f},
         RayCase{"triangle mesh",
-                [](PhysicsTest& t) -> Collider& { return Mesh(t, {0, 0, 5}, false, Square(), SquareTriangles()); },
-                {0.3f, -0.4f, 0}, {0, 0, 1}, {0.3f, -0.4f, 5}, {0, 0, -1}, 5}),
+                [](PhysicsTest& t) -> Collider& {
+                    return Mesh(t, {0, 0, 5}, false, Square(), SquareTriangles());
+                },
+                {0.3f, -0.4f, 0},
+                {0, 0, 1},
+                {0.3f, -0.4f, 5},
+                {0, 0, -1},
+                5}),
     [](const ::testing::TestParamInfo<RayCase>& i) {
         std::string n = i.param.name;
-        std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+        std::replace_if(
+            n.begin(), n.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
         return n;
     });
 
 TEST_F(Queries, RayMissesWhatIsOutOfReachBehindOrAround) {
     Box("Box", {0, 0, 5}, Vec3(2));
-    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 3.9f));   // too short
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 3.9f));  // too short
     EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 4.1f));
-    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, -1}));        // behind
-    EXPECT_FALSE(Physics::Raycast({0, 1.5f, 0}, {0, 0, 1}));      // passes above
-    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 0}));         // no direction
-    EXPECT_FALSE(Physics::Raycast({0, 0, 5}, {0, 0, 1}));         // starts inside
-    EXPECT_TRUE(Physics::Raycast({0, 0, -1000}, {0, 0, 1}));      // unbounded, from far away
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, -1}));    // behind
+    EXPECT_FALSE(Physics::Raycast({0, 1.5f, 0}, {0, 0, 1}));  // passes above
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 0}));     // no direction
+    EXPECT_FALSE(Physics::Raycast({0, 0, 5}, {0, 0, 1}));     // starts inside
+    EXPECT_TRUE(Physics::Raycast({0, 0, -1000}, {0, 0, 1}));  // unbounded, from far away
 }
 
 TEST_F(Queries, TriangleMeshIsNotHitFromBehind) {
@@ -243,7 +308,10 @@ TEST_F(Queries, TriggerPolicyGlobalAndPerQuery) {
     BoxCollider& trigger = Box("Trigger", {0, 0, 3});
     trigger.SetIsTrigger(true);
     BoxCollider& solid = Box("Solid", {0, 0, 6});
-    const bool saved = Physics::queriesHitTriggers;
+    struct Restore {
+        bool saved = Physics::queriesHitTriggers;
+        ~Restore() { Physics::queriesHitTriggers = saved; }
+    } restore;
 
     struct Row {
         bool global;
@@ -264,25 +332,25 @@ TEST_F(Queries, TriggerPolicyGlobalAndPerQuery) {
         ASSERT_TRUE(Physics::Linecast({0, 0, 0}, {0, 0, 10}, line, Physics::AllLayers, r.q));
         EXPECT_EQ(line.collider.get(), r.expected);
         auto found = Physics::OverlapSphere({0, 0, 4.5f}, 2, Physics::AllLayers, r.q);
-        bool sawTrigger = std::any_of(found.begin(), found.end(), [&](auto& c) { return c.get() == &trigger; });
+        bool sawTrigger =
+            std::any_of(found.begin(), found.end(), [&](auto& c) { return c.get() == &trigger; });
         EXPECT_EQ(sawTrigger, r.expected == &trigger);
     }
-    Physics::queriesHitTriggers = saved;
 }
 
 TEST_F(Queries, OverlapSphereFindsExactlyWhatItMeets) {
     // Sphere of radius 1 at the origin.
     BoxCollider& overlapping = Box("Overlapping", {1.4f, 0, 0});       // face at 0.9
-    Box("JustApart", {-1.51f, 0, 0});                                   // face at -1.01
-    Box("Apart", {0, 1.6f, 0});                                         // face at 1.1
-    SphereCollider& touching = Ball("Touching", {0, 0, 1.45f}, 0.5f);   // 0.95 from the centre
-    Ball("Missing", {0, 0, -1.6f}, 0.5f);                               // 1.1 away
-    BoxCollider& around = Box("Around", {0, 0, 0}, Vec3(10));           // the sphere lies inside it
+    Box("JustApart", {-1.51f, 0, 0});                                  // face at -1.01
+    Box("Apart", {0, 1.6f, 0});                                        // face at 1.1
+    SphereCollider& touching = Ball("Touching", {0, 0, 1.45f}, 0.5f);  // 0.95 from the centre
+    Ball("Missing", {0, 0, -1.6f}, 0.5f);                              // 1.1 away
+    BoxCollider& around = Box("Around", {0, 0, 0}, Vec3(10));          // the sphere lies inside it
     // Box corner at (0.6, 0.6, 0.6): 1.04 from the centre, though the box's bounds reach in.
     Box("Corner", {1.1f, 1.1f, 1.1f});
     GameObject& body = Spawn("Body", {0, -3, 0});
     body.AddComponent<Rigidbody>().SetIsKinematic(true);
-    BoxCollider& part = Box("Part", {0, 2.3f, 0}, Vec3(1), &body.transform());    // top at -0.2
+    BoxCollider& part = Box("Part", {0, 2.3f, 0}, Vec3(1), &body.transform());  // top at -0.2
     Box("FarPart", {0, -2, 0}, Vec3(1), &body.transform());
     BoxCollider& off = Box("Disabled", {0, 0, 0.2f});
     off.SetEnabled(false);
@@ -290,7 +358,8 @@ TEST_F(Queries, OverlapSphereFindsExactlyWhatItMeets) {
     std::set<std::string> names;
     for (const Ref<Collider>& c : Physics::OverlapSphere({0, 0, 0}, 1)) {
         ASSERT_TRUE(c);
-        EXPECT_TRUE(names.insert(c->gameObject().name()).second) << "listed twice: " << c->gameObject().name();
+        EXPECT_TRUE(names.insert(c->gameObject().name()).second)
+            << "listed twice: " << c->gameObject().name();
     }
     EXPECT_EQ(names, (std::set<std::string>{"Overlapping", "Touching", "Around", "Part"}));
 
@@ -354,17 +423,32 @@ TEST_F(Queries, MovedCollidersAreFoundAtTheirNewPlaceByTheNextQuery) {
         std::function<void()> move;
         Collider* expected;
     } rows[] = {
-        {"scenery moved away", [&] { scenery.transform().SetPosition({0, 10, 5}); }, nullptr},
-        {"kinematic body moved in", [&] { mover.transform().SetPosition({0, 0, 5}); }, &moverBox},
+        {"scenery moved away",
+         [&] {
+             scenery.transform().SetPosition({0, 10, 5});
+         },
+         nullptr},
+        {"kinematic body moved in",
+         [&] {
+             mover.transform().SetPosition({0, 0, 5});
+         },
+         &moverBox},
         {"kinematic body turned away",
          [&] {
              moverBox.SetCenter({3, 0, 0});
              mover.transform().SetRotation(Euler(0, 0, 90));
          },
          nullptr},
-        {"parent of scenery moved in", [&] { parent.transform().SetPosition({0, 0, -1}); }, &child},
+        {"parent of scenery moved in",
+         [&] {
+             parent.transform().SetPosition({0, 0, -1});
+         },
+         &child},
         {"scenery moved back in front",
-         [&] { scenery.transform().SetPosition({0, 0, 2}); }, &scenery},
+         [&] {
+             scenery.transform().SetPosition({0, 0, 2});
+         },
+         &scenery},
     };
     for (const Row& r : rows) {
         r.move();
@@ -400,6 +484,71 @@ TEST_F(Queries, ShapeChangesCountAtTheNextQuery) {
     Bounds b = box.bounds();
     ExpectNear(b.center, {0, 0, 5}, 1e-3f);
     ExpectNear(b.extents, Vec3(3), 0.05f);
+}
+
+}  // namespace
+}  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+TEST_F(Queries, ReparentingMovesAColliderIntoAndOutOfABody) {
+    BoxCollider& loose = Box("Loose", {0, 0, 5});
+    GameObject& carrier = Spawn("Carrier", {10, 0, 0});
+    Rigidbody& body = carrier.AddComponent<Rigidbody>();
+    body.SetIsKinematic(true);
+    RaycastHit hit;
+    loose.transform().SetParent(&carrier.transform());
+    EXPECT_EQ(loose.attachedRigidbody(), &body);
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.transform.get(), &carrier.transform());
+    // Carried along when the body moves.
+    carrier.transform().SetPosition({10, 5, 0});
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
+    ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, 0, 1}, hit));
+    loose.transform().SetParent(nullptr);
+    EXPECT_EQ(loose.attachedRigidbody(), nullptr);
+    ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.transform.get(), &loose.transform());
+}
+
+// A V-shaped valley (two slopes meeting at y = 0) under its hull (top at y = 1).
+TEST_F(Queries, AConcaveMeshIsItselfUnlessItsBodyMoves) {
+    MeshCollider& valley = Spawn("Valley", {0, 0, 0}).AddComponent<MeshCollider>();
+    valley.SetPoints({{-1, 1, -1}, {-1, 1, 1}, {0, 0, -1}, {0, 0, 1}, {1, 1, -1}, {1, 1, 1}});
+    valley.SetTriangles({0, 1, 3, 0, 3, 2, 2, 3, 5, 2, 5, 4});
+    auto surface = [] {
+        RaycastHit hit;
+        return Physics::Raycast({0.25f, 5, 0}, {0, -1, 0}, hit) ? hit.point.y : -100.0f;
+    };
+    EXPECT_NEAR(surface(), 0.25f, 1e-3f) << "scenery: the triangles";
+    Rigidbody& body = BodyOn(valley);
+    EXPECT_NEAR(surface(), 1.0f, 0.02f) << "in a moving body: the hull";
+    body.SetIsKinematic(true);
+    EXPECT_NEAR(surface(), 0.25f, 1e-3f) << "in a kinematic body: the triangles again";
+    valley.SetConvex(true);
+    EXPECT_NEAR(surface(), 1.0f, 0.02f) << "convex: the hull";
+}
+
+TEST_F(Queries, MeshCollidersTakeTheObjectsMeshWhenThereIsOne) {
+    struct Restore {
+        ~Restore() { MeshCollider::SetMeshProvider(nullptr); }
+    } restore;
+    MeshCollider::SetMeshProvider(
+        [](const GameObject& go, std::vector<Vec3>& points, std::vector<uint32_t>&) {
+            if (go.name() != "WithMesh") return false;
+            for (int i = 0; i < 8; ++i) points.emplace_back(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+            return true;
+        });
+    MeshCollider& withMesh = Spawn("WithMesh", {0, 0, 5}).AddComponent<MeshCollider>();
+    withMesh.SetConvex(true);
+    MeshCollider& without = Spawn("Without", {0, 5, 5}).AddComponent<MeshCollider>();
+    without.SetConvex(true);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider.get(), &withMesh);
+    EXPECT_NEAR(hit.distance, 4, 1e-2f);
+    EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, 0, 1})) << "no mesh and no points: nothing to hit";
 }
 
 }  // namespace
