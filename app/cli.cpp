@@ -35,21 +35,21 @@ std::string Usage() {
         "           [--screenshot FILE] [--size WxH]\n"
         "  railshot --list-components\n";
     for (auto& c : Commands()) u += "  railshot " + c.usage + "\n";
-    u +=
-        "\n"
-        "  --headless         draw nothing, need no display; frames advance by --fixed-dt (default 1/60)\n"
-        "  --scene            a name from content/scenes.json or the path of a scene file (default: index 0)\n"
-        "  --data-dir         stored settings and data files (default $XDG_DATA_HOME/railshot)\n"
-        "  --seed             seed of the random generator (default 0 headless, else from the clock)\n"
-        "  --fixed-dt         real seconds per frame, exactly\n"
-        "  --frames/--seconds how long to run (headless without either: until the game quits)\n"
-        "  --input            input script {\"events\": [{\"t\": 0.5, \"click\": \"ButtonStart\"}, ...]}\n"
-        "  --trace            one JSON line per event: frame, t, rt, kind (log, spawn, destroy, prefs,\n"
-        "                     analytics, timescale, scene)\n"
-        "  --dump             the whole scene as JSON when the run ends\n"
-        "  --list-components  every registered component, record and asset type as JSON\n"
-        "exit status: 0 clean run; 1 the run failed (an input event, a scene load, a screenshot);\n"
-        "             2 bad arguments or bad files\n";
+    u += "\n"
+         "  --headless         draw nothing, need no display; frames advance by --fixed-dt (default 1/60)\n"
+         "  --scene            a name from content/scenes.json or the path of a scene file (default: index "
+         "0)\n"
+         "  --data-dir         stored settings and data files (default $XDG_DATA_HOME/railshot)\n"
+         "  --seed             seed of the random generator (default 0 headless, else from the clock)\n"
+         "  --fixed-dt         real seconds per frame, exactly\n"
+         "  --frames/--seconds how long to run (headless without either: until the game quits)\n"
+         "  --input            input script {\"events\": [{\"t\": 0.5, \"click\": \"ButtonStart\"}, ...]}\n"
+         "  --trace            one JSON line per event: frame, t, rt, kind (log, spawn, destroy, prefs,\n"
+         "                     analytics, timescale, scene)\n"
+         "  --dump             the whole scene as JSON when the run ends\n"
+         "  --list-components  every registered component, record and asset type as JSON\n"
+         "exit status: 0 clean run; 1 the run failed (an input event, a scene load, a screenshot);\n"
+         "             2 bad arguments or bad files\n";
     return u;
 }
 
@@ -107,13 +107,15 @@ bool ParseRunArguments(const std::vector<std::string>& args, Parsed& out, std::s
         } else if (arg == "--seed") {
             if (!take()) return false;
             long long n = 0;
-            if (!ToLong(value, n) || n < 0 || n > 0xffffffffLL) return bad("expected a whole number from 0 to 4294967295");
+            if (!ToLong(value, n) || n < 0 || n > 0xffffffffLL)
+                return bad("expected a whole number from 0 to 4294967295");
             o.seed = static_cast<uint32_t>(n);
             o.seedGiven = true;
         } else if (arg == "--fixed-dt") {
             if (!take()) return false;
             double d = 0;
-            if (!ToDouble(value, d) || d <= 0 || d > 1) return bad("expected seconds per frame, above 0 and at most 1");
+            if (!ToDouble(value, d) || d <= 0 || d > 1)
+                return bad("expected seconds per frame, above 0 and at most 1");
             o.fixedDt = static_cast<float>(d);
             fixedGiven = true;
         } else if (arg == "--frames") {
@@ -129,13 +131,16 @@ bool ParseRunArguments(const std::vector<std::string>& args, Parsed& out, std::s
         } else if (arg == "--input" || arg == "--trace" || arg == "--dump" || arg == "--screenshot") {
             if (!take()) return false;
             if (value.empty()) return bad("expected a file");
-            (arg == "--input" ? o.inputFile : arg == "--trace" ? o.traceFile : arg == "--dump" ? o.dumpFile : o.screenshotFile) = value;
+            (arg == "--input"   ? o.inputFile
+             : arg == "--trace" ? o.traceFile
+             : arg == "--dump"  ? o.dumpFile
+                                : o.screenshotFile) = value;
         } else if (arg == "--size") {
             if (!take()) return false;
             size_t x = value.find('x');
             long long w = 0, h = 0;
-            if (x == std::string::npos || !ToLong(value.substr(0, x), w) || !ToLong(value.substr(x + 1), h) || w <= 0 ||
-                h <= 0 || w > 16384 || h > 16384)
+            if (x == std::string::npos || !ToLong(value.substr(0, x), w) || !ToLong(value.substr(x + 1), h) ||
+                w <= 0 || h <= 0 || w > 16384 || h > 16384)
                 return bad("expected WIDTHxHEIGHT in pixels, such as 540x960");
             o.width = static_cast<int>(w);
             o.height = static_cast<int>(h);

@@ -13,10 +13,14 @@
 
 using namespace rs;
 
-RS_ASSET(DemoTuning, "DemoTuning") { t.field("interval", &DemoTuning::interval).field("lifetime", &DemoTuning::lifetime); }
+RS_ASSET(DemoTuning, "DemoTuning") {
+    t.field("interval", &DemoTuning::interval).field("lifetime", &DemoTuning::lifetime);
+}
 
 RS_COMPONENT(DemoSpinner, "DemoSpinner") {
-    t.field("speed", &DemoSpinner::speed).field("axis", &DemoSpinner::axis).field("target", &DemoSpinner::target);
+    t.field("speed", &DemoSpinner::speed)
+        .field("axis", &DemoSpinner::axis)
+        .field("target", &DemoSpinner::target);
 }
 
 RS_COMPONENT(DemoSpawner, "DemoSpawner") {
@@ -46,10 +50,11 @@ void DemoSpawner::Update() {
     timer_ += Time::deltaTime();
     if (timer_ < interval) return;
     timer_ -= interval;
-    Vec3 offset{Random::Range(-area.x, area.x), Random::Range(-area.y, area.y), Random::Range(-area.z, area.z)};
+    Vec3 offset{Random::Range(-area.x, area.x), Random::Range(-area.y, area.y),
+                Random::Range(-area.z, area.z)};
     // Throws (one error line) when the prefab is unset: scene data is trusted.
-    GameObject& copy = Engine::Get().scene().Instantiate(*prefab, transform().position() + offset, QuatIdentity(),
-                                                         &transform());
+    GameObject& copy = Engine::Get().scene().Instantiate(*prefab, transform().position() + offset,
+                                                         QuatIdentity(), &transform());
     ++spawned;
     char at[96];
     std::snprintf(at, sizeof at, " #%d at (%.2f, %.2f, %.2f)", spawned, offset.x, offset.y, offset.z);

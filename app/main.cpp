@@ -2,9 +2,10 @@
 // The railshot command: a run of the game (see app/run.h), --list-components,
 // or a subcommand registered through engine/io/app_hooks.h ("debug show",
 // "check-levels", ...).
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/cli.h"
@@ -41,8 +42,10 @@ int Command(std::vector<std::string> args) {
     // Two words first ("debug show"), then one ("check-levels").
     const rs::CommandEntry* cmd = nullptr;
     size_t words = 0;
-    if (args.size() >= 2 && (cmd = rs::FindCommand(args[0] + " " + args[1]))) words = 2;
-    else if ((cmd = rs::FindCommand(args[0]))) words = 1;
+    if (args.size() >= 2 && (cmd = rs::FindCommand(args[0] + " " + args[1])))
+        words = 2;
+    else if ((cmd = rs::FindCommand(args[0])))
+        words = 1;
     if (!cmd) {
         std::string known;
         bool group = false;
@@ -53,12 +56,14 @@ int Command(std::vector<std::string> args) {
             }
         }
         if (group && args.size() >= 2)
-            std::fprintf(stderr, "railshot: unknown %s command '%s' (known: %s)\n", args[0].c_str(), args[1].c_str(),
-                         known.c_str());
+            std::fprintf(stderr, "railshot: unknown %s command '%s' (known: %s)\n", args[0].c_str(),
+                         args[1].c_str(), known.c_str());
         else if (group)
-            std::fprintf(stderr, "railshot: %s needs a command (known: %s)\n", args[0].c_str(), known.c_str());
+            std::fprintf(stderr, "railshot: %s needs a command (known: %s)\n", args[0].c_str(),
+                         known.c_str());
         else
-            std::fprintf(stderr, "railshot: unknown command '%s' (railshot --help lists them)\n", args[0].c_str());
+            std::fprintf(stderr, "railshot: unknown command '%s' (railshot --help lists them)\n",
+                         args[0].c_str());
         return 2;
     }
     rs::CommandContext ctx;
@@ -79,16 +84,16 @@ int Command(std::vector<std::string> args) {
 }
 
 // railshot debug show: the stored settings of --data-dir.
-[[maybe_unused]] const bool kDebugShow =
-    rs::RegisterCommand("debug show", "debug show [--data-dir DIR]   print the stored settings as JSON",
-                        [](rs::CommandContext& c) {
-                            if (!c.args.empty()) {
-                                std::fprintf(stderr, "railshot: debug show: unexpected argument '%s'\n", c.args[0].c_str());
-                                return 2;
-                            }
-                            std::printf("%s\n", rs::PlayerPrefs::ToJson().dump(2).c_str());
-                            return 0;
-                        });
+[[maybe_unused]] const bool kDebugShow = rs::RegisterCommand(
+    "debug show", "debug show [--data-dir DIR]   print the stored settings as JSON",
+    [](rs::CommandContext& c) {
+        if (!c.args.empty()) {
+            std::fprintf(stderr, "railshot: debug show: unexpected argument '%s'\n", c.args[0].c_str());
+            return 2;
+        }
+        std::printf("%s\n", rs::PlayerPrefs::ToJson().dump(2).c_str());
+        return 0;
+    });
 
 }  // namespace
 

@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <random>
-
 #include <nlohmann/json.hpp>
+#include <random>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -54,8 +53,8 @@ public:
             t = ts.inFixedStep ? ts.fixedTime : ts.time;
             rt = ts.realtime;
         }
-        std::string line = "{\"frame\":" + std::to_string(frame) + ",\"t\":" + Dump(t) + ",\"rt\":" + Dump(rt) +
-                           ",\"kind\":" + Dump(std::string(kind));
+        std::string line = "{\"frame\":" + std::to_string(frame) + ",\"t\":" + Dump(t) +
+                           ",\"rt\":" + Dump(rt) + ",\"kind\":" + Dump(std::string(kind));
         if (fields.is_object())
             for (auto& [k, v] : fields.items()) line += "," + Dump(k) + ":" + Dump(v);
         line += "}\n";
@@ -96,7 +95,8 @@ private:
 class Runner : public RunContext {
 public:
     Runner(const RunOptions& o, Engine& e) : options_(o), engine_(e) {
-        if (o.frames >= 0) frameLimit_ = o.frames;
+        if (o.frames >= 0)
+            frameLimit_ = o.frames;
         else if (o.seconds >= 0 && o.fixedDt > 0)
             frameLimit_ = static_cast<long>(std::ceil(o.seconds / static_cast<double>(o.fixedDt) - 1e-6));
     }
@@ -126,7 +126,8 @@ public:
             return false;
         }
         bool over = (frameLimit_ >= 0 && framesRun_ >= frameLimit_) ||
-                    (frameLimit_ < 0 && options_.seconds >= 0 && engine_.time().realtime + 1e-6 >= options_.seconds) ||
+                    (frameLimit_ < 0 && options_.seconds >= 0 &&
+                     engine_.time().realtime + 1e-6 >= options_.seconds) ||
                     engine_.quitRequested();
         if (over) Finish();
         return !over;
@@ -171,7 +172,8 @@ int RunGame(const RunOptions& given) {
         return 2;
     }
     if (!o.screenshotFile.empty() && !GetScreenshotHook()) {
-        Say(std::string("--screenshot: no screenshot support built") + (o.headless ? " for headless runs" : ""));
+        Say(std::string("--screenshot: no screenshot support built") +
+            (o.headless ? " for headless runs" : ""));
         return 2;
     }
     InputScript script;
@@ -223,8 +225,10 @@ int RunGame(const RunOptions& given) {
         }
         if (!o.inputFile.empty()) engine->System<InputSystem>().Play(std::move(script));
         if (o.autoplay) {
-            if (const AutoplayHook& autoplay = GetAutoplayHook()) autoplay(run);
-            else Log::Warning("--autoplay: no autoplayer is built; the run goes on without one");
+            if (const AutoplayHook& autoplay = GetAutoplayHook())
+                autoplay(run);
+            else
+                Log::Warning("--autoplay: no autoplayer is built; the run goes on without one");
         }
 
         if (o.headless) {
@@ -241,7 +245,8 @@ int RunGame(const RunOptions& given) {
                 Log::Error("--dump " + o.dumpFile + ": cannot write the file");
                 status = 2;
             } else {
-                std::string text = DumpScene(engine->scene()).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+                std::string text =
+                    DumpScene(engine->scene()).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
                 std::fputs(text.c_str(), f);
                 std::fclose(f);
             }

@@ -82,9 +82,15 @@ bool ValidButton(int b) { return b >= 0 && b < kButtons; }
 
 }  // namespace
 
-bool GetMouseButton(int button) { return ValidButton(button) && S().buttons[static_cast<size_t>(button)].held; }
-bool GetMouseButtonDown(int button) { return ValidButton(button) && S().buttons[static_cast<size_t>(button)].down; }
-bool GetMouseButtonUp(int button) { return ValidButton(button) && S().buttons[static_cast<size_t>(button)].up; }
+bool GetMouseButton(int button) {
+    return ValidButton(button) && S().buttons[static_cast<size_t>(button)].held;
+}
+bool GetMouseButtonDown(int button) {
+    return ValidButton(button) && S().buttons[static_cast<size_t>(button)].down;
+}
+bool GetMouseButtonUp(int button) {
+    return ValidButton(button) && S().buttons[static_cast<size_t>(button)].up;
+}
 Vec2 mousePosition() { return S().position; }
 int touchCount() { return S().buttons[0].held ? 1 : 0; }
 

@@ -44,10 +44,14 @@ InputScript InputScript::Parse(const Json& j, const std::string& file) {
             allowed[1] = "pointer", allowed[2] = "x", allowed[3] = "y", allowed[4] = "button";
             const Json& p = e["pointer"];
             std::string what = p.is_string() ? p.get<std::string>() : "";
-            if (what == "down") ev.kind = ScriptEvent::PointerDown;
-            else if (what == "move") ev.kind = ScriptEvent::PointerMove;
-            else if (what == "up") ev.kind = ScriptEvent::PointerUp;
-            else Fail(file, at + ".pointer", "expected \"down\", \"move\" or \"up\", got " + p.dump());
+            if (what == "down")
+                ev.kind = ScriptEvent::PointerDown;
+            else if (what == "move")
+                ev.kind = ScriptEvent::PointerMove;
+            else if (what == "up")
+                ev.kind = ScriptEvent::PointerUp;
+            else
+                Fail(file, at + ".pointer", "expected \"down\", \"move\" or \"up\", got " + p.dump());
             if (e.contains("x") != e.contains("y")) Fail(file, at, "a position needs both \"x\" and \"y\"");
             if (e.contains("x")) {
                 ev.hasPosition = true;
@@ -71,14 +75,18 @@ InputScript InputScript::Parse(const Json& j, const std::string& file) {
             if (e.contains("action")) {
                 const Json& a = e["action"];
                 std::string what = a.is_string() ? a.get<std::string>() : "";
-                if (what == "down") ev.kind = ScriptEvent::KeyDown;
-                else if (what == "up") ev.kind = ScriptEvent::KeyUp;
-                else if (what != "press") Fail(file, at + ".action", "expected \"press\", \"down\" or \"up\", got " + a.dump());
+                if (what == "down")
+                    ev.kind = ScriptEvent::KeyDown;
+                else if (what == "up")
+                    ev.kind = ScriptEvent::KeyUp;
+                else if (what != "press")
+                    Fail(file, at + ".action", "expected \"press\", \"down\" or \"up\", got " + a.dump());
             }
         } else {
             allowed[1] = "click";
             const Json& c = e["click"];
-            if (!c.is_string() || c.get<std::string>().empty()) Fail(file, at + ".click", "expected an object name");
+            if (!c.is_string() || c.get<std::string>().empty())
+                Fail(file, at + ".click", "expected an object name");
             ev.name = c.get<std::string>();
             ev.kind = ScriptEvent::Click;
         }

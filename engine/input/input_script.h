@@ -22,11 +22,10 @@
 // "t"; events with the same "t" keep their order.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/math/math.h"
 
@@ -48,7 +47,7 @@ struct ScriptEvent {
 };
 
 struct InputScript {
-    std::string file;  // for messages
+    std::string file;                 // for messages
     std::vector<ScriptEvent> events;  // sorted by t, stable
 
     // Throws InputScriptError "file: events[2].pointer: ...".

@@ -30,8 +30,10 @@ void InputSystem::PreFrame() {
     releasing_.swap(releases_);
     releases_.clear();
     for (const Release& r : releasing_) {
-        if (r.key) Input::QueueKey(r.name, false);
-        else Input::QueuePointer(r.button, false, r.position);
+        if (r.key)
+            Input::QueueKey(r.name, false);
+        else
+            Input::QueuePointer(r.button, false, r.position);
     }
     releasing_.clear();
     // A small tolerance: frame times add up in floats.
@@ -65,7 +67,8 @@ void InputSystem::Apply(const ScriptEvent& e) {
                 ++failures_;
                 char t[32];
                 std::snprintf(t, sizeof t, "%g", e.t);
-                Log::Error(std::string("input script ") + script_.file + ": click \"" + e.name + "\" at " + t + " s: " +
+                Log::Error(std::string("input script ") + script_.file + ": click \"" + e.name + "\" at " +
+                           t + " s: " +
                            (HasClickTargetResolver() ? "no control of that name is on screen"
                                                      : "no screen controls are built to click on"));
                 break;

@@ -40,7 +40,7 @@ private:
     size_t next_ = 0;
     double start_ = 0;
     Vec2 lastPosition_{0, 0};
-    std::vector<Release> releases_;   // the second half of presses and clicks, next frame
+    std::vector<Release> releases_;  // the second half of presses and clicks, next frame
     std::vector<Release> releasing_;
     int failures_ = 0;
 };

@@ -32,18 +32,18 @@ class Engine;
 // The options of a run (see `railshot --help`).
 struct RunOptions {
     bool headless = false;
-    std::string scene;           // a name from the scene list or a scene file; empty: index 0
-    std::string dataDir;         // stored settings and other data files
+    std::string scene;    // a name from the scene list or a scene file; empty: index 0
+    std::string dataDir;  // stored settings and other data files
     uint32_t seed = 0;
     bool seedGiven = false;
-    float fixedDt = 0;           // real seconds per frame; 0: measured frame times
-    long frames = -1;            // frames to run; -1: no limit
-    double seconds = -1;         // real seconds to run; -1: no limit
-    std::string inputFile;       // --input script
+    float fixedDt = 0;      // real seconds per frame; 0: measured frame times
+    long frames = -1;       // frames to run; -1: no limit
+    double seconds = -1;    // real seconds to run; -1: no limit
+    std::string inputFile;  // --input script
     std::string traceFile;
     std::string dumpFile;
     std::string screenshotFile;
-    int width = 540;             // screen pixels (--size); portrait by default
+    int width = 540;  // screen pixels (--size); portrait by default
     int height = 960;
     bool sizeGiven = false;
     bool autoplay = false;

@@ -18,10 +18,13 @@ using Json = nlohmann::json;
 class AssetContext : public LoadContext {
 public:
     GameObject* ResolveObject(const std::string& path) override {
-        throw FieldError("an asset cannot refer to scene objects (\"" + path + "\"); use {\"template\": name}");
+        throw FieldError("an asset cannot refer to scene objects (\"" + path +
+                         "\"); use {\"template\": name}");
     }
     GameObject* LoadTemplate(const std::string& name) override { return &TemplateCache::Current().Get(name); }
-    std::shared_ptr<Asset> LoadAsset(const std::string& name) override { return AssetStore::Current().Load(name); }
+    std::shared_ptr<Asset> LoadAsset(const std::string& name) override {
+        return AssetStore::Current().Load(name);
+    }
 };
 
 // Resources::Load goes through the store of the running engine.
@@ -50,7 +53,8 @@ std::shared_ptr<Asset> AssetStore::Load(const std::string& name) {
     if (std::string why = Content::CheckName(name); !why.empty())
         throw FieldError("asset name \"" + name + "\" refused: " + why);
     std::string path = Content::PathOf("resources", name, "asset");
-    if (!FileExists(path)) throw FieldError("no asset \"" + name + "\" (" + Content::DisplayName(path) + " not found)");
+    if (!FileExists(path))
+        throw FieldError("no asset \"" + name + "\" (" + Content::DisplayName(path) + " not found)");
     if (std::find(loading_.begin(), loading_.end(), name) != loading_.end())
         throw FieldError("asset \"" + name + "\" refers to itself");
     loading_.push_back(name);
@@ -67,13 +71,15 @@ std::shared_ptr<Asset> AssetStore::Load(const std::string& name) {
 }
 
 std::shared_ptr<Asset> AssetStore::Read(const Json& file, const std::string& name, const std::string& shown) {
-    if (!file.is_object()) throw LoadError(shown + ": expected {\"type\": name, fields...}, got " + detail::JsonKind(file));
+    if (!file.is_object())
+        throw LoadError(shown + ": expected {\"type\": name, fields...}, got " + detail::JsonKind(file));
     if (!file.contains("type") || !file["type"].is_string())
         throw LoadError(shown + ": type: missing: an asset file names its registered type");
     std::string typeName = file["type"].get<std::string>();
     const TypeInfo* type = TypeRegistry::Get().Find(typeName);
     if (!type || type->kind != TypeKind::Asset || !type->makeAsset)
-        throw LoadError(shown + ": type: unknown asset type \"" + typeName + "\" (railshot --list-components lists them)");
+        throw LoadError(shown + ": type: unknown asset type \"" + typeName +
+                        "\" (railshot --list-components lists them)");
     std::shared_ptr<Asset> asset = type->makeAsset();
     asset->assetName_ = name;
     AssetContext ctx;

@@ -11,10 +11,9 @@
 
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/asset.h"
 #include "engine/core/engine.h"
@@ -29,7 +28,8 @@ public:
     // file exists, LoadError when the file is bad.
     std::shared_ptr<Asset> Load(const std::string& name);
     // Reads an asset from JSON already parsed (tests); not cached.
-    std::shared_ptr<Asset> Read(const nlohmann::json& file, const std::string& name, const std::string& displayName);
+    std::shared_ptr<Asset> Read(const nlohmann::json& file, const std::string& name,
+                                const std::string& displayName);
     bool IsLoaded(const std::string& name) const { return loaded_.count(name) != 0; }
 
     // The store of the current engine.

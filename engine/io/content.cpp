@@ -1,11 +1,12 @@
 // engine/io/content.cpp
 #include "engine/io/content.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace rs {
 namespace Content {
@@ -46,7 +47,8 @@ std::string CheckName(std::string_view name) {
     size_t start = 0;
     while (start <= name.size()) {
         size_t slash = name.find('/', start);
-        std::string_view part = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        std::string_view part =
+            name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (part.empty()) return "the name has an empty part";
         if (part == "..") return "\"..\" is not allowed (names stay inside content/)";
         if (part == ".") return "\".\" parts are not allowed";
@@ -58,7 +60,8 @@ std::string CheckName(std::string_view name) {
 
 std::string PathOf(std::string_view folder, std::string_view name, std::string_view what) {
     std::string why = CheckName(name);
-    if (!why.empty()) throw LoadError(std::string(what) + " name \"" + std::string(name) + "\" refused: " + why);
+    if (!why.empty())
+        throw LoadError(std::string(what) + " name \"" + std::string(name) + "\" refused: " + why);
     return Root() + "/" + std::string(folder) + "/" + std::string(name) + ".json";
 }
 
@@ -78,16 +81,19 @@ nlohmann::json ParseJsonText(const std::string& text, const std::string& display
         // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> "line 3, column 5: ..."
         std::string msg = e.what();
         size_t at = msg.find(" at line ");
-        if (at != std::string::npos) msg = msg.substr(at + 4);
-        else if (size_t colon = msg.find("] "); colon != std::string::npos) msg = msg.substr(colon + 2);
+        if (at != std::string::npos)
+            msg = msg.substr(at + 4);
+        else if (size_t colon = msg.find("] "); colon != std::string::npos)
+            msg = msg.substr(colon + 2);
         throw LoadError(displayName + ": " + msg);
     }
 }
 
 nlohmann::json ReadJsonFile(const std::string& path) {
     std::string shown = Content::DisplayName(path);
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) throw LoadError(shown + ": cannot read (" + std::strerror(errno) + ")");
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw LoadError(shown + ": cannot read (" + std::strerror(errno) + ")");
     if (S_ISDIR(st.st_mode)) throw LoadError(shown + ": cannot read (it is a folder)");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw LoadError(shown + ": cannot read (" + std::strerror(errno) + ")");
@@ -97,7 +103,7 @@ nlohmann::json ReadJsonFile(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 

@@ -12,11 +12,10 @@
 // from elsewhere cannot make the game read other files.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace rs {
 

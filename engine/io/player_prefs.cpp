@@ -1,17 +1,18 @@
 // engine/io/player_prefs.cpp
 #include "engine/io/player_prefs.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
@@ -180,12 +181,12 @@ bool PlayerPrefs::Open(const std::string& dataDir) {
     std::string aside;
     for (int n = 1;; ++n) {
         aside = s.path + ".corrupt-" + std::to_string(n);
-        struct stat st{};
+        struct stat st {};
         if (::stat(aside.c_str(), &st) != 0) break;
     }
     if (::rename(s.path.c_str(), aside.c_str()) != 0) {
-        Log::Error("stored settings file '" + s.path + "' is corrupt (" + why + ") and could not be moved aside (" +
-                   std::strerror(errno) + "); starting with defaults");
+        Log::Error("stored settings file '" + s.path + "' is corrupt (" + why +
+                   ") and could not be moved aside (" + std::strerror(errno) + "); starting with defaults");
         return true;
     }
     Log::Error("stored settings file '" + s.path + "' is corrupt (" + why + "); moved it to '" + aside +
@@ -248,7 +249,7 @@ bool Ensure(const std::string& dir, std::string& error) {
             return false;
         }
     }
-    struct stat st{};
+    struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         error = "'" + dir + "' is not a folder";
         return false;

@@ -11,9 +11,8 @@
 // is traced as kind "prefs" with "key" and "value" (null for a deletion).
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace rs {
 

@@ -75,14 +75,17 @@ Json DescribeRegisteredTypes() {
     TypeRegistry::Get().BuildAll();
     std::vector<const TypeInfo*> types;
     for (auto& t : TypeRegistry::Get().all()) types.push_back(t.get());
-    std::sort(types.begin(), types.end(), [](const TypeInfo* a, const TypeInfo* b) { return a->name < b->name; });
+    std::sort(types.begin(), types.end(),
+              [](const TypeInfo* a, const TypeInfo* b) { return a->name < b->name; });
     Json out;
     out["format"] = "railshot-components/1";
     out["components"] = Json::array();
     out["records"] = Json::array();
     out["assets"] = Json::array();
     for (const TypeInfo* t : types) {
-        const char* group = t->kind == TypeKind::Component ? "components" : t->kind == TypeKind::Record ? "records" : "assets";
+        const char* group = t->kind == TypeKind::Component ? "components"
+                            : t->kind == TypeKind::Record  ? "records"
+                                                           : "assets";
         out[group].push_back(t->Describe());
     }
     return out;

@@ -65,7 +65,9 @@ GameObject& ObjectBuilder::CloneDetached(Scene& scene, const GameObject& origina
     return root;
 }
 
-bool ObjectBuilder::KeptAcrossLoads(const GameObject& g) { return g.transform().root().gameObject().dontDestroyOnLoad_; }
+bool ObjectBuilder::KeptAcrossLoads(const GameObject& g) {
+    return g.transform().root().gameObject().dontDestroyOnLoad_;
+}
 
 // ---- the file reader ---------------------------------------------------------
 
@@ -75,11 +77,13 @@ using Json = nlohmann::json;
 
 constexpr const char* kObjectKeys[] = {"name",  "active",     "tag",      "layer",    "position", "rotation",
                                        "scale", "components", "children", "template", "override"};
-constexpr const char* kOverrideObjectKeys[] = {"name", "active", "tag", "layer", "position", "rotation", "scale"};
+constexpr const char* kOverrideObjectKeys[] = {"name",     "active",   "tag",  "layer",
+                                               "position", "rotation", "scale"};
 
 template <size_t N>
 bool OneOf(const std::string& key, const char* const (&keys)[N]) {
-    return std::find_if(std::begin(keys), std::end(keys), [&](const char* k) { return key == k; }) != std::end(keys);
+    return std::find_if(std::begin(keys), std::end(keys), [&](const char* k) { return key == k; }) !=
+           std::end(keys);
 }
 
 template <size_t N>
@@ -109,7 +113,9 @@ public:
 
     GameObject& Run(const Json& doc) {
         try {
-            if (!doc.is_object()) Fail("", "", "expected an object {\"format\": ..., \"root\": {...}}, got " + detail::JsonKind(doc));
+            if (!doc.is_object())
+                Fail("", "",
+                     "expected an object {\"format\": ..., \"root\": {...}}, got " + detail::JsonKind(doc));
             for (auto& [key, value] : doc.items()) {
                 if (key == "format") {
                     if (value != "railshot-scene/1")
@@ -118,7 +124,8 @@ public:
                     Fail("", key, "unknown key (expected format, root)");
                 }
             }
-            if (!doc.contains("root")) Fail("", "root", "missing: a file holds one tree of objects under \"root\"");
+            if (!doc.contains("root"))
+                Fail("", "root", "missing: a file holds one tree of objects under \"root\"");
             Build(doc["root"], nullptr, "root");
             ReadFields();
         } catch (...) {
@@ -139,7 +146,9 @@ public:
                          "\"; \".\" is the root)");
     }
     GameObject* LoadTemplate(const std::string& name) override { return &TemplateCache::Current().Get(name); }
-    std::shared_ptr<Asset> LoadAsset(const std::string& name) override { return AssetStore::Current().Load(name); }
+    std::shared_ptr<Asset> LoadAsset(const std::string& name) override {
+        return AssetStore::Current().Load(name);
+    }
 
 private:
     struct PendingFields {
@@ -148,7 +157,8 @@ private:
         bool componentEntry;  // an entry of "components" (its "type" and "enabled" are not fields)
     };
 
-    [[noreturn]] void Fail(const std::string& where, const std::string& field, const std::string& message) const {
+    [[noreturn]] void Fail(const std::string& where, const std::string& field,
+                           const std::string& message) const {
         std::string m = file_;
         if (!where.empty()) m += ": " + where;
         if (!field.empty()) m += ": " + field;
@@ -163,12 +173,14 @@ private:
     GameObject& Build(const Json& j, Transform* parent, const std::string& hint) {
         if (!j.is_object()) Fail(hint, "", "expected an object, got " + detail::JsonKind(j));
         for (auto& [key, value] : j.items())
-            if (!OneOf(key, kObjectKeys)) Fail(hint, key, "unknown key (expected one of: " + ListOf(kObjectKeys) + ")");
+            if (!OneOf(key, kObjectKeys))
+                Fail(hint, key, "unknown key (expected one of: " + ListOf(kObjectKeys) + ")");
 
         GameObject* made = nullptr;
         if (j.contains("template")) {
             const Json& t = j["template"];
-            if (!t.is_string()) Fail(hint, "template", "expected a template name, got " + detail::JsonKind(t));
+            if (!t.is_string())
+                Fail(hint, "template", "expected a template name, got " + detail::JsonKind(t));
             GameObject* proto = nullptr;
             try {
                 proto = &TemplateCache::Current().Get(t.get<std::string>());
@@ -193,7 +205,8 @@ private:
         if (j.contains("components")) AddComponents(go, j["components"], where);
         if (j.contains("children")) {
             const Json& kids = j["children"];
-            if (!kids.is_array()) Fail(where, "children", "expected a list of objects, got " + detail::JsonKind(kids));
+            if (!kids.is_array())
+                Fail(where, "children", "expected a list of objects, got " + detail::JsonKind(kids));
             for (size_t i = 0; i < kids.size(); ++i)
                 Build(kids[i], &go.transform(), where + "/children[" + std::to_string(i) + "]");
         }
@@ -227,7 +240,8 @@ private:
         if (read("tag", tag)) go.SetTag(tag);
         int layer = 0;
         if (read("layer", layer)) {
-            if (layer < 0 || layer > 31) Fail(where, "layer", "expected a layer from 0 to 31, got " + std::to_string(layer));
+            if (layer < 0 || layer > 31)
+                Fail(where, "layer", "expected a layer from 0 to 31, got " + std::to_string(layer));
             go.SetLayer(layer);
         }
         Vec3 v{0, 0, 0};
@@ -248,7 +262,9 @@ private:
                 target = &t->gameObject();
             }
             if (!settings.is_object())
-                Fail(where, "override." + path, "expected {\"Component\": {fields}, \"active\": ...}, got " + detail::JsonKind(settings));
+                Fail(
+                    where, "override." + path,
+                    "expected {\"Component\": {fields}, \"active\": ...}, got " + detail::JsonKind(settings));
             targets.emplace_back(target, &settings);
         }
         for (auto& [target, settings] : targets) {
@@ -267,10 +283,13 @@ private:
                     }
                 if (!found) {
                     if (!TypeRegistry::Get().FindComponent(key))
-                        Fail(at, "override." + key, "unknown component type or object key (object keys: " + ListOf(kOverrideObjectKeys) + ")");
+                        Fail(at, "override." + key,
+                             "unknown component type or object key (object keys: " +
+                                 ListOf(kOverrideObjectKeys) + ")");
                     Fail(at, "override." + key, "the object has no " + key + " component");
                 }
-                if (!value.is_object()) Fail(at, "override." + key, "expected {field: value}, got " + detail::JsonKind(value));
+                if (!value.is_object())
+                    Fail(at, "override." + key, "expected {field: value}, got " + detail::JsonKind(value));
                 pending_.push_back({found, &value, false});
             }
             ApplyObjectKeys(*target, objectKeys, at);
@@ -278,18 +297,23 @@ private:
     }
 
     void AddComponents(GameObject& go, const Json& list, const std::string& where) {
-        if (!list.is_array()) Fail(where, "components", "expected a list of components, got " + detail::JsonKind(list));
+        if (!list.is_array())
+            Fail(where, "components", "expected a list of components, got " + detail::JsonKind(list));
         for (size_t i = 0; i < list.size(); ++i) {
             const Json& entry = list[i];
             std::string at = "components[" + std::to_string(i) + "]";
-            if (!entry.is_object()) Fail(where, at, "expected {\"type\": name, fields...}, got " + detail::JsonKind(entry));
+            if (!entry.is_object())
+                Fail(where, at, "expected {\"type\": name, fields...}, got " + detail::JsonKind(entry));
             if (!entry.contains("type") || !entry["type"].is_string())
                 Fail(where, at + ".type", "missing: every component names its type");
             std::string type = entry["type"].get<std::string>();
             Component* c = go.AddComponentByName(type);
-            if (!c) Fail(where, at + ".type", "unknown component type \"" + type + "\" (railshot --list-components lists them)");
+            if (!c)
+                Fail(where, at + ".type",
+                     "unknown component type \"" + type + "\" (railshot --list-components lists them)");
             if (entry.contains("enabled")) {
-                if (!entry["enabled"].is_boolean()) Fail(where, type + ".enabled", "expected a flag, got " + entry["enabled"].dump());
+                if (!entry["enabled"].is_boolean())
+                    Fail(where, type + ".enabled", "expected a flag, got " + entry["enabled"].dump());
                 c->SetEnabled(entry["enabled"].get<bool>());
             }
             pending_.push_back({c, &entry, true});
@@ -305,7 +329,9 @@ private:
                 if (p.componentEntry && (key == "type" || key == "enabled")) continue;
                 const FieldDesc* f = type.FindField(key);
                 std::string field = type.name + "." + key;
-                if (!f) Fail(where, field, "unknown field (fields of " + type.name + ": " + FieldNames(type) + ")");
+                if (!f)
+                    Fail(where, field,
+                         "unknown field (fields of " + type.name + ": " + FieldNames(type) + ")");
                 try {
                     f->load(detail::ToVoid<Object>(p.component), value, *this);
                 } catch (const FieldError& e) {
@@ -358,7 +384,8 @@ GameObject& TemplateCache::Get(const std::string& name) {
     if (std::string why = Content::CheckName(name); !why.empty())
         throw FieldError("template name \"" + name + "\" refused: " + why);
     std::string path = Content::PathOf("templates", name, "template");
-    if (!FileExists(path)) throw FieldError("no template \"" + name + "\" (" + Content::DisplayName(path) + " not found)");
+    if (!FileExists(path))
+        throw FieldError("no template \"" + name + "\" (" + Content::DisplayName(path) + " not found)");
     if (std::find(loading_.begin(), loading_.end(), name) != loading_.end())
         throw FieldError("template \"" + name + "\" contains itself");
     loading_.push_back(name);

@@ -17,18 +17,21 @@ std::vector<std::string> Names() {
     if (!j.is_object()) throw LoadError(shown + ": expected {\"scenes\": [names]}");
     for (auto& [key, value] : j.items()) {
         if (key == "format") {
-            if (value != "railshot-scenes/1") throw LoadError(shown + ": format: expected \"railshot-scenes/1\"");
+            if (value != "railshot-scenes/1")
+                throw LoadError(shown + ": format: expected \"railshot-scenes/1\"");
         } else if (key != "scenes") {
             throw LoadError(shown + ": " + key + ": unknown key (expected format, scenes)");
         }
     }
-    if (!j.contains("scenes") || !j["scenes"].is_array()) throw LoadError(shown + ": scenes: expected a list of names");
+    if (!j.contains("scenes") || !j["scenes"].is_array())
+        throw LoadError(shown + ": scenes: expected a list of names");
     std::vector<std::string> names;
     for (size_t i = 0; i < j["scenes"].size(); ++i) {
         const auto& n = j["scenes"][i];
         std::string at = shown + ": scenes[" + std::to_string(i) + "]: ";
         if (!n.is_string()) throw LoadError(at + "expected a scene name");
-        if (std::string why = Content::CheckName(n.get<std::string>()); !why.empty()) throw LoadError(at + why);
+        if (std::string why = Content::CheckName(n.get<std::string>()); !why.empty())
+            throw LoadError(at + why);
         names.push_back(n.get<std::string>());
     }
     return names;
@@ -51,8 +54,8 @@ std::string Resolve(const std::string& nameOrPath, std::string& name, int& index
     }
     std::string list;
     for (auto& n : names) list += (list.empty() ? "" : ", ") + n;
-    throw LoadError("no scene \"" + nameOrPath + "\": not in content/scenes.json (" + (list.empty() ? "empty" : list) +
-                    ") and no such file");
+    throw LoadError("no scene \"" + nameOrPath + "\": not in content/scenes.json (" +
+                    (list.empty() ? "empty" : list) + ") and no such file");
 }
 
 }  // namespace SceneList

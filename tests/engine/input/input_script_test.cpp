@@ -25,16 +25,25 @@ TEST(InputScriptParse, RefusesBadScripts) {
         {R"([])", "in.json: expected {\"events\": [...]}"},
         {R"({"events": [], "x": 1})", "in.json: x: unknown key (expected events)"},
         {R"({"events": [{"click": "B"}]})", "in.json: events[0].t: expected a time in seconds from 0"},
-        {R"({"events": [{"t": -1, "click": "B"}]})", "in.json: events[0].t: expected a time in seconds from 0"},
-        {R"({"events": [{"t": 1}]})", "in.json: events[0]: an event has exactly one of \"pointer\", \"key\", \"click\""},
-        {R"({"events": [{"t": 1, "key": "W", "click": "B"}]})", "in.json: events[0]: an event has exactly one of \"pointer\", \"key\", \"click\""},
-        {R"({"events": [{"t": 1, "pointer": "press"}]})", "in.json: events[0].pointer: expected \"down\", \"move\" or \"up\", got \"press\""},
-        {R"({"events": [{"t": 1, "pointer": "down", "x": 3}]})", "in.json: events[0]: a position needs both \"x\" and \"y\""},
+        {R"({"events": [{"t": -1, "click": "B"}]})",
+         "in.json: events[0].t: expected a time in seconds from 0"},
+        {R"({"events": [{"t": 1}]})",
+         "in.json: events[0]: an event has exactly one of \"pointer\", \"key\", \"click\""},
+        {R"({"events": [{"t": 1, "key": "W", "click": "B"}]})",
+         "in.json: events[0]: an event has exactly one of \"pointer\", \"key\", \"click\""},
+        {R"({"events": [{"t": 1, "pointer": "press"}]})",
+         "in.json: events[0].pointer: expected \"down\", \"move\" or \"up\", got \"press\""},
+        {R"({"events": [{"t": 1, "pointer": "down", "x": 3}]})",
+         "in.json: events[0]: a position needs both \"x\" and \"y\""},
         {R"({"events": [{"t": 1, "pointer": "move"}]})", "in.json: events[0]: a move needs \"x\" and \"y\""},
-        {R"({"events": [{"t": 1, "pointer": "down", "x": "a", "y": 1}]})", "in.json: events[0].x: expected a number, got \"a\""},
-        {R"({"events": [{"t": 1, "pointer": "down", "button": 4}]})", "in.json: events[0].button: expected 0 (primary), 1 (secondary) or 2"},
-        {R"({"events": [{"t": 1, "key": ""}]})", "in.json: events[0].key: expected a key name such as \"W\" or \"Space\""},
-        {R"({"events": [{"t": 1, "key": "W", "action": "hold"}]})", "in.json: events[0].action: expected \"press\", \"down\" or \"up\", got \"hold\""},
+        {R"({"events": [{"t": 1, "pointer": "down", "x": "a", "y": 1}]})",
+         "in.json: events[0].x: expected a number, got \"a\""},
+        {R"({"events": [{"t": 1, "pointer": "down", "button": 4}]})",
+         "in.json: events[0].button: expected 0 (primary), 1 (secondary) or 2"},
+        {R"({"events": [{"t": 1, "key": ""}]})",
+         "in.json: events[0].key: expected a key name such as \"W\" or \"Space\""},
+        {R"({"events": [{"t": 1, "key": "W", "action": "hold"}]})",
+         "in.json: events[0].action: expected \"press\", \"down\" or \"up\", got \"hold\""},
         {R"({"events": [{"t": 1, "key": "W", "x": 1}]})", "in.json: events[0].x: unknown key for this event"},
         {R"({"events": [{"t": 1, "click": 3}]})", "in.json: events[0].click: expected an object name"},
     };
@@ -49,7 +58,8 @@ TEST(InputScriptParse, RefusesBadScripts) {
 }
 
 TEST(InputScriptParse, SortsByTimeKeepingOrder) {
-    InputScript s = Script(R"({"events": [{"t": 2, "key": "A"}, {"t": 1, "key": "B"}, {"t": 1, "key": "C"}]})");
+    InputScript s =
+        Script(R"({"events": [{"t": 2, "key": "A"}, {"t": 1, "key": "B"}, {"t": 1, "key": "C"}]})");
     ASSERT_EQ(s.events.size(), 3u);
     EXPECT_EQ(s.events[0].name, "B");
     EXPECT_EQ(s.events[1].name, "C");
@@ -82,16 +92,16 @@ TEST_F(InputScriptPlay, EventsLandInTheFirstFrameThatReachesTheirTime) {
     };
     // Frames 1..11 (real time 0.1 .. 1.1).
     Row rows[] = {
-        {false, false, false, {0, 0}, false, false, false, false},      // 0.1
-        {true, true, false, {270, 480}, false, false, false, false},    // 0.2 down
-        {true, false, false, {300, 500}, false, false, false, false},   // 0.3 move
-        {true, false, false, {300, 500}, false, false, false, false},   // 0.4
-        {false, false, true, {300, 500}, false, false, false, false},   // 0.5 up at the last position
-        {false, false, false, {300, 500}, true, true, false, false},    // 0.6 key pressed ...
-        {false, false, false, {300, 500}, false, false, true, false},   // 0.7 ... released next frame
-        {false, false, false, {300, 500}, false, false, false, true},   // 0.8 Space down
-        {false, false, false, {300, 500}, false, false, false, true},   // 0.9
-        {false, false, false, {5, 6}, false, false, false, false},      // 1.0 Space up, right button
+        {false, false, false, {0, 0}, false, false, false, false},     // 0.1
+        {true, true, false, {270, 480}, false, false, false, false},   // 0.2 down
+        {true, false, false, {300, 500}, false, false, false, false},  // 0.3 move
+        {true, false, false, {300, 500}, false, false, false, false},  // 0.4
+        {false, false, true, {300, 500}, false, false, false, false},  // 0.5 up at the last position
+        {false, false, false, {300, 500}, true, true, false, false},   // 0.6 key pressed ...
+        {false, false, false, {300, 500}, false, false, true, false},  // 0.7 ... released next frame
+        {false, false, false, {300, 500}, false, false, false, true},  // 0.8 Space down
+        {false, false, false, {300, 500}, false, false, false, true},  // 0.9
+        {false, false, false, {5, 6}, false, false, false, false},     // 1.0 Space up, right button
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         h.Step();
@@ -116,7 +126,8 @@ TEST_F(InputScriptPlay, ClicksPressAndReleaseTheNamedControl) {
         if (name == "ButtonStart") return Vec2(270, 100);
         return std::nullopt;
     });
-    input().Play(Script(R"({"events": [{"t": 0.1, "click": "ButtonStart"}, {"t": 0.3, "click": "ButtonNope"}]})"));
+    input().Play(
+        Script(R"({"events": [{"t": 0.1, "click": "ButtonStart"}, {"t": 0.3, "click": "ButtonNope"}]})"));
     h.Step();
     EXPECT_TRUE(Input::GetMouseButtonDown(0));
     EXPECT_EQ(Input::mousePosition(), Vec2(270, 100));
@@ -127,13 +138,15 @@ TEST_F(InputScriptPlay, ClicksPressAndReleaseTheNamedControl) {
     h.Step();
     EXPECT_FALSE(Input::GetMouseButtonDown(0)) << "a click on nothing presses nothing";
     EXPECT_EQ(input().failures(), 1);
-    EXPECT_TRUE(h.log().Contains("input script in.json: click \"ButtonNope\" at 0.3 s: no control of that name is on screen"));
+    EXPECT_TRUE(h.log().Contains(
+        "input script in.json: click \"ButtonNope\" at 0.3 s: no control of that name is on screen"));
 
     SetClickTargetResolver({});
     input().Play(Script(R"({"events": [{"t": 0, "click": "ButtonStart"}]})"));
     h.Step();
     EXPECT_EQ(input().failures(), 2);
-    EXPECT_TRUE(h.log().Contains("input script in.json: click \"ButtonStart\" at 0 s: no screen controls are built to click on"));
+    EXPECT_TRUE(h.log().Contains(
+        "input script in.json: click \"ButtonStart\" at 0 s: no screen controls are built to click on"));
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // tests/engine/input/input_test.cpp
 // The input state for the frames around presses and releases, fed the way
 // the window feeds it (queued events applied at the frame's input phase).
+#include "engine/input/input.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/testing/harness.h"
-#include "engine/input/input.h"
 #include "engine/input/input_system.h"
 
 using namespace rs;
@@ -23,7 +24,9 @@ struct Seen {
     bool operator==(const Seen&) const = default;
 };
 Seen Key(const char* k) { return {Input::GetKey(k), Input::GetKeyDown(k), Input::GetKeyUp(k)}; }
-Seen Button(int b) { return {Input::GetMouseButton(b), Input::GetMouseButtonDown(b), Input::GetMouseButtonUp(b)}; }
+Seen Button(int b) {
+    return {Input::GetMouseButton(b), Input::GetMouseButtonDown(b), Input::GetMouseButtonUp(b)};
+}
 
 TEST_F(InputTest, KeyStatesAroundAPress) {
     // Each row: what is queued before the frame, then what the frame sees.
@@ -31,8 +34,9 @@ TEST_F(InputTest, KeyStatesAroundAPress) {
         int down;  // 1 queue a press, -1 a release, 2 both in the same frame, 0 nothing
         Seen seen;
     } rows[] = {
-        {0, {false, false, false}}, {1, {true, true, false}},  {0, {true, false, false}}, {1, {true, false, false}},
-        {-1, {false, false, true}}, {0, {false, false, false}}, {2, {false, true, true}}, {0, {false, false, false}},
+        {0, {false, false, false}}, {1, {true, true, false}},   {0, {true, false, false}},
+        {1, {true, false, false}},  {-1, {false, false, true}}, {0, {false, false, false}},
+        {2, {false, true, true}},   {0, {false, false, false}},
     };
     int frame = 0;
     for (auto& r : rows) {

@@ -38,13 +38,16 @@ TEST_F(AssetTest, BadAssetsAreRefused) {
         const char* message;
     } rows[] = {
         {R"({"speed": 1})", "x.json: type: missing: an asset file names its registered type"},
-        {R"({"type": "IoKinds"})", "x.json: type: unknown asset type \"IoKinds\" (railshot --list-components lists them)"},
+        {R"({"type": "IoKinds"})",
+         "x.json: type: unknown asset type \"IoKinds\" (railshot --list-components lists them)"},
         {R"({"type": "IoTuning", "sped": 1})", "x.json: IoTuning.sped: unknown field"},
-        {R"({"type": "IoTuning", "steps": 1.5})", "x.json: IoTuning.steps: expected a whole number, got a number 1.5"},
+        {R"({"type": "IoTuning", "steps": 1.5})",
+         "x.json: IoTuning.steps: expected a whole number, got a number 1.5"},
         {R"({"type": "IoTuning", "ball": {"ref": "A"}})",
          "x.json: IoTuning.ball: an asset cannot refer to scene objects (\"A\"); use {\"template\": name}"},
         {R"({"type": "IoTuning", "ball": {"template": "../x"}})",
-         "x.json: IoTuning.ball: template name \"../x\" refused: \"..\" is not allowed (names stay inside content/)"},
+         "x.json: IoTuning.ball: template name \"../x\" refused: \"..\" is not allowed (names stay inside "
+         "content/)"},
     };
     for (auto& r : rows) {
         try {
@@ -61,9 +64,14 @@ TEST_F(AssetTest, ResourcesLoadGivesNullAndAnErrorLineOnFailure) {
         const char* name;
         const char* line;
     } rows[] = {
-        {"tuning/Nope", "cannot load asset: no asset \"tuning/Nope\" (content/resources/tuning/Nope.json not found)"},
-        {"../scenes/first", "cannot load asset: asset name \"../scenes/first\" refused: \"..\" is not allowed (names stay inside content/)"},
-        {"tuning/Wrong", "cannot load asset: content/resources/tuning/Wrong.json: IoTuning.speed: expected a number, got a text \"fast\""},
+        {"tuning/Nope",
+         "cannot load asset: no asset \"tuning/Nope\" (content/resources/tuning/Nope.json not found)"},
+        {"../scenes/first",
+         "cannot load asset: asset name \"../scenes/first\" refused: \"..\" is not allowed (names stay "
+         "inside content/)"},
+        {"tuning/Wrong",
+         "cannot load asset: content/resources/tuning/Wrong.json: IoTuning.speed: expected a number, got a "
+         "text \"fast\""},
     };
     for (auto& r : rows) {
         EXPECT_EQ(Resources::Load<IoTuning>(r.name), nullptr);

@@ -17,12 +17,15 @@ using Json = nlohmann::json;
 TEST(DumpTest, ShowsObjectsWithWorldPlacementAndFieldValues) {
     Content::SetRoot(std::string(RAILSHOT_TEST_FIXTURES) + "/io");
     Harness h;
-    GameObject& root = BuildTreeDetached(h.scene(), ParseJsonText(R"({"root": {"name": "L", "position": [1, 0, 0],
+    GameObject& root = BuildTreeDetached(h.scene(),
+                                         ParseJsonText(R"({"root": {"name": "L", "position": [1, 0, 0],
         "rotation": [0, 90, 0], "children": [
           {"name": "A", "position": [0, 0, 2], "tag": "Enemy", "layer": 4, "active": false,
            "components": [{"type": "IoTarget", "enabled": false, "label": "a", "link": {"ref": "."}, "other": {"template": "parts/Ball"}}]},
           {"name": "K", "components": [{"type": "IoKinds", "mode": "Fast", "tuning": {"asset": "tuning/Basic"},
-                                        "prefabChild": {"template": "parts/Box", "path": "Lid"}}]}]}})", "t.json"), "t.json");
+                                        "prefabChild": {"template": "parts/Box", "path": "Lid"}}]}]}})",
+                                                       "t.json"),
+                                         "t.json");
     h.scene().Attach(root);
     h.scene().SetName("level");
     h.scene().DontDestroyOnLoad(root);

@@ -6,14 +6,19 @@ using namespace iotest;
 RS_ENUM(IoMode, "IoMode", {"Slow", 0}, {"Fast", 1});
 
 RS_COMPONENT(IoTarget, "IoTarget") {
-    t.field("label", &IoTarget::label).field("link", &IoTarget::link).field("other", &IoTarget::other).operation("Ping", &IoTarget::Ping);
+    t.field("label", &IoTarget::label)
+        .field("link", &IoTarget::link)
+        .field("other", &IoTarget::other)
+        .operation("Ping", &IoTarget::Ping);
 }
 
 RS_ASSET(IoTuning, "IoTuning") {
     t.field("speed", &IoTuning::speed).field("steps", &IoTuning::steps).field("ball", &IoTuning::ball);
 }
 
-RS_RECORD(IoGun, "IoGun") { t.field("kind", &IoGun::kind).field("rate", &IoGun::rate).field("prefab", &IoGun::prefab); }
+RS_RECORD(IoGun, "IoGun") {
+    t.field("kind", &IoGun::kind).field("rate", &IoGun::rate).field("prefab", &IoGun::prefab);
+}
 
 RS_COMPONENT(IoKinds, "IoKinds") {
     t.field("count", &IoKinds::count)

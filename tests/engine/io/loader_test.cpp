@@ -90,7 +90,8 @@ TEST_F(LoaderTest, FieldsLeftOutKeepTheirDefaults) {
     IoKinds fresh;
     PathSaveContext ctx;
     for (auto& f : d->typeInfo()->fields())
-        EXPECT_EQ(f.save(detail::ToVoid<Object>(d), ctx), f.save(detail::ToVoid<Object>(&fresh), ctx)) << f.name;
+        EXPECT_EQ(f.save(detail::ToVoid<Object>(d), ctx), f.save(detail::ToVoid<Object>(&fresh), ctx))
+            << f.name;
     GameObject& b = *h.scene().FindByPath("Kinds/A/B");
     EXPECT_EQ(b.GetComponent<IoTarget>()->label, "none");
     EXPECT_EQ(b.tag(), "Untagged");
@@ -117,87 +118,115 @@ struct BadCase {
 const BadCase kBad[] = {
     {"syntax", "{\"root\": {\"name\": \"A\",}}", "bad.json: line 1, column 23: syntax error..."},
     {"syntax on a later line", "{\n  \"root\": {\n    \"name\": \"A\"\n    \"tag\": \"B\"}}",
-     "bad.json: line 4, column 9: syntax error while parsing object - unexpected string literal; expected '}'"},
+     "bad.json: line 4, column 9: syntax error while parsing object - unexpected string literal; expected "
+     "'}'"},
     {"not a tree", "[1, 2]", "bad.json: expected an object {\"format\": ..., \"root\": {...}}, got a list"},
     {"no root", "{\"format\": \"railshot-scene/1\"}", "bad.json: root: missing..."},
     {"wrong format", "{\"format\": \"other/2\", \"root\": {\"name\": \"A\"}}",
      "bad.json: format: expected \"railshot-scene/1\", got \"other/2\""},
     {"unknown top key", "{\"root\": {\"name\": \"A\"}, \"extra\": 1}", "bad.json: extra: unknown key..."},
-    {"no name", "{\"root\": {\"position\": [0, 0, 0]}}", "bad.json: root: name: missing: every object has a name"},
+    {"no name", "{\"root\": {\"position\": [0, 0, 0]}}",
+     "bad.json: root: name: missing: every object has a name"},
     {"name with slash", "{\"root\": {\"name\": \"A/B\"}}", "bad.json: root: name: a name cannot hold '/'..."},
-    {"unknown object key", "{\"root\": {\"name\": \"A\", \"colour\": 1}}", "bad.json: root: colour: unknown key..."},
+    {"unknown object key", "{\"root\": {\"name\": \"A\", \"colour\": 1}}",
+     "bad.json: root: colour: unknown key..."},
     {"wrong object value", "{\"root\": {\"name\": \"A\", \"position\": [1, 2]}}",
      "bad.json: A: position: expected a list of 3 numbers, got a list [1,2]"},
-    {"layer out of range", "{\"root\": {\"name\": \"A\", \"layer\": 40}}", "bad.json: A: layer: expected a layer from 0 to 31..."},
+    {"layer out of range", "{\"root\": {\"name\": \"A\", \"layer\": 40}}",
+     "bad.json: A: layer: expected a layer from 0 to 31..."},
     {"child path", "{\"root\": {\"name\": \"A\", \"children\": [{\"name\": \"B\", \"active\": \"yes\"}]}}",
      "bad.json: A/B: active: expected a flag, got a text \"yes\""},
     {"unknown component", "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"Nope\"}]}}",
      "bad.json: A: components[0].type: unknown component type \"Nope\"..."},
     {"component without type", "{\"root\": {\"name\": \"A\", \"components\": [{\"count\": 1}]}}",
      "bad.json: A: components[0].type: missing..."},
-    {"unknown field", "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoTarget\", \"lable\": \"x\"}]}}",
+    {"unknown field",
+     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoTarget\", \"lable\": \"x\"}]}}",
      "bad.json: A: IoTarget.lable: unknown field (fields of IoTarget: label, link, other)"},
-    {"wrong type", "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"count\": \"seven\"}]}}",
+    {"wrong type",
+     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"count\": \"seven\"}]}}",
      "bad.json: A: IoKinds.count: expected a whole number, got a text \"seven\""},
-    {"wrong type in a list", "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"numbers\": [1, true]}]}}",
+    {"wrong type in a list",
+     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"numbers\": [1, true]}]}}",
      "bad.json: A: IoKinds.numbers[1]: expected a whole number, got a flag true"},
     {"wrong type in a record",
-     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"guns\": [{\"rate\": \"x\"}]}]}}",
+     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"guns\": [{\"rate\": "
+     "\"x\"}]}]}}",
      "bad.json: A: IoKinds.guns[0].rate: expected a number, got a text \"x\""},
     {"unknown record field",
      "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"guns\": [{\"speed\": 1}]}]}}",
      "bad.json: A: IoKinds.guns[0].speed: unknown field of IoGun"},
-    {"unknown enum name", "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"mode\": \"Quick\"}]}}",
+    {"unknown enum name",
+     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"mode\": \"Quick\"}]}}",
      "bad.json: A: IoKinds.mode: unknown IoMode value \"Quick\" (expected one of: Slow, Fast)"},
     {"broken ref",
-     "{\"root\": {\"name\": \"A\", \"children\": [{\"name\": \"B\", \"components\": [{\"type\": \"IoKinds\", \"object\": {\"ref\": \"C\"}}]}]}}",
-     "bad.json: A/B: IoKinds.object: no object at path \"C\" (paths start below the root \"A\"; \".\" is the root)"},
+     "{\"root\": {\"name\": \"A\", \"children\": [{\"name\": \"B\", \"components\": [{\"type\": \"IoKinds\", "
+     "\"object\": {\"ref\": \"C\"}}]}]}}",
+     "bad.json: A/B: IoKinds.object: no object at path \"C\" (paths start below the root \"A\"; \".\" is the "
+     "root)"},
     {"ref to a missing component",
      "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"self\": {\"ref\": \".\"}}], "
-     "\"children\": [{\"name\": \"B\", \"components\": [{\"type\": \"IoKinds\", \"target\": {\"ref\": \".\"}}]}]}}",
+     "\"children\": [{\"name\": \"B\", \"components\": [{\"type\": \"IoKinds\", \"target\": {\"ref\": "
+     "\".\"}}]}]}}",
      "bad.json: A/B: IoKinds.target: object 'A' has no IoTarget component"},
     {"bound call to a missing operation",
-     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"onHit\": [{\"target\": {\"ref\": \".\"}, \"call\": \"Nope\"}]}]}}",
+     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"onHit\": [{\"target\": "
+     "{\"ref\": \".\"}, \"call\": \"Nope\"}]}]}}",
      "bad.json: A: IoKinds.onHit[0].call: object 'A' has no component with the operation Nope"},
     {"bound call with a wrong argument",
-     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"onHit\": [{\"target\": {\"ref\": \".\"}, \"call\": \"Add\", \"arg\": \"x\"}]}]}}",
+     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"onHit\": [{\"target\": "
+     "{\"ref\": \".\"}, \"call\": \"Add\", \"arg\": \"x\"}]}]}}",
      "bad.json: A: IoKinds.onHit[0].arg: operation Add takes int, not a text"},
     {"missing template", "{\"root\": {\"name\": \"A\", \"children\": [{\"template\": \"parts/Nope\"}]}}",
-     "bad.json: A/children[0]: template: no template \"parts/Nope\" (content/templates/parts/Nope.json not found)"},
-    {"template name climbing out", "{\"root\": {\"name\": \"A\", \"children\": [{\"template\": \"../scenes/first\"}]}}",
-     "bad.json: A/children[0]: template: template name \"../scenes/first\" refused: \"..\" is not allowed..."},
+     "bad.json: A/children[0]: template: no template \"parts/Nope\" (content/templates/parts/Nope.json not "
+     "found)"},
+    {"template name climbing out",
+     "{\"root\": {\"name\": \"A\", \"children\": [{\"template\": \"../scenes/first\"}]}}",
+     "bad.json: A/children[0]: template: template name \"../scenes/first\" refused: \"..\" is not "
+     "allowed..."},
     {"absolute template name", "{\"root\": {\"template\": \"/etc/passwd\"}}",
      "bad.json: root: template: template name \"/etc/passwd\" refused: absolute names are not allowed"},
     {"template field climbing out",
-     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"prefab\": {\"template\": \"parts/../../x\"}}]}}",
+     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"prefab\": {\"template\": "
+     "\"parts/../../x\"}}]}}",
      "bad.json: A: IoKinds.prefab: template name \"parts/../../x\" refused..."},
     {"missing template in a field",
-     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"prefab\": {\"template\": \"parts/Nope\"}}]}}",
+     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"prefab\": {\"template\": "
+     "\"parts/Nope\"}}]}}",
      "bad.json: A: IoKinds.prefab: no template \"parts/Nope\"..."},
     {"missing child of a template",
-     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"prefabChild\": {\"template\": \"parts/Box\", \"path\": \"Nope\"}}]}}",
+     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"prefabChild\": {\"template\": "
+     "\"parts/Box\", \"path\": \"Nope\"}}]}}",
      "bad.json: A: IoKinds.prefabChild: template \"parts/Box\" has no object \"Nope\""},
     {"missing asset",
-     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"tuning\": {\"asset\": \"tuning/Nope\"}}]}}",
+     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"tuning\": {\"asset\": "
+     "\"tuning/Nope\"}}]}}",
      "bad.json: A: IoKinds.tuning: no asset \"tuning/Nope\" (content/resources/tuning/Nope.json not found)"},
     {"asset name climbing out",
-     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"tuning\": {\"asset\": \"../scenes/first\"}}]}}",
+     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"tuning\": {\"asset\": "
+     "\"../scenes/first\"}}]}}",
      "bad.json: A: IoKinds.tuning: asset name \"../scenes/first\" refused..."},
     {"bad asset file",
-     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"tuning\": {\"asset\": \"tuning/Wrong\"}}]}}",
-     "content/resources/tuning/Wrong.json: IoTuning.speed: expected a number, got a text \"fast\" (used by bad.json: A: "
+     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoKinds\", \"tuning\": {\"asset\": "
+     "\"tuning/Wrong\"}}]}}",
+     "content/resources/tuning/Wrong.json: IoTuning.speed: expected a number, got a text \"fast\" (used by "
+     "bad.json: A: "
      "IoKinds.tuning)"},
     {"bad template file", "{\"root\": {\"name\": \"A\", \"children\": [{\"template\": \"parts/Bad\"}]}}",
-     "content/templates/parts/Bad.json: Bad: IoTarget.label: expected a text, got a whole number 12 (used by bad.json: "
+     "content/templates/parts/Bad.json: Bad: IoTarget.label: expected a text, got a whole number 12 (used by "
+     "bad.json: "
      "A/children[0]: template)"},
-    {"template containing itself", "{\"root\": {\"name\": \"A\", \"children\": [{\"template\": \"parts/Loop\"}]}}",
-     "content/templates/parts/Loop.json: Loop/children[0]: template: template \"parts/Loop\" contains itself (used by "
+    {"template containing itself",
+     "{\"root\": {\"name\": \"A\", \"children\": [{\"template\": \"parts/Loop\"}]}}",
+     "content/templates/parts/Loop.json: Loop/children[0]: template: template \"parts/Loop\" contains itself "
+     "(used by "
      "bad.json: A/children[0]: template)"},
     {"override without template", "{\"root\": {\"name\": \"A\", \"override\": {}}}",
      "bad.json: root: override: only a template instance has overrides"},
     {"override of a missing object", "{\"root\": {\"template\": \"parts/Box\", \"override\": {\"Top\": {}}}}",
      "bad.json: Box: override.Top: no object at that path in the instance"},
-    {"override of a missing component", "{\"root\": {\"template\": \"parts/Box\", \"override\": {\"Lid\": {\"IoKinds\": {}}}}}",
+    {"override of a missing component",
+     "{\"root\": {\"template\": \"parts/Box\", \"override\": {\"Lid\": {\"IoKinds\": {}}}}}",
      "bad.json: Box/Lid: override.IoKinds: the object has no IoKinds component"},
     {"override of an unknown field",
      "{\"root\": {\"template\": \"parts/Box\", \"override\": {\".\": {\"IoTarget\": {\"colour\": 1}}}}}",
@@ -262,8 +291,8 @@ TEST(ContentNames, RefusesNamesThatLeaveTheFolder) {
         const char* name;
         bool ok;
     } rows[] = {{"ui/GetMoney", true}, {"DataGameMain", true}, {"a b/c.d", true}, {"", false},
-                {"/abs", false},       {"../x", false},        {"a/../b", false},  {"a/..", false},
-                {"./a", false},        {"a//b", false},        {"a/", false},      {"a\\b", false}};
+                {"/abs", false},       {"../x", false},        {"a/../b", false}, {"a/..", false},
+                {"./a", false},        {"a//b", false},        {"a/", false},     {"a\\b", false}};
     for (auto& r : rows) EXPECT_EQ(Content::CheckName(r.name).empty(), r.ok) << r.name;
 }
 

@@ -3,13 +3,13 @@
 // the data folder at once (a kill -9 right after a write keeps it), a corrupt
 // file moved aside with defaults used, and every write traced.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
@@ -64,7 +64,8 @@ TEST_F(PrefsTest, EveryChangeIsWrittenThroughAndSurvivesReopening) {
     ASSERT_TRUE(PlayerPrefs::Open(sub));  // the folder is made
     EXPECT_EQ(PlayerPrefs::filePath(), sub + "/prefs.json");
     PlayerPrefs::SetInt("CurrentLevelCount", 3);
-    EXPECT_EQ(nlohmann::json::parse(Read("nested/data/prefs.json")), (nlohmann::json{{"CurrentLevelCount", 3}}));
+    EXPECT_EQ(nlohmann::json::parse(Read("nested/data/prefs.json")),
+              (nlohmann::json{{"CurrentLevelCount", 3}}));
     PlayerPrefs::SetInt("currentLevel", 9);
     PlayerPrefs::DeleteKey("currentLevel");
     PlayerPrefs::OpenInMemory();
@@ -118,8 +119,10 @@ TEST_F(PrefsTest, ACorruptFileIsMovedAsideAndDefaultsAreUsed) {
         EXPECT_FALSE(fs::exists(dir_ + "/prefs.json"));
         ASSERT_EQ(log.Lines(LogLevel::Error).size(), 1u);
         std::string line = log.Lines(LogLevel::Error)[0];
-        EXPECT_EQ(line.rfind("stored settings file '" + dir_ + "/prefs.json' is corrupt (" + r.why, 0), 0u) << line;
-        EXPECT_NE(line.find("moved it to '" + aside + "' and started with defaults"), std::string::npos) << line;
+        EXPECT_EQ(line.rfind("stored settings file '" + dir_ + "/prefs.json' is corrupt (" + r.why, 0), 0u)
+            << line;
+        EXPECT_NE(line.find("moved it to '" + aside + "' and started with defaults"), std::string::npos)
+            << line;
     }
     // Writing afterwards makes a good file again.
     PlayerPrefs::SetInt("CurrentMoney", 1);
@@ -142,9 +145,12 @@ TEST_F(PrefsTest, WritesAreTraced) {
     PlayerPrefs::DeleteAll();
     using J = nlohmann::json;
     std::vector<J> expected = {
-        {{"kind", "prefs"}, {"key", "CurrentMoney"}, {"value", 10}}, {{"kind", "prefs"}, {"key", "CurrentMoney"}, {"value", nullptr}},
-        {{"kind", "prefs"}, {"key", "A"}, {"value", 1}},             {{"kind", "prefs"}, {"key", "B"}, {"value", 2}},
-        {{"kind", "prefs"}, {"key", "A"}, {"value", nullptr}},       {{"kind", "prefs"}, {"key", "B"}, {"value", nullptr}},
+        {{"kind", "prefs"}, {"key", "CurrentMoney"}, {"value", 10}},
+        {{"kind", "prefs"}, {"key", "CurrentMoney"}, {"value", nullptr}},
+        {{"kind", "prefs"}, {"key", "A"}, {"value", 1}},
+        {{"kind", "prefs"}, {"key", "B"}, {"value", 2}},
+        {{"kind", "prefs"}, {"key", "A"}, {"value", nullptr}},
+        {{"kind", "prefs"}, {"key", "B"}, {"value", nullptr}},
     };
     EXPECT_EQ(lines, expected);
 }
@@ -169,8 +175,10 @@ TEST(DataDirTest, DefaultFollowsXdgThenHome) {
     EXPECT_EQ(DataDir::Default(), "/home/p/.local/share/railshot");
     ::unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(DataDir::Default(), "/home/p/.local/share/railshot");
-    if (oldXdg.empty()) ::unsetenv("XDG_DATA_HOME");
-    else ::setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
+    if (oldXdg.empty())
+        ::unsetenv("XDG_DATA_HOME");
+    else
+        ::setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
     ::setenv("HOME", oldHome.c_str(), 1);
 }
 

@@ -2,12 +2,13 @@
 // The scene list and scene loads: by name, by index at the end of a frame,
 // by file path; objects kept across loads stay; loads are traced; a load
 // that fails stops the game.
+#include "engine/io/scene_manager.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/testing/harness.h"
 #include "engine/core/trace.h"
 #include "engine/io/content.h"
-#include "engine/io/scene_manager.h"
 #include "tests/engine/io/io_types.h"
 
 using namespace rs;
@@ -82,8 +83,10 @@ TEST_F(SceneManagerTest, AFailedLoadStopsTheGameAndKeepsTheScene) {
     h.Step();
     EXPECT_TRUE(h.engine().quitRequested());
     EXPECT_EQ(SceneSystem::Current().failure(),
-              "content/scenes/broken.json: Broken: IoTarget.lable: unknown field (fields of IoTarget: label, link, other)");
-    EXPECT_TRUE(h.log().ContainsSubstring("cannot load scene \"broken\": content/scenes/broken.json: Broken: IoTarget.lable"));
+              "content/scenes/broken.json: Broken: IoTarget.lable: unknown field (fields of IoTarget: label, "
+              "link, other)");
+    EXPECT_TRUE(h.log().ContainsSubstring(
+        "cannot load scene \"broken\": content/scenes/broken.json: Broken: IoTarget.lable"));
     SceneManager::LoadScene(7);
     EXPECT_TRUE(h.log().Contains("cannot load scene 7: the scene list has 3 scenes"));
 }

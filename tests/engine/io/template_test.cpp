@@ -95,7 +95,8 @@ TEST_F(TemplateTest, FileInstancesApplyTheirOverrides) {
     EXPECT_EQ(lid1.GetComponent<IoTarget>()->other.get(), box2);
     EXPECT_EQ(lid1.transform().localPosition(), Vec3(0, 3, 0));
     EXPECT_FALSE(lid1.activeSelf());
-    EXPECT_EQ(box1->GetComponent<IoTarget>()->link.get(), &lid1) << "instance references point into the instance";
+    EXPECT_EQ(box1->GetComponent<IoTarget>()->link.get(), &lid1)
+        << "instance references point into the instance";
     EXPECT_EQ(box1->GetComponent<IoKinds>()->object.get(), &lid1);
     EXPECT_NE(box1->transform().Find("Extra"), nullptr);
 
