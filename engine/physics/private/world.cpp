@@ -422,6 +422,9 @@ void World::ApplyParams(Body* b) {
     rb.setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX),
                                   free(RigidbodyConstraints::FreezeRotationY),
                                   free(RigidbodyConstraints::FreezeRotationZ)));
+    // Motion already under way along a frozen axis stops too.
+    rb.setLinearVelocity(rb.getLinearVelocity() * rb.getLinearFactor());
+    rb.setAngularVelocity(rb.getAngularVelocity() * rb.getAngularFactor());
 }
 
 Pose World::GetPose(const Body* b) const {

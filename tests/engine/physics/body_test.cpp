@@ -168,6 +168,23 @@ TEST_F(Bodies, ConstraintsHold) {
     }
 }
 
+TEST_F(Bodies, FreezingStopsMotionUnderWayAndFreeingLetsItGo) {
+    Rigidbody& body = BodyOn(Ball("Ball", {0, 0, 0}), 1);
+    body.SetVelocity({2, 0, 1});
+    body.SetAngularVelocity({0, 3, 0});
+    h.Step();
+    body.SetConstraints(RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezeRotation);
+    Vec3 p = body.position();
+    h.Step(5);
+    EXPECT_NEAR(body.position().x, p.x, 1e-6f);
+    EXPECT_NEAR(body.position().z, p.z + 5 * kStep, 1e-4f);
+    ExpectNear(body.angularVelocity(), Vec3(0), 1e-6f);
+    // Like a fatal hit: every constraint removed, then an impulse.
+    body.SetConstraints(RigidbodyConstraints::None);
+    body.AddForce({1, 0, 0}, ForceMode::Impulse);
+    ExpectNear(body.velocity(), {1, 0, 1}, 1e-5f);
+}
+
 TEST_F(Bodies, ExplosionPushesAwayFromTheLoweredCentreWeakerWithDistance) {
     // Balls of radius 0.5 and 1 kg; explosion of strength 10 at the origin.
     struct Row {
