@@ -47,7 +47,9 @@ struct Scene {
             Vec3 d = Normalized({u(rng), u(rng) * 0.3f, u(rng)});
             rays.push_back({{x(rng), y(rng), x(rng)}, d});
         }
-        Physics::SyncTransforms();
+        // A few steps, as in play: the broadphase sorts resting objects
+        // into its tree of fixed ones.
+        h.Step(10);
     }
 };
 
