@@ -57,11 +57,12 @@ void HorizontalLayoutGroup::Layout() {
 }
 
 void HorizontalLayoutGroup::OnEnable() {
-    Engine::Get().System<UISystem>().AddLayoutGroup(*this);
+    if (Engine::Exists()) Engine::Get().System<UISystem>().AddLayoutGroup(*this);
     Layout();
 }
 
 void HorizontalLayoutGroup::OnDisable() {
+    if (!Engine::Exists()) return;
     if (UISystem* ui = Engine::Get().GetSystem<UISystem>()) ui->RemoveLayoutGroup(*this);
 }
 
