@@ -27,7 +27,7 @@ Engine::~Engine() {
     // scene goes first, then the systems, newest first.
     scene_->Clear(false);
     routines_->Clear();
-    for (auto& s : systems_) s->Shutdown();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Shutdown();
     while (!systems_.empty()) systems_.pop_back();
     scene_.reset();
     delayed_.reset();
@@ -64,7 +64,7 @@ void Engine::RunFixedStep() {
     ++time_.physicsStepCount;
     time_.inFixedStep = true;
     scene_->RunFixedUpdate();
-    for (auto& s : systems_) s->PhysicsStep(time_.fixedDeltaTime);
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->PhysicsStep(time_.fixedDeltaTime);
     time_.inFixedStep = false;
     routines_->RunPhysicsStep();
 }
@@ -79,7 +79,7 @@ void Engine::Step(float realDt) {
     time_.realtime += realDt;
     ++time_.frameCount;
 
-    for (auto& s : systems_) s->PreFrame();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->PreFrame();
     scene_->RunPendingStarts();
 
     time_.fixedAccumulator += time_.deltaTime;
@@ -91,12 +91,12 @@ void Engine::Step(float realDt) {
     scene_->RunPendingStarts();
     scene_->RunUpdate();
     routines_->RunFrame();
-    for (auto& s : systems_) s->AfterRoutines();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AfterRoutines();
     scene_->RunLateUpdate();
     delayed_->RunDue(time_.realtime);
-    for (auto& s : systems_) s->Render();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
     scene_->FlushDestroyed();
-    for (auto& s : systems_) s->EndFrame();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndFrame();
 }
 
 void Engine::SetApplicationPaused(bool paused) {

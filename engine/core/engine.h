@@ -83,7 +83,8 @@ public:
     // Advances one frame by realDt seconds of real time.
     void Step(float realDt);
 
-    // Systems are owned by the engine; lookups by type for the modules.
+    // Systems are owned by the engine; lookups by type for the modules. A
+    // system may be added while the frame runs (first use inside a callback).
     template <class T>
     T& AddSystem(std::unique_ptr<T> s) {
         T& ref = *s;
