@@ -18,7 +18,9 @@ constexpr float kEndTolerance = 1e-5f;
 }  // namespace
 
 RS_COMPONENT(Animator, "Animator") {
-    t.field("controller", &Animator::controller).field("model", &Animator::model).field("speed", &Animator::speed);
+    t.field("controller", &Animator::controller)
+        .field("model", &Animator::model)
+        .field("speed", &Animator::speed);
 }
 
 bool AnimatorStateInfo::IsName(std::string_view n) const {
@@ -56,7 +58,8 @@ void Animator::Restart() {
     if (!bound_->model.empty()) {
         resolvedModel_ = transform().Find(bound_->model);
         if (!resolvedModel_)
-            Log::Warning(Describe() + ": no model \"" + bound_->model + "\" under the object; its states move nothing");
+            Log::Warning(Describe() + ": no model \"" + bound_->model +
+                         "\" under the object; its states move nothing");
     } else {
         resolvedModel_ = &transform();
     }
@@ -69,13 +72,14 @@ Transform* Animator::motionTarget() const {
 
 int Animator::Resolve(std::string_view name, const char* what) {
     if (!Bind()) {
-        Log::Warning(Describe() + ": " + what + " \"" + std::string(name) + "\" with no animation controller states");
+        Log::Warning(Describe() + ": " + what + " \"" + std::string(name) +
+                     "\" with no animation controller states");
         return -1;
     }
     int i = bound_->FindState(name);
     if (i < 0)
-        Log::Warning(Describe() + ": " + what + ": no state \"" + std::string(name) + "\" in animation controller \"" +
-                     bound_->assetName() + "\"");
+        Log::Warning(Describe() + ": " + what + ": no state \"" + std::string(name) +
+                     "\" in animation controller \"" + bound_->assetName() + "\"");
     return i;
 }
 
@@ -106,16 +110,19 @@ void Animator::PlayIndex(int state, float normalizedTime) {
         frozenSource_ = false;
         return;
     }
-    float start = normalizedTime == kNoTime ? 0 : std::max(normalizedTime, 0.0f) * bound_->states[size_t(state)].length;
+    float start =
+        normalizedTime == kNoTime ? 0 : std::max(normalizedTime, 0.0f) * bound_->states[size_t(state)].length;
     current_ = {state, start};
     fading_ = false;
     frozenSource_ = false;
 }
 
-void Animator::CrossFade(std::string_view stateName, float duration, int, float offset, float transitionTime) {
+void Animator::CrossFade(std::string_view stateName, float duration, int, float offset,
+                         float transitionTime) {
     int s = Resolve(stateName, "CrossFade");
     if (s < 0) return;
-    float base = current_.state >= 0 ? bound_->states[size_t(current_.state)].length : bound_->states[size_t(s)].length;
+    float base = current_.state >= 0 ? bound_->states[size_t(current_.state)].length
+                                     : bound_->states[size_t(s)].length;
     float off = offset == kNoTime ? kNoTime : offset * bound_->states[size_t(s)].length;
     FadeIndex(s, duration * base, off, transitionTime);
 }
@@ -123,17 +130,21 @@ void Animator::CrossFade(std::string_view stateName, float duration, int, float 
 void Animator::CrossFade(int hash, float duration, int, float offset, float transitionTime) {
     int s = ResolveHash(hash, "CrossFade");
     if (s < 0) return;
-    float base = current_.state >= 0 ? bound_->states[size_t(current_.state)].length : bound_->states[size_t(s)].length;
+    float base = current_.state >= 0 ? bound_->states[size_t(current_.state)].length
+                                     : bound_->states[size_t(s)].length;
     float off = offset == kNoTime ? kNoTime : offset * bound_->states[size_t(s)].length;
     FadeIndex(s, duration * base, off, transitionTime);
 }
 
-void Animator::CrossFadeInFixedTime(std::string_view stateName, float seconds, int, float offset, float transitionTime) {
-    if (int s = Resolve(stateName, "CrossFadeInFixedTime"); s >= 0) FadeIndex(s, seconds, offset, transitionTime);
+void Animator::CrossFadeInFixedTime(std::string_view stateName, float seconds, int, float offset,
+                                    float transitionTime) {
+    if (int s = Resolve(stateName, "CrossFadeInFixedTime"); s >= 0)
+        FadeIndex(s, seconds, offset, transitionTime);
 }
 
 void Animator::CrossFadeInFixedTime(int hash, float seconds, int, float offset, float transitionTime) {
-    if (int s = ResolveHash(hash, "CrossFadeInFixedTime"); s >= 0) FadeIndex(s, seconds, offset, transitionTime);
+    if (int s = ResolveHash(hash, "CrossFadeInFixedTime"); s >= 0)
+        FadeIndex(s, seconds, offset, transitionTime);
 }
 
 void Animator::FadeIndex(int state, float seconds, float timeOffset, float transitionTime) {
@@ -245,7 +256,9 @@ std::span<const AnimatorClipInfo> Animator::GetNextAnimatorClipInfo(int) const {
     return bound_->clipInfos(next_.state);
 }
 
-bool Animator::HasState(int, int stateHash) const { return EnsureBound() && bound_->FindStateByHash(stateHash) >= 0; }
+bool Animator::HasState(int, int stateHash) const {
+    return EnsureBound() && bound_->FindStateByHash(stateHash) >= 0;
+}
 
 void Animator::Tick(float dt) {
     if (!Bind()) return;
@@ -269,7 +282,8 @@ void Animator::Tick(float dt) {
     if (!fading_ && current_.state >= 0) {
         const AnimatorState& s = bound_->states[size_t(current_.state)];
         int n = bound_->nextStateIndex(current_.state);
-        if (!s.loop && n >= 0 && current_.time >= s.length - kEndTolerance) FadeIndex(n, bound_->exitTransition, 0, 0);
+        if (!s.loop && n >= 0 && current_.time >= s.length - kEndTolerance)
+            FadeIndex(n, bound_->exitTransition, 0, 0);
     }
     ApplyPose(CurrentPose());
 }
@@ -319,7 +333,8 @@ Animator::Pose Animator::CurrentPose() const {
     if (!fading_) return from;
     Pose to = Evaluate(next_);
     float w = fadeDuration_ > 0 ? std::clamp(fadeElapsed_ / fadeDuration_, 0.0f, 1.0f) : 1;
-    return {Lerp(from.position, to.position, w), Slerp(from.rotation, to.rotation, w), Lerp(from.scale, to.scale, w)};
+    return {Lerp(from.position, to.position, w), Slerp(from.rotation, to.rotation, w),
+            Lerp(from.scale, to.scale, w)};
 }
 
 void Animator::ApplyPose(const Pose& pose) {

@@ -42,7 +42,7 @@ class Transform;
 struct AnimatorStateInfo {
     std::string_view name;  // empty: no state
     int shortNameHash = 0;
-    int fullPathHash = 0;   // hash of "Base Layer.<name>"
+    int fullPathHash = 0;  // hash of "Base Layer.<name>"
     // Seconds into the state / length: the whole part counts loops.
     float normalizedTime = 0;
     float length = 0;  // seconds
@@ -111,7 +111,9 @@ public:
     // The clips of the current (or next) state; empty without a state.
     std::span<const AnimatorClipInfo> GetCurrentAnimatorClipInfo(int layer) const;
     std::span<const AnimatorClipInfo> GetNextAnimatorClipInfo(int layer) const;
-    int GetCurrentAnimatorClipInfoCount(int layer) const { return int(GetCurrentAnimatorClipInfo(layer).size()); }
+    int GetCurrentAnimatorClipInfoCount(int layer) const {
+        return int(GetCurrentAnimatorClipInfo(layer).size());
+    }
     bool HasState(int layer, int stateHash) const;
     int layerCount() const { return 1; }
 

@@ -6,8 +6,8 @@
 
 namespace rs {
 
-RS_ENUM(ProceduralMotion, "ProceduralMotion", {"None", 0}, {"Sway", 1}, {"Bob", 2}, {"Recoil", 3}, {"Fall", 4},
-        {"ScalePulse", 5});
+RS_ENUM(ProceduralMotion, "ProceduralMotion", {"None", 0}, {"Sway", 1}, {"Bob", 2}, {"Recoil", 3},
+        {"Fall", 4}, {"ScalePulse", 5});
 
 RS_RECORD(AnimatorState, "AnimatorState") {
     t.field("name", &AnimatorState::name)
@@ -68,7 +68,8 @@ void AnimatorController::Prepare() {
 
 void AnimatorController::OnLoaded() {
     Prepare();
-    const std::string shown = assetName().empty() ? std::string("an animation controller") : "\"" + assetName() + "\"";
+    const std::string shown =
+        assetName().empty() ? std::string("an animation controller") : "\"" + assetName() + "\"";
     auto warn = [&](const std::string& what, const std::string& state) {
         Log::Warning("animation controller " + shown + ": " + what + " names no state \"" + state + "\"");
     };

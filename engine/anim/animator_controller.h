@@ -41,9 +41,9 @@ enum class ProceduralMotion { None = 0, Sway = 1, Bob = 2, Recoil = 3, Fall = 4,
 
 struct AnimatorState {
     std::string name;
-    float length = 1;   // seconds at speed 1
-    bool loop = true;   // false: holds its last pose (or moves on to `next`)
-    float speed = 1;    // multiplies the animator's speed in this state
+    float length = 1;  // seconds at speed 1
+    bool loop = true;  // false: holds its last pose (or moves on to `next`)
+    float speed = 1;   // multiplies the animator's speed in this state
     std::vector<std::string> clips;
     ProceduralMotion motion = ProceduralMotion::None;
     float amplitude = 0;  // see the file comment for the unit of each motion
@@ -126,12 +126,11 @@ struct ValueTraits<AnimatorState> {
     static Json Describe() {
         Json fields = Json::array();
         for (auto& f : Info().fields()) fields.push_back({{"name", f.name}, {"type", f.describe()}});
-        return {{"type", "record"},
-                {"record", "AnimatorState"},
-                {"fields", fields},
-                {"or", "a state name"}};
+        return {{"type", "record"}, {"record", "AnimatorState"}, {"fields", fields}, {"or", "a state name"}};
     }
-    static Json Save(const AnimatorState& v, SaveContext& ctx) { return detail::SaveRecordFields(Info(), &v, ctx); }
+    static Json Save(const AnimatorState& v, SaveContext& ctx) {
+        return detail::SaveRecordFields(Info(), &v, ctx);
+    }
     static void Load(AnimatorState& v, const Json& j, LoadContext& ctx) {
         if (j.is_string()) {
             v = AnimatorState{};

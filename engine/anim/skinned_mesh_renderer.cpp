@@ -18,7 +18,9 @@ std::vector<SkinnedMeshRenderer*>& EnabledList() {
 }  // namespace
 
 RS_RECORD(BlendShape, "BlendShape") {
-    t.field("name", &BlendShape::name).field("weight", &BlendShape::weight).field("targets", &BlendShape::targets);
+    t.field("name", &BlendShape::name)
+        .field("weight", &BlendShape::weight)
+        .field("targets", &BlendShape::targets);
 }
 
 RS_COMPONENT(SkinnedMeshRenderer, "SkinnedMeshRenderer") {
@@ -27,8 +29,8 @@ RS_COMPONENT(SkinnedMeshRenderer, "SkinnedMeshRenderer") {
 
 const BlendShape& SkinnedMeshRenderer::At(int index) const {
     if (index < 0 || index >= blendShapeCount())
-        throw std::out_of_range("blend shape index " + std::to_string(index) + " out of range (the mesh has " +
-                                std::to_string(blendShapeCount()) + ")");
+        throw std::out_of_range("blend shape index " + std::to_string(index) +
+                                " out of range (the mesh has " + std::to_string(blendShapeCount()) + ")");
     return blendShapes[size_t(index)];
 }
 

@@ -39,7 +39,7 @@ struct Ray {
 
 class Camera : public Component {
 public:
-    float fieldOfView = 60;     // vertical, degrees
+    float fieldOfView = 60;      // vertical, degrees
     float nearClipPlane = 0.3f;  // metres
     float farClipPlane = 1000;   // metres
 

@@ -40,7 +40,9 @@ public:
     // The pools; made as children when missing.
     Transform& fragmentPool();
     Transform& particlePool();
-    Transform& pool(FragmentPool which) { return which == FragmentPool::Fragments ? fragmentPool() : particlePool(); }
+    Transform& pool(FragmentPool which) {
+        return which == FragmentPool::Fragments ? fragmentPool() : particlePool();
+    }
 
     // Moves a piece under the manager, keeping its world placement.
     void AdoptDebris(Transform& piece);

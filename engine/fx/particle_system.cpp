@@ -220,7 +220,8 @@ bool ParticleSystem::DescendantsAlive(const Transform& t) {
     // Inactive descendants hold no particles (disabling clears them).
     for (const Transform* c : t.children()) {
         if (!c->gameObject().activeSelf()) continue;
-        if (const ParticleSystem* p = c->gameObject().GetComponent<ParticleSystem>(); p && p->SelfAlive()) return true;
+        if (const ParticleSystem* p = c->gameObject().GetComponent<ParticleSystem>(); p && p->SelfAlive())
+            return true;
         if (DescendantsAlive(*c)) return true;
     }
     return false;

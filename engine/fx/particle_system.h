@@ -45,7 +45,7 @@ struct Particle {
     float age = 0;       // seconds
     float lifetime = 1;  // seconds
     float startSize = 0;
-    float rotation = 0;      // degrees on screen, for drawing
+    float rotation = 0;         // degrees on screen, for drawing
     Vec3 simPosition{0, 0, 0};  // in the simulation space
     Vec3 velocity{0, 0, 0};     // metres per second, in the simulation space
 };
@@ -67,11 +67,11 @@ public:
     // Half-angle of the emission cone about the local forward axis, degrees;
     // 180 sends particles every way.
     float shapeAngle = 25;
-    float shapeRadius = 0;    // metres: start points lie within this sphere
-    float randomSpeed = 0;    // 0..1: each start speed is up to this much lower
-    float randomSize = 0;     // 0..1: the same for the start size
-    float endSize = 1;        // size at the end of a life, times the start size
-    bool fadeOut = true;      // alpha falls to 0 over a life
+    float shapeRadius = 0;  // metres: start points lie within this sphere
+    float randomSpeed = 0;  // 0..1: each start speed is up to this much lower
+    float randomSize = 0;   // 0..1: the same for the start size
+    float endSize = 1;      // size at the end of a life, times the start size
+    bool fadeOut = true;    // alpha falls to 0 over a life
     ParticleSimulationSpace simulationSpace = ParticleSimulationSpace::Local;
     ParticleStopAction stopAction = ParticleStopAction::None;
     bool additive = false;  // drawing: light added (flashes, sparks), else blended (smoke)

@@ -3,9 +3,10 @@
 // state or seconds, by name or hash), triggers, clips on layer 0, states
 // that end and move on, speed and time scale, enable/replace restarts, and
 // the procedural motion of the model.
+#include "engine/anim/animator.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/anim/animator.h"
 #include "engine/core/game_object.h"
 #include "engine/core/testing/harness.h"
 #include "engine/core/transform.h"
@@ -252,7 +253,9 @@ TEST(Animator, ProceduralMotionMovesTheModelAndComesOff) {
         {"fall lies flat", ProceduralMotion::Fall, 1, 1.5f, false,
          [](const Transform& m) { EXPECT_NEAR(Dot(m.forward(), kUp), -1, 1e-3f); }},
         {"pulse grows", ProceduralMotion::ScalePulse, 0.5f, 0.5f, false,
-         [](const Transform& m) { ExpectNear(m.localScale(), {1.5f, 1.5f, 1.5f}, 1e-4f); }},
+         [](const Transform& m) {
+             ExpectNear(m.localScale(), {1.5f, 1.5f, 1.5f}, 1e-4f);
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

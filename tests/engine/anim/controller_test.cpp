@@ -23,7 +23,8 @@ struct NoRefs : LoadContext {
 std::shared_ptr<AnimatorController> Read(const Json& j) {
     auto c = std::make_shared<AnimatorController>();
     NoRefs ctx;
-    detail::LoadRecordFields(*TypeRegistry::Get().Find("AnimatorController"), detail::ToVoid(c.get()), j, ctx);
+    detail::LoadRecordFields(*TypeRegistry::Get().Find("AnimatorController"), detail::ToVoid(c.get()), j,
+                             ctx);
     c->OnLoaded();
     return c;
 }

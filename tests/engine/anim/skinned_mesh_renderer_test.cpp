@@ -1,12 +1,13 @@
 // tests/engine/anim/skinned_mesh_renderer_test.cpp
 // Blend-shape weights: count, names, weights kept in 0..100, a bad index
 // failing the call, the squash drawing reads, and the enabled list.
+#include "engine/anim/skinned_mesh_renderer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/anim/skinned_mesh_renderer.h"
 #include "engine/core/game_object.h"
 #include "engine/core/testing/harness.h"
 #include "engine/core/transform.h"

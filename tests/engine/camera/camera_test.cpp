@@ -3,9 +3,10 @@
 // camera's forward, world-to-screen inverts screen-to-ray and
 // screen-to-world, the drawing matrices agree with both, and Camera::main
 // picks the "MainCamera" tag first. Each placement row runs every check.
+#include "engine/camera/camera.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/camera/camera.h"
 #include "engine/core/game_object.h"
 #include "engine/core/screen.h"
 #include "engine/core/testing/harness.h"
@@ -62,7 +63,8 @@ TEST(Camera, ProjectionsAgreeForEveryPlacement) {
         ExpectNear(centre.origin, p.position + fwd * cam.nearClipPlane, 1e-4f, "centre ray origin");
 
         Mat4 clipFromWorld = cam.projectionMatrix() * cam.worldToCameraMatrix();
-        const Vec2 screenPoints[] = {{0, 0}, {float(p.width), float(p.height)}, {100, 700}, {p.width * 0.25f, 33}};
+        const Vec2 screenPoints[] = {
+            {0, 0}, {float(p.width), float(p.height)}, {100, 700}, {p.width * 0.25f, 33}};
         for (Vec2 s : screenPoints) {
             Ray r = cam.ScreenPointToRay(s);
             EXPECT_NEAR(Magnitude(r.direction), 1, 1e-5f);
@@ -86,8 +88,10 @@ TEST(Camera, ProjectionsAgreeForEveryPlacement) {
         // Viewport and screen differ only by the pixel size.
         Vec3 vp = cam.WorldToViewportPoint(p.position + fwd * 4.0f);
         ExpectNear(vp, {0.5f, 0.5f, 4}, 1e-4f, "viewport centre");
-        ExpectNear(cam.ViewportToScreenPoint(vp), {p.width * 0.5f, p.height * 0.5f, 4}, 1e-2f, "viewport to screen");
-        ExpectNear(cam.ViewportToWorldPoint({0.5f, 0.5f, 4}), p.position + fwd * 4.0f, 1e-4f, "viewport to world");
+        ExpectNear(cam.ViewportToScreenPoint(vp), {p.width * 0.5f, p.height * 0.5f, 4}, 1e-2f,
+                   "viewport to screen");
+        ExpectNear(cam.ViewportToWorldPoint({0.5f, 0.5f, 4}), p.position + fwd * 4.0f, 1e-4f,
+                   "viewport to world");
         EXPECT_FLOAT_EQ(cam.aspect(), float(p.width) / float(p.height));
     }
 }

@@ -3,11 +3,12 @@
 // switching by activation (blended, with priority first and the most recent
 // activation among equals), the field of view, and the noise channel (gain 0
 // is still, gain above 0 shakes, back to 0 is still again).
+#include "engine/camera/virtual_camera.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/camera/camera.h"
 #include "engine/camera/camera_noise.h"
-#include "engine/camera/virtual_camera.h"
 #include "engine/core/game_object.h"
 #include "engine/core/testing/harness.h"
 #include "engine/core/transform.h"

@@ -2,12 +2,13 @@
 // The fragmentation kit's manager: found by its name with its two pools,
 // debris adopted with its world placement, cleared without the pools, the
 // debris cap, and parking and taking pooled objects.
+#include "engine/fx/fragment_manager.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/game_object.h"
 #include "engine/core/testing/harness.h"
 #include "engine/core/transform.h"
-#include "engine/fx/fragment_manager.h"
 
 using namespace rs;
 

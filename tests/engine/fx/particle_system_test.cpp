@@ -4,13 +4,14 @@
 // or deactivates the object once nothing lives, looping and stopping,
 // spawning a template copy, motion in local and world space, and the
 // particle array that is never reallocated.
+#include "engine/fx/particle_system.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/core/testing/harness.h"
 #include "engine/core/transform.h"
-#include "engine/fx/particle_system.h"
 
 using namespace rs;
 
