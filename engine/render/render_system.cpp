@@ -12,7 +12,7 @@
 
 namespace rs {
 
-RenderSystem::RenderSystem(Renderer& renderer) : renderer_(renderer) {
+RenderSystem::RenderSystem(Renderer& renderer) : renderer_(&renderer) {
     blended_.reserve(64);
     squashes_.reserve(16);
 }
@@ -67,20 +67,21 @@ void RenderSystem::DrawRenderer(MeshRenderer& r) {
     MeshStyle style;
     style.squash = squashes_.empty() ? r.squash : std::max(r.squash, BlendSquash(r.transform()));
     style.unlit = r.unlit;
-    renderer_.DrawMesh(r.mesh, r.transform().localToWorldMatrix(), r.drawColor(), style);
+    renderer_->DrawMesh(r.mesh, r.transform().localToWorldMatrix(), r.drawColor(), style);
 }
 
 void RenderSystem::Render() {
+    if (!renderer_) return;
     const int w = std::max(Screen::width(), 1);
     const int h = std::max(Screen::height(), 1);
 
     Sky sky = defaultSky_;
     if (AssetRef<Material> m = RenderSettings::skybox()) sky = Sky::Gradient(m->skyTop, m->skyHorizon);
-    renderer_.BeginFrame(w, h, sky);
+    renderer_->BeginFrame(w, h, sky);
 
     if (!cameraSource_ || !cameraSource_(w, h, camera_)) camera_ = DefaultCamera(w, h);
-    renderer_.SetCamera(camera_.view, camera_.projection);
-    renderer_.SetLight(light_);
+    renderer_->SetCamera(camera_.view, camera_.projection);
+    renderer_->SetLight(light_);
 
     CollectBlendShapes();
     blended_.clear();
@@ -98,8 +99,8 @@ void RenderSystem::Render() {
 
     for (Pass pass : {Pass::World, Pass::Screen})
         for (const PassEntry& p : passes_)
-            if (p.pass == pass) p.fn(renderer_, camera_);
-    renderer_.EndFrame();
+            if (p.pass == pass) p.fn(*renderer_, camera_);
+    renderer_->EndFrame();
 }
 
 }  // namespace rs

@@ -32,7 +32,7 @@ struct CameraMatrices {
 
 class RenderSystem : public EngineSystem {
 public:
-    // The renderer must outlive the system.
+    // The renderer must outlive the system or be detached first.
     explicit RenderSystem(Renderer& renderer);
     const char* name() const override { return "render"; }
     void Render() override;
@@ -54,7 +54,10 @@ public:
     // 60 degree vertical field of view.
     static CameraMatrices DefaultCamera(int width, int height);
 
-    Renderer& renderer() { return renderer_; }
+    // Stops drawing: Render() does nothing from now on (the renderer is
+    // about to go while the engine lives on).
+    void Detach() { renderer_ = nullptr; }
+    Renderer* renderer() { return renderer_; }
     // The camera of the last frame drawn.
     const CameraMatrices& camera() const { return camera_; }
 
@@ -72,7 +75,7 @@ private:
     void CollectBlendShapes();
     float BlendSquash(const Transform& part) const;
 
-    Renderer& renderer_;
+    Renderer* renderer_;
     CameraSource cameraSource_;
     std::vector<PassEntry> passes_;
     int nextPassId_ = 1;

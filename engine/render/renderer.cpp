@@ -94,15 +94,16 @@ constexpr const char* kBillboardFs = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
 uniform int uDisc;
+uniform sampler2D uTexture;
 out vec4 oColor;
 void main() {
-    float a = vColor.a;
+    vec4 c = vColor * texture(uTexture, vUv);
     if (uDisc != 0) {
         float r = length(vUv * 2.0 - 1.0);
-        a *= 1.0 - smoothstep(0.55, 1.0, r);
-        if (a <= 0.0) discard;
+        c.a *= 1.0 - smoothstep(0.55, 1.0, r);
     }
-    oColor = vec4(vColor.rgb, a);
+    if (c.a <= 0.0) discard;
+    oColor = c;
 }
 )";
 
@@ -242,7 +243,7 @@ struct Renderer::Impl {
     GLint skyTop = -1, skyBottom = -1;
     GLint meshModel = -1, meshViewProjection = -1, meshNormalMatrix = -1, meshSquash = -1, meshColor = -1,
           meshToLight = -1, meshLightColor = -1, meshAmbient = -1, meshUnlit = -1;
-    GLint billboardViewProjection = -1, billboardDisc = -1;
+    GLint billboardViewProjection = -1, billboardDisc = -1, billboardTexture = -1;
     GLint uiScreen = -1, uiImage = -1, uiAtlas = -1;
 
     // Geometry.
@@ -327,6 +328,9 @@ struct Renderer::Impl {
         meshUnlit = glGetUniformLocation(meshProgram, "uUnlit");
         billboardViewProjection = glGetUniformLocation(billboardProgram, "uViewProjection");
         billboardDisc = glGetUniformLocation(billboardProgram, "uDisc");
+        billboardTexture = glGetUniformLocation(billboardProgram, "uTexture");
+        glUseProgram(billboardProgram);
+        glUniform1i(billboardTexture, 0);
         uiScreen = glGetUniformLocation(uiProgram, "uScreen");
         uiImage = glGetUniformLocation(uiProgram, "uImage");
         uiAtlas = glGetUniformLocation(uiProgram, "uAtlas");
@@ -547,23 +551,41 @@ struct Renderer::Impl {
             v(1, 1, 1, 1);
             v(-1, 1, 0, 1);
         }
+        DrawBillboardVertices(shape == BillboardShape::Disc, blend == BlendMode::Additive, whiteTexture);
+        stats.billboards += int(items.size());
+    }
+
+    // Draws billboardVertices: depth-tested, not written, both faces.
+    void DrawBillboardVertices(bool disc, bool additive, GLuint texture) {
         Upload(billboardVbo, billboardCapacity, billboardVertices.data(), billboardVertices.size());
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
-        if (blend == BlendMode::Additive)
+        if (additive)
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
         else
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(billboardProgram);
-        glUniform1i(billboardDisc, shape == BillboardShape::Disc ? 1 : 0);
+        glUniform1i(billboardDisc, disc ? 1 : 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture ? texture : whiteTexture);
         glBindVertexArray(billboardVao);
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(billboardVertices.size()));
         ++stats.drawCalls;
-        stats.billboards += int(items.size());
-        stats.triangles += int(items.size()) * 2;
+        stats.triangles += int(billboardVertices.size() / 3);
+    }
+
+    void DrawWorldQuad(const Vec3 (&p)[4], const Vec2 (&uv)[4], const Color& color, TextureId texture) {
+        if (color.a <= 0) return;
+        FlushUi();
+        SetFrameUniforms();
+        billboardVertices.clear();
+        uint8_t r = ToByte(color.r), g = ToByte(color.g), b = ToByte(color.b), a = ToByte(color.a);
+        for (int i : {0, 1, 2, 0, 2, 3})
+            billboardVertices.push_back({p[i].x, p[i].y, p[i].z, uv[i].x, uv[i].y, r, g, b, a});
+        DrawBillboardVertices(false, false, texture.id);
     }
 
     // ------------------------------------------------------------ 2D
@@ -646,6 +668,12 @@ struct Renderer::Impl {
         Vec2 uv[4] = {{u(fx0), v(fy0)}, {u(fx1), v(fy0)}, {u(fx1), v(fy1)}, {u(fx0), v(fy1)}};
         UseUiTexture(d.texture.id);
         PushQuad(p, uv, d.color, 0);
+    }
+
+    void DrawQuad(const Vec2 (&p)[4], const Vec2 (&uv)[4], const Color& color, TextureId texture) {
+        if (color.a <= 0) return;
+        UseUiTexture(texture.id);
+        PushQuad(p, uv, color, 0);
     }
 
     const AtlasGlyph* Glyph(int glyph, float size) {
@@ -776,6 +804,16 @@ void Renderer::DrawMesh(MeshKind kind, const Mat4& model, const Color& color, co
 
 void Renderer::DrawBillboards(std::span<const Billboard> billboards, BillboardShape shape, BlendMode blend) {
     impl_->DrawBillboards(billboards, shape, blend);
+}
+
+void Renderer::DrawWorldQuad(const Vec3 (&corners)[4], const Color& color, TextureId texture,
+                             const Vec2 (&uv)[4]) {
+    impl_->DrawWorldQuad(corners, uv, color, texture);
+}
+
+void Renderer::DrawQuad(const Vec2 (&corners)[4], const Color& color, TextureId texture,
+                        const Vec2 (&uv)[4]) {
+    impl_->DrawQuad(corners, uv, color, texture);
 }
 
 void Renderer::DrawRect(const Rect& rect, const Color& color) {

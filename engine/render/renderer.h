@@ -122,6 +122,9 @@ struct TextStyle {
     float lineSpacing = 1;  // multiple of the font's line height
 };
 
+// Texture coordinates of a whole texture, corners as the quads take them.
+inline constexpr Vec2 kFullQuadUv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
 struct RenderStats {
     int drawCalls = 0;
     int meshes = 0;
@@ -159,6 +162,16 @@ public:
     void DrawBillboards(std::span<const Billboard> billboards, BillboardShape shape = BillboardShape::Disc,
                         BlendMode blend = BlendMode::Alpha);
 
+    // A flat quad in the world (a world-space screen control): corners in
+    // order bottom-left, bottom-right, top-right, top-left; blended,
+    // depth-tested, seen from both sides.
+    void DrawWorldQuad(const Vec3 (&corners)[4], const Color& color, TextureId texture = {},
+                       const Vec2 (&uv)[4] = kFullQuadUv);
+
+    // 2D, screen pixels. A quad of any four corners (bottom-left,
+    // bottom-right, top-right, top-left), for rotated or scaled controls.
+    void DrawQuad(const Vec2 (&corners)[4], const Color& color, TextureId texture = {},
+                  const Vec2 (&uv)[4] = kFullQuadUv);
     void DrawRect(const Rect& rect, const Color& color);
     void DrawImage(const ImageDraw& image);
     // Lines are placed in `rect` by the style's alignment; a rect of zero

@@ -1,0 +1,25 @@
+// engine/render/scene_drawing.h
+// What the render system draws of the other engine modules each frame:
+//   - the camera: Camera::main(), placed by the camera rig (virtual cameras,
+//     noise); without one the render system's default camera;
+//   - particle effects of the FxSystem as camera-facing squares or soft
+//     discs, blended or additive;
+//   - the screen controls of the UISystem in their drawing order: images
+//     (sprite or plain colour, tint, fill, preserved aspect, rotation and
+//     scale of their rectangles) and text labels (size, alignment, colour,
+//     rich-text colour tags); controls of world-space canvases are drawn
+//     among the meshes, the others on top of everything.
+// Sprite image files are read from the content folder once and kept.
+#pragma once
+
+#include "engine/render/render_system.h"
+
+namespace rs {
+
+// Sets the camera source and adds the world and screen passes.
+void InstallSceneDrawing(RenderSystem& system);
+
+// Camera::main()'s matrices for a width x height screen; false without one.
+bool MainCameraMatrices(int width, int height, CameraMatrices& out);
+
+}  // namespace rs
