@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
@@ -53,9 +52,12 @@ State& S() {
 
 const char* StatusName(Progression status) {
     switch (status) {
-        case Progression::Start: return "start";
-        case Progression::Complete: return "complete";
-        case Progression::Fail: return "fail";
+        case Progression::Start:
+            return "start";
+        case Progression::Complete:
+            return "complete";
+        case Progression::Fail:
+            return "fail";
     }
     return "start";
 }

@@ -3,9 +3,8 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/core/log.h"
 #include "engine/services/data_dir.h"
@@ -93,14 +92,16 @@ Client GetClient(const Key& key) {
     switch (key.state()) {
         case Key::State::Missing:
             Log::Warning(
-                "Attribution: no API key is configured (RAILSHOT_ATTRIBUTION_KEY or attribution.json in the data "
+                "Attribution: no API key is configured (RAILSHOT_ATTRIBUTION_KEY or attribution.json in the "
+                "data "
                 "folder); no client");
             return {};
         case Key::State::Malformed:
             Log::Warning("Attribution: the API key from " + key.source() +
                          " is malformed (it must be 32 upper-case letters and digits); no client");
             return {};
-        case Key::State::Valid: break;
+        case Key::State::Valid:
+            break;
     }
     auto current = std::static_pointer_cast<Client::ClientState>(S().client);
     if (!current || current->key.secret() != key.secret()) {

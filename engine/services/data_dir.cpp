@@ -21,7 +21,8 @@ const std::string& DataDir() { return Dir(); }
 
 std::string DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/railshot";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/railshot";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/railshot";
     return {};
 }
 

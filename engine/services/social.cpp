@@ -43,8 +43,10 @@ std::mutex& PostMutex() {
 // of real time runs in the next frame's delayed-action phase.
 void PostToMainThread(std::function<void()> fn) {
     std::lock_guard<std::mutex> lock(PostMutex());
-    if (Engine::Exists()) Engine::Get().delayed().Run(0.001, std::move(fn));
-    else Log::Warning("Social SDK: no engine is running to deliver a callback to; dropped");
+    if (Engine::Exists())
+        Engine::Get().delayed().Run(0.001, std::move(fn));
+    else
+        Log::Warning("Social SDK: no engine is running to deliver a callback to; dropped");
 }
 
 }  // namespace

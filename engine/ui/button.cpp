@@ -14,7 +14,9 @@ void Button::Click() {
 }
 
 RS_COMPONENT(Button, "Button") {
-    t.field("onClick", &Button::onClickCalls).field("interactable", &Button::interactable).operation("Click", &Button::Click);
+    t.field("onClick", &Button::onClickCalls)
+        .field("interactable", &Button::interactable)
+        .operation("Click", &Button::Click);
 }
 
 }  // namespace rs

@@ -41,7 +41,9 @@ void HorizontalLayoutGroup::Layout() {
         if (!r) continue;
         Vec2 cs = r->size();
         // Free space above the child: none for upper, all for lower.
-        float below = static_cast<float>(padding.bottom) + (availH - cs.y) * (v == 0 ? 1.0f : v == 1 ? 0.5f : 0.0f);
+        float below = static_cast<float>(padding.bottom) + (availH - cs.y) * (v == 0   ? 1.0f
+                                                                              : v == 1 ? 0.5f
+                                                                                       : 0.0f);
         // Children are tied to the parent's bottom-left corner and keep
         // their size.
         Vec2 pos{x + r->pivot().x * cs.x, below + r->pivot().y * cs.y};

@@ -14,12 +14,16 @@ ScreenRect FilledRect(const ScreenRect& full, float amount, Image::FillOrigin or
     float f = Mathf::Clamp01(amount);
     ScreenRect r = full;
     switch (origin) {
-        case Image::FillOrigin::Left: r.width = full.width * f; break;
+        case Image::FillOrigin::Left:
+            r.width = full.width * f;
+            break;
         case Image::FillOrigin::Right:
             r.width = full.width * f;
             r.x = full.x + full.width - r.width;
             break;
-        case Image::FillOrigin::Bottom: r.height = full.height * f; break;
+        case Image::FillOrigin::Bottom:
+            r.height = full.height * f;
+            break;
         case Image::FillOrigin::Top:
             r.height = full.height * f;
             r.y = full.y + full.height - r.height;

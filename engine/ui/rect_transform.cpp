@@ -23,7 +23,8 @@ RectTransform* RectTransform::parentRect() const {
 RectTransform::Placement RectTransform::placement() const {
     if (parentRect()) return Placement::Child;
     if (const UICanvas* c = gameObject().GetComponent<UICanvas>())
-        return c->renderMode == UICanvas::RenderMode::WorldSpace ? Placement::WorldCanvas : Placement::ScreenCanvas;
+        return c->renderMode == UICanvas::RenderMode::WorldSpace ? Placement::WorldCanvas
+                                                                 : Placement::ScreenCanvas;
     return Placement::ScreenRoot;
 }
 
@@ -40,10 +41,14 @@ Vec2 RectTransform::ParentSize(Placement p) const {
 
 Vec2 RectTransform::size() const {
     switch (placement()) {
-        case Placement::ScreenCanvas: return ScreenSize();
-        case Placement::WorldCanvas: return sizeDelta_;
-        case Placement::Child: return (anchorMax_ - anchorMin_) * parentRect()->size() + sizeDelta_;
-        case Placement::ScreenRoot: break;
+        case Placement::ScreenCanvas:
+            return ScreenSize();
+        case Placement::WorldCanvas:
+            return sizeDelta_;
+        case Placement::Child:
+            return (anchorMax_ - anchorMin_) * parentRect()->size() + sizeDelta_;
+        case Placement::ScreenRoot:
+            break;
     }
     return (anchorMax_ - anchorMin_) * ScreenSize() + sizeDelta_;
 }
@@ -124,7 +129,8 @@ void RectTransform::Apply() {
         Vec3 wp = t.position();
         // A world position read back after a write may differ in the last
         // bit; only write when the target moved by more than that.
-        if (!applied_ || appliedAs_ != p || std::abs(wp.x - target.x) > 1e-4f || std::abs(wp.y - target.y) > 1e-4f)
+        if (!applied_ || appliedAs_ != p || std::abs(wp.x - target.x) > 1e-4f ||
+            std::abs(wp.y - target.y) > 1e-4f)
             t.SetPosition({target.x, target.y, wp.z});
         written_ = t.position();
     }
@@ -213,7 +219,8 @@ void RectTransformFields::Register(TypeBuilder<RectTransform>& t) {
         .property<Vec2>("anchorMax", &F::Get<&RectTransform::anchorMax_>, &F::Set<&RectTransform::anchorMax_>)
         .property<Vec2>("pivot", &F::Get<&RectTransform::pivot_>, &F::Set<&RectTransform::pivot_>)
         .property<Vec2>("anchoredPosition", &F::AnchoredPosition, &F::SetAnchoredPosition)
-        .property<Vec2>("sizeDelta", &F::Get<&RectTransform::sizeDelta_>, &F::Set<&RectTransform::sizeDelta_>);
+        .property<Vec2>("sizeDelta", &F::Get<&RectTransform::sizeDelta_>,
+                        &F::Set<&RectTransform::sizeDelta_>);
 }
 
 RS_COMPONENT(RectTransform, "RectTransform") { RectTransformFields::Register(t); }

@@ -63,8 +63,10 @@ void Deliver(GameObject& g, bool down, const PointerEventData& data) {
         if (!c->isActiveAndEnabled()) continue;
         Delivery d{c, &data, down};
         Engine::Guard(down ? "OnPointerDown" : "OnPointerUp", c, [&d] {
-            if (d.down) d.component->OnPointerDown(*d.data);
-            else d.component->OnPointerUp(*d.data);
+            if (d.down)
+                d.component->OnPointerDown(*d.data);
+            else
+                d.component->OnPointerUp(*d.data);
         });
         if (!keep || !g.activeInHierarchy()) return;
     }
@@ -173,7 +175,8 @@ void UISystem::CollectDrawList(std::vector<UIDrawItem>& out) const {
     auto visit = [&](GameObject& g, RectTransform& rt, bool world) {
         for (auto& c : g.components()) {
             if (!c->isActiveAndEnabled()) continue;
-            if (auto* img = dynamic_cast<Image*>(c.get())) out.push_back({UIDrawItem::Kind::Image, img, nullptr, &rt, world});
+            if (auto* img = dynamic_cast<Image*>(c.get()))
+                out.push_back({UIDrawItem::Kind::Image, img, nullptr, &rt, world});
             else if (auto* txt = dynamic_cast<Text*>(c.get()))
                 out.push_back({UIDrawItem::Kind::Text, nullptr, txt, &rt, world});
         }
@@ -208,9 +211,10 @@ void UISystem::AddLayoutGroup(HorizontalLayoutGroup& group) {
 }
 
 void UISystem::RemoveLayoutGroup(HorizontalLayoutGroup& group) {
-    groups_.erase(std::remove_if(groups_.begin(), groups_.end(),
-                                 [&](const Ref<HorizontalLayoutGroup>& g) { return !g || g.get() == &group; }),
-                  groups_.end());
+    groups_.erase(
+        std::remove_if(groups_.begin(), groups_.end(),
+                       [&](const Ref<HorizontalLayoutGroup>& g) { return !g || g.get() == &group; }),
+        groups_.end());
 }
 
 }  // namespace rs

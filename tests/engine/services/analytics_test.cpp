@@ -57,7 +57,8 @@ TEST_F(AnalyticsTest, EventBeforeInitializeIsWarnedAboutAndKept) {
     auto warnings = log_.Lines(LogLevel::Warning);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("before the service was initialized"), std::string::npos);
-    EXPECT_EQ(StatusAndName(ReadLines("analytics.jsonl")), (std::vector<std::pair<std::string, std::string>>{{"start", "1"}}));
+    EXPECT_EQ(StatusAndName(ReadLines("analytics.jsonl")),
+              (std::vector<std::pair<std::string, std::string>>{{"start", "1"}}));
     EXPECT_EQ(trace_.size(), 1u);
 
     Analytics::Initialize();

@@ -4,16 +4,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
@@ -58,7 +56,9 @@ protected:
         for (std::string l; std::getline(in, l);) lines.push_back(l);
         return lines;
     }
-    void WriteFile(const std::string& file, const std::string& text) const { std::ofstream(dir_ / file) << text; }
+    void WriteFile(const std::string& file, const std::string& text) const {
+        std::ofstream(dir_ / file) << text;
+    }
     // Every log line and trace event as text, to search for what must not
     // be there.
     std::string Everything() const {

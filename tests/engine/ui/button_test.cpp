@@ -22,7 +22,9 @@ public:
 };
 }  // namespace rs::test
 
-RS_COMPONENT(rs::test::ClickCounter, "TestClickCounter") { t.operation("Bump", &rs::test::ClickCounter::Bump); }
+RS_COMPONENT(rs::test::ClickCounter, "TestClickCounter") {
+    t.operation("Bump", &rs::test::ClickCounter::Bump);
+}
 
 namespace {
 
@@ -33,7 +35,8 @@ public:
     ButtonTest() {
         Image& img = ImageControl("ButtonStart", nullptr, {100, 100}, {200, 100});
         button = &img.gameObject().AddComponent<Button>();
-        Control("Label", &img.transform(), {0, 0}, {200, 100}).gameObject().AddComponent<Text>().text = "Start";
+        Control("Label", &img.transform(), {0, 0}, {200, 100}).gameObject().AddComponent<Text>().text =
+            "Start";
         button->onClick.Add([this] { ++clicks; });
         GameObject& target = h.Create("Counter");
         counter = &target.AddComponent<test::ClickCounter>();
@@ -78,7 +81,8 @@ TEST_F(ButtonTest, WhatDoesNotClick) {
 
 TEST_F(ButtonTest, ScriptClickRunsCallbacksAndBoundCallOnce) {
     InputScript script = InputScript::Parse(
-        nlohmann::json::parse(R"({"events": [{"t": 0.05, "click": "ButtonStart"}, {"t": 0.1, "click": "Nowhere"}]})"),
+        nlohmann::json::parse(
+            R"({"events": [{"t": 0.05, "click": "ButtonStart"}, {"t": 0.1, "click": "Nowhere"}]})"),
         "test.json");
     InputSystem& input = h.engine().System<InputSystem>();
     input.Play(script);

@@ -19,8 +19,8 @@ struct FrameState {
 };
 
 std::ostream& operator<<(std::ostream& os, const FrameState& s) {
-    return os << "pointer down/held/up " << s.down << s.held << s.up << ", W down/held/up " << s.keyDown << s.key
-              << s.keyUp << ", heard press " << s.heardPress;
+    return os << "pointer down/held/up " << s.down << s.held << s.up << ", W down/held/up " << s.keyDown
+              << s.key << s.keyUp << ", heard press " << s.heardPress;
 }
 
 // Reads the input state in Update, as game code does.
@@ -41,7 +41,8 @@ public:
 using InputFramesTest = UITest;
 
 TEST_F(InputFramesTest, StatesAroundAPressAndAKey) {
-    InputReader& reader = ImageControl("Area", nullptr, {0, 0}, {540, 960}).gameObject().AddComponent<InputReader>();
+    InputReader& reader =
+        ImageControl("Area", nullptr, {0, 0}, {540, 960}).gameObject().AddComponent<InputReader>();
     h.Step();  // Start, first Update: nothing pressed
 
     Input::QueuePointer(0, true, {100, 200});
@@ -55,9 +56,9 @@ TEST_F(InputFramesTest, StatesAroundAPressAndAKey) {
 
     const std::vector<FrameState> want = {
         {false, false, false, false, false, false, false},
-        {true, true, false, true, true, false, true},    // the press frame
-        {false, true, false, false, true, false, false}, // held
-        {false, false, true, false, false, true, false}, // the release frame
+        {true, true, false, true, true, false, true},     // the press frame
+        {false, true, false, false, true, false, false},  // held
+        {false, false, true, false, false, true, false},  // the release frame
         {false, false, false, false, false, false, false},
     };
     ASSERT_EQ(reader.frames.size(), want.size());

@@ -46,9 +46,17 @@ TEST_F(LayoutTest, PlacementTable) {
     };
     const Row rows[] = {
         {"upper left, no spacing", 0, {}, TextAnchor::UpperLeft, {{100, 180}, {140, 180}, {180, 180}}},
-        {"spacing and padding", 10, {5, 0, 8, 0}, TextAnchor::UpperLeft, {{105, 172}, {155, 172}, {205, 172}}},
+        {"spacing and padding",
+         10,
+         {5, 0, 8, 0},
+         TextAnchor::UpperLeft,
+         {{105, 172}, {155, 172}, {205, 172}}},
         {"middle centre", 10, {}, TextAnchor::MiddleCenter, {{180, 140}, {230, 140}, {280, 140}}},
-        {"lower right with padding", 0, {0, 20, 0, 4}, TextAnchor::LowerRight, {{260, 104}, {300, 104}, {340, 104}}},
+        {"lower right with padding",
+         0,
+         {0, 20, 0, 4},
+         TextAnchor::LowerRight,
+         {{260, 104}, {300, 104}, {340, 104}}},
     };
     for (const Row& r : rows) {
         group->spacing = r.spacing;

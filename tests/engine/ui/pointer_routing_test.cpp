@@ -51,14 +51,29 @@ TEST_F(RoutingTest, TopmostRaycastTargetTable) {
         {"edges belong to the control", none, none, {300, 300}, "Back"},
         {"outside every control", none, none, {400, 400}, "none"},
         {"not a raycast target: the one below takes it",
-         [](RoutingTest& t) { t.front->raycastTarget = false; }, [](RoutingTest& t) { t.front->raycastTarget = true; },
-         {175, 175}, "BackChild"},
-        {"disabled image", [](RoutingTest& t) { t.backChild->SetEnabled(false); },
-         [](RoutingTest& t) { t.backChild->SetEnabled(true); }, {225, 225}, "Back"},
-        {"inactive object", [](RoutingTest& t) { t.front->gameObject().SetActive(false); },
-         [](RoutingTest& t) { t.front->gameObject().SetActive(true); }, {175, 175}, "BackChild"},
-        {"moved by its transform", [](RoutingTest& t) { t.front->transform().SetPosition({400, 400, 0}); },
-         [](RoutingTest& t) { t.front->transform().SetPosition({100, 100, 0}); }, {410, 410}, "Front"},
+         [](RoutingTest& t) { t.front->raycastTarget = false; },
+         [](RoutingTest& t) { t.front->raycastTarget = true; },
+         {175, 175},
+         "BackChild"},
+        {"disabled image",
+         [](RoutingTest& t) { t.backChild->SetEnabled(false); },
+         [](RoutingTest& t) { t.backChild->SetEnabled(true); },
+         {225, 225},
+         "Back"},
+        {"inactive object",
+         [](RoutingTest& t) { t.front->gameObject().SetActive(false); },
+         [](RoutingTest& t) { t.front->gameObject().SetActive(true); },
+         {175, 175},
+         "BackChild"},
+        {"moved by its transform",
+         [](RoutingTest& t) {
+             t.front->transform().SetPosition({400, 400, 0});
+         },
+         [](RoutingTest& t) {
+             t.front->transform().SetPosition({100, 100, 0});
+         },
+         {410, 410},
+         "Front"},
     };
     for (const Row& r : rows) {
         r.change(*this);

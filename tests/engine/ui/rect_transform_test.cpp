@@ -18,8 +18,8 @@ struct LayoutRow {
     const char* name;
     bool child;  // under the parent control below, else against the screen
     Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
-    Vec2 position;     // expected world position (the pivot, screen pixels)
-    ScreenRect rect;   // expected screen rectangle
+    Vec2 position;    // expected world position (the pivot, screen pixels)
+    ScreenRect rect;  // expected screen rectangle
 };
 
 void ExpectRect(const ScreenRect& got, const ScreenRect& want, const char* what) {
@@ -41,16 +41,27 @@ TEST_F(RectTransformTest, LayoutTable) {
     parent.SetSizeDelta({200, 100});
     parent.SetAnchoredPosition({200, 250});
 
+    // clang-format off
     const LayoutRow rows[] = {
-        {"centre of the screen", false, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {100, 50}, {270, 480}, {220, 455, 100, 50}},
-        {"bottom-left corner", false, {0, 0}, {0, 0}, {0, 0}, {10, 20}, {100, 50}, {10, 20}, {10, 20, 100, 50}},
-        {"top-right corner, pivot top-right", false, {1, 1}, {1, 1}, {1, 1}, {-10, -20}, {100, 50}, {530, 940}, {430, 890, 100, 50}},
-        {"stretched with a margin", false, {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-40, -100}, {270, 480}, {20, 50, 500, 860}},
-        {"bottom bar across the width", false, {0, 0}, {1, 0}, {.5f, 0}, {0, 10}, {0, 80}, {270, 10}, {0, 10, 540, 80}},
-        {"centre of the parent", true, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {20, 10}, {200, 250}, {190, 245, 20, 10}},
-        {"parent's bottom-right corner", true, {1, 0}, {1, 0}, {1, 0}, {-5, 5}, {20, 10}, {295, 205}, {275, 205, 20, 10}},
-        {"stretched in the parent", true, {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-20, -20}, {200, 250}, {110, 210, 180, 80}},
+        // name, child, anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta, position, rect
+        {"centre of the screen", false, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {100, 50},
+         {270, 480}, {220, 455, 100, 50}},
+        {"bottom-left corner", false, {0, 0}, {0, 0}, {0, 0}, {10, 20}, {100, 50},
+         {10, 20}, {10, 20, 100, 50}},
+        {"top-right corner, pivot top-right", false, {1, 1}, {1, 1}, {1, 1}, {-10, -20}, {100, 50},
+         {530, 940}, {430, 890, 100, 50}},
+        {"stretched with a margin", false, {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-40, -100},
+         {270, 480}, {20, 50, 500, 860}},
+        {"bottom bar across the width", false, {0, 0}, {1, 0}, {.5f, 0}, {0, 10}, {0, 80},
+         {270, 10}, {0, 10, 540, 80}},
+        {"centre of the parent", true, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {20, 10},
+         {200, 250}, {190, 245, 20, 10}},
+        {"parent's bottom-right corner", true, {1, 0}, {1, 0}, {1, 0}, {-5, 5}, {20, 10},
+         {295, 205}, {275, 205, 20, 10}},
+        {"stretched in the parent", true, {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-20, -20},
+         {200, 250}, {110, 210, 180, 80}},
     };
+    // clang-format on
     for (const LayoutRow& row : rows) {
         GameObject& g = h.Create(row.name, row.child ? &parent.transform() : nullptr);
         RectTransform& r = g.AddComponent<RectTransform>();
