@@ -27,16 +27,6 @@
 
 namespace rs {
 
-// A half-line: origin and unit direction.
-struct Ray {
-    Vec3 origin{0, 0, 0};
-    Vec3 direction{0, 0, 1};
-    Ray() = default;
-    // The direction is normalised (a zero direction stays zero).
-    Ray(const Vec3& o, const Vec3& d) : origin(o), direction(Normalized(d)) {}
-    Vec3 GetPoint(float distance) const { return origin + direction * distance; }
-};
-
 class Camera : public Component {
 public:
     float fieldOfView = 60;      // vertical, degrees

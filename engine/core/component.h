@@ -47,6 +47,7 @@ enum CallbackBits : uint32_t {
     kCbUpdate = 1u << 0,
     kCbLateUpdate = 1u << 1,
     kCbFixedUpdate = 1u << 2,
+    kCbPointer = 1u << 3,  // overrides OnPointerDown or OnPointerUp
 };
 
 class Component : public Object {
@@ -72,6 +73,9 @@ public:
     void StopCoroutine(const Coroutine& routine);
     void StopAllCoroutines();
     int runningRoutines() const { return routineCount_; }
+    // CallbackBits of the callbacks this component's class overrides.
+    uint32_t callbackMask() const { return callbacks_; }
+    bool handlesPointer() const { return (callbacks_ & kCbPointer) != 0; }
 
     // Lifecycle (see the file comment).
     virtual void Awake() {}
@@ -119,6 +123,10 @@ constexpr uint32_t CallbackMaskOf() {
     if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= kCbUpdate;
     if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= kCbLateUpdate;
     if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= kCbFixedUpdate;
+    using PointerFn = void (Component::*)(const PointerEventData&);
+    if constexpr (!std::is_same_v<decltype(&T::OnPointerDown), PointerFn> ||
+                  !std::is_same_v<decltype(&T::OnPointerUp), PointerFn>)
+        m |= kCbPointer;
     return m;
 }
 

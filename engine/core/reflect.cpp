@@ -283,7 +283,6 @@ Json ColorToJson(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
 
 Color ColorFromJson(const Json& j) {
     if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
-        Color c;
         float v[4] = {1, 1, 1, 1};
         for (size_t i = 0; i < j.size(); ++i) {
             if (!j[i].is_number()) TypeMismatch("a colour [r, g, b, a] or \"#RRGGBB(AA)\"", j);

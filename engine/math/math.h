@@ -103,6 +103,16 @@ float PerlinNoise(float x, float y);
 
 Color LerpColor(const Color& a, const Color& b, float t);  // t clamped
 
+// A half-line: origin and unit direction.
+struct Ray {
+    Vec3 origin{0, 0, 0};
+    Vec3 direction{0, 0, 1};
+    Ray() = default;
+    // The direction is normalised (a zero direction stays zero).
+    Ray(const Vec3& o, const Vec3& d) : origin(o), direction(Normalized(d)) {}
+    Vec3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
 // Composes translation, rotation and scale into a matrix (column vectors).
 Mat4 TRS(const Vec3& position, const Quat& rotation, const Vec3& scale);
 
