@@ -633,18 +633,28 @@ TypeBuilder<T>& TypeBuilder<T>::inherit(const char* baseName) {
     return *this;
 }
 
+namespace detail {
+// A default-made T, pointed at as the field table expects (for defaults).
+template <class T>
+std::shared_ptr<void> MakeBare() {
+    auto sp = std::make_shared<T>();
+    return std::shared_ptr<void>(sp, ToVoid(sp.get()));
+}
+template <class T>
+std::function<void(TypeInfo&)> Builder(void (*build)(TypeBuilder<T>&)) {
+    return [build](TypeInfo& i) {
+        TypeBuilder<T> b(i);
+        build(b);
+    };
+}
+}  // namespace detail
+
 template <class T>
 bool RegisterComponentType(const char* name, void (*build)(TypeBuilder<T>&)) {
     TypeInfo& info = TypeRegistry::Get().Add(name, TypeKind::Component);
     info.addTo = [](GameObject& g) -> Component& { return g.AddComponent<T>(); };
-    info.makeBare = [] {
-        auto sp = std::make_shared<T>();
-        return std::shared_ptr<void>(sp, detail::ToVoid(sp.get()));
-    };
-    info.build = [build](TypeInfo& i) {
-        TypeBuilder<T> b(i);
-        build(b);
-    };
+    info.makeBare = &detail::MakeBare<T>;
+    info.build = detail::Builder<T>(build);
     TypeKey<T>::info = &info;
     return true;
 }
@@ -663,25 +673,16 @@ bool RegisterAssetType(const char* name, void (*build)(TypeBuilder<T>&)) {
     TypeInfo& info = TypeRegistry::Get().Add(name, TypeKind::Asset);
     const TypeInfo* ip = &info;
     info.makeAsset = [ip] { return AssetFactory<T>::Make(ip); };
-    info.makeBare = [] {
-        auto sp = std::make_shared<T>();
-        return std::shared_ptr<void>(sp, detail::ToVoid(sp.get()));
-    };
-    info.build = [build](TypeInfo& i) {
-        TypeBuilder<T> b(i);
-        build(b);
-    };
+    info.makeBare = &detail::MakeBare<T>;
+    info.build = detail::Builder<T>(build);
     return true;
 }
 
 template <class T>
 bool RegisterRecordType(const char* name, void (*build)(TypeBuilder<T>&)) {
     TypeInfo& info = TypeRegistry::Get().Add(name, TypeKind::Record);
-    info.makeBare = [] { return std::shared_ptr<void>(std::make_shared<T>()); };
-    info.build = [build](TypeInfo& i) {
-        TypeBuilder<T> b(i);
-        build(b);
-    };
+    info.makeBare = &detail::MakeBare<T>;
+    info.build = detail::Builder<T>(build);
     RecordKey<T>::info = &info;
     return true;
 }
