@@ -8,6 +8,7 @@
 #include "engine/core/random.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
+#include "engine/fx/fragment_manager.h"
 #include "engine/io/player_prefs.h"
 #include "engine/services/analytics.h"
 #include "game/core/game_manager.h"
@@ -81,10 +82,10 @@ void LevelManagement::ClearChilds() {
     for (rs::Transform* child : transform().children()) scene.Destroy(child->gameObject());
     // The fragmentation kit keeps the previous level's debris under its
     // manager; everything there but its two pools goes.
-    if (rs::GameObject* manager = scene.Find(kFragmentManagerName)) {
+    if (rs::GameObject* manager = scene.Find(rs::FragmentManager::kObjectName)) {
         for (rs::Transform* child : manager->transform().children()) {
             const std::string& name = child->gameObject().name();
-            if (name == kFragmentPoolName || name == kParticlePoolName) continue;
+            if (name == rs::FragmentManager::kFragmentPoolName || name == rs::FragmentManager::kParticlePoolName) continue;
             scene.Destroy(child->gameObject());
         }
     }

@@ -62,12 +62,6 @@ public:
 
     static void Fields(rs::TypeBuilder<LevelManagement>& t);
 
-    // Names of the fragmentation kit's manager object and the two pools kept
-    // under it when a level's debris is cleared.
-    static constexpr const char* kFragmentManagerName = "FragmentManager";
-    static constexpr const char* kFragmentPoolName = "FragmentPool";
-    static constexpr const char* kParticlePoolName = "ParticlePool";
-
 private:
     int GetCorrectedIndex(int levelIndex) const;
     void SelLevelParams(const Level& level);

@@ -43,8 +43,9 @@ rs::Routine Panel::ClosePanel() {
 }
 
 void Panel::Fields(rs::TypeBuilder<Panel>& t) {
-    // TogglePanel(bool) is not offered for binding: the engine cannot bind flag arguments yet.
-    t.field("animator", &Panel::animator).field("hideOnStart", &Panel::hideOnStart);
+    t.field("animator", &Panel::animator)
+        .field("hideOnStart", &Panel::hideOnStart)
+        .operation("TogglePanel", &Panel::TogglePanel);
 }
 
 RS_COMPONENT(Panel, "Panel") { Panel::Fields(t); }

@@ -1,90 +1,209 @@
 #!/usr/bin/env python3
-"""Headless run of the start scene from a fresh data folder.
-
-The menu reads "Level 1"; clicking ButtonStart reports analytics start "1"
-and lets the ride go; the first level's win trigger shows the win screen 4 s
-of game time later; ButtonNext reports complete "1", stores
-CurrentLevelCount 1 and spawns the second level. The trace shows each step.
-
-usage: game_flow_test.py RAILSHOT
-"""
+# tests/e2e/game_flow_test.py
+# The game flow of the start scene, headless, each run from a fresh data
+# folder, and the designer commands of `railshot debug`.
+#
+# Level 1 is levels/TestWin: a 40-unit path ridden at 20 units per second
+# with its win trigger half way, so the trigger fires 1 s of game time after
+# the start click. Runs are reproducible (fixed frame time, same script), so
+# each step is checked by its own run that stops right there and dumps the
+# scene; the trace of the last run shows the steps in order.
+#
+#   game_flow_test.py RAILSHOT
 import json
 import os
 import subprocess
 import sys
 import tempfile
 
+RAILSHOT = ""
+START_CLICK = 0.5  # seconds
+PATH_LENGTH = 40.0  # levels/TestWin, units
+RIDE_SPEED = 20.0  # units per second
+WIN_WAIT = 4.0  # seconds of game time from the win trigger to the win screen
 
-def find_label(dump, path):
-    for obj in dump.get("objects", []):
-        if obj.get("path") == path:
-            for comp in obj.get("components", []):
-                if comp.get("type") == "Text":
-                    return comp.get("fields", comp).get("text")
-    return None
+
+class Failed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failed(message)
+
+
+class Run:
+    """One headless run: its exit status, trace, dump and data folder."""
+
+    def __init__(self, tmp, name, seconds, events=None, scene="start"):
+        self.data = os.path.join(tmp, name, "data")
+        os.makedirs(os.path.join(tmp, name))
+        trace_file = os.path.join(tmp, name, "trace.jsonl")
+        dump_file = os.path.join(tmp, name, "dump.json")
+        args = [RAILSHOT, "--headless", "--data-dir", self.data, "--seconds", str(seconds), "--trace", trace_file,
+                "--dump", dump_file]
+        if scene:
+            args += ["--scene", scene]
+        if events:
+            script = os.path.join(tmp, name, "input.json")
+            with open(script, "w") as f:
+                json.dump({"events": events}, f)
+            args += ["--input", script]
+        p = subprocess.run(args, capture_output=True, text=True, timeout=120)
+        check(p.returncode == 0, f"{name}: exit status {p.returncode}: {p.stderr.strip()}")
+        with open(trace_file) as f:
+            self.trace = [json.loads(line) for line in f if line.strip()]
+        with open(dump_file) as f:
+            self.objects = {o["path"]: o for o in json.load(f)["objects"]}
+        errors = [e["text"] for e in self.trace if e["kind"] == "log" and e.get("level") == "error"]
+        check(not errors, f"{name}: error lines {errors[:3]}")
+        self.name = name
+
+    def first(self, kind, **fields):
+        return next((e for e in self.trace if e["kind"] == kind and all(e.get(k) == v for k, v in fields.items())),
+                    None)
+
+    def obj(self, path):
+        check(path in self.objects, f"{self.name}: no object {path}")
+        return self.objects[path]
+
+    def fields(self, path, type_name):
+        for c in self.obj(path)["components"]:
+            if c["type"] == type_name:
+                return c["fields"]
+        raise Failed(f"{self.name}: {path} has no {type_name}")
+
+    def text(self, path):
+        return self.fields(path, "Text")["text"]
+
+    def shown(self, path):
+        return self.obj(path)["activeInHierarchy"]
+
+    def state(self):
+        return self.fields("Start/UI", "UIManager")["curState"]
+
+    def level(self):
+        levels = [p for p in self.objects if p.startswith("Start/LevelManagement/") and p.count("/") == 2]
+        check(len(levels) == 1, f"{self.name}: one level under the catalogue, found {levels}")
+        return levels[0]
+
+
+def analytics_log(data):
+    path = os.path.join(data, "analytics.jsonl")
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [(e["status"], e["name"]) for e in map(json.loads, f)]
+
+
+def game_flow(tmp):
+    # The menu of a first launch; no --scene: the start scene is index 0 of
+    # the scene list.
+    menu = Run(tmp, "menu", 0.3, scene=None)
+    check(menu.first("scene", name="start"), "the start scene is loaded first")
+    check(menu.first("spawn", name="TestWin(Clone)"), "the first level is spawned")
+    check(menu.first("log", text="DataGameMain Initialized"), "the tuning asset is initialised")
+    check(menu.first("log", text="OnLoadMainMenu trigerred"), "the hub raises the main-menu event")
+    check(menu.text("Start/UI/Menu/Header") == "Level 1", f"menu header: {menu.text('Start/UI/Menu/Header')!r}")
+    check(menu.state() == "MainMenu", f"state {menu.state()}")
+    check(menu.shown("Start/UI/Menu/ButtonStart") and not menu.shown("Start/UI/Progress/CrosshairArea")
+          and not menu.shown("Start/UI/Win/ButtonNext"), "only the menu shows")
+    follower = menu.fields("Start/LevelManagement/TestWin(Clone)/Player", "PathFollower")
+    check(follower["followSpeed"] == 0 and follower["percent"] == 0, f"the player waits at the start: {follower}")
+    check(analytics_log(menu.data) == [], "no analytics event before the start button")
+
+    # The start click: analytics start "1", the dry run, the ride.
+    click = [{"t": START_CLICK, "click": "ButtonStart"}]
+    ride = Run(tmp, "ride", 1.0, click)
+    start = ride.first("analytics", status="start")
+    check(start and start["name"] == "1", f"analytics start 1: {start}")
+    check(START_CLICK <= start["t"] < START_CLICK + 0.1, f"start reported at the click: {start}")
+    check(analytics_log(ride.data) == [("start", "1")], f"analytics log {analytics_log(ride.data)}")
+    check(ride.state() == "Play", f"state {ride.state()}")
+    check(ride.shown("Start/UI/Progress/CrosshairArea"), "the play screen shows")
+    run = ride.fields("Start/LevelManagement/TestWin(Clone)/GameManager", "GameManager")
+    # One slot for its one pack, which no trigger of this path registers.
+    check(run["ShootingIndex"] == -1 and run["shootingGoals"] == [{"Enemies": []}],
+          f"after the dry run: {run['ShootingIndex']} {run['shootingGoals']}")
+    follower = ride.fields("Start/LevelManagement/TestWin(Clone)/Player", "PathFollower")
+    check(follower["followSpeed"] == RIDE_SPEED and 0 < follower["percent"] < 0.5, f"the ride goes on: {follower}")
+    # When the follower reaches the win trigger at half the path.
+    win_trigger = 1.0 + (0.5 - follower["percent"]) * PATH_LENGTH / RIDE_SPEED
+
+    # The win screen opens 4 s of game time after the trigger, not before.
+    waiting = Run(tmp, "waiting", round(win_trigger + WIN_WAIT - 0.2, 3), click)
+    check(waiting.state() == "Play" and not waiting.shown("Start/UI/Win/ButtonNext"),
+          f"no win screen 0.2 s before the wait ends: {waiting.state()}")
+    check(not waiting.fields(waiting.level() + "/GameManager", "GameManager")["GameOver"], "GameOver not yet set")
+    won = Run(tmp, "won", round(win_trigger + WIN_WAIT + 0.2, 3), click)
+    check(won.state() == "Win" and won.shown("Start/UI/Win/ButtonNext"), f"win screen 0.2 s after: {won.state()}")
+    check(won.fields(won.level() + "/GameManager", "GameManager")["GameOver"], "GameOver set with the win screen")
+    texts = [won.text("Start/UI/Win/" + n) for n in ("Title", "Money", "Kills")]
+    check(texts == ["Level 1", "0", "0"], f"win screen title, money, kills: {texts}")
+
+    # The next button: analytics complete "1", CurrentLevelCount 1, level 2.
+    next_click = round(win_trigger + WIN_WAIT + 0.5, 3)
+    nxt = Run(tmp, "next", next_click + 0.5, click + [{"t": next_click, "click": "ButtonNext"}])
+    complete = nxt.first("analytics", status="complete")
+    check(complete and complete["name"] == "1", f"analytics complete 1: {complete}")
+    count = nxt.first("prefs", key="CurrentLevelCount")
+    check(count and count["value"] == 1, f"CurrentLevelCount stored as 1: {count}")
+    spawned = nxt.first("spawn", name="TestPack(Clone)")
+    gone = nxt.first("destroy", name="TestWin(Clone)")
+    check(spawned and gone, "the next level replaces the first")
+    start = nxt.first("analytics", status="start")
+    steps = [nxt.first("scene", name="start"), nxt.first("spawn", name="TestWin(Clone)"), start, complete, count,
+             spawned, gone]
+    check(all(steps), f"every step is in the trace: {steps}")
+    times = [e["t"] for e in steps]
+    check(times == sorted(times), f"the steps come in order: {times}")
+    check(complete["t"] - start["t"] > 1.0 + WIN_WAIT, "the next button comes after the win wait")
+    check(analytics_log(nxt.data) == [("start", "1"), ("complete", "1")],
+          f"analytics log {analytics_log(nxt.data)}")
+    check(nxt.level() == "Start/LevelManagement/TestPack(Clone)", f"level now {nxt.level()}")
+    check(nxt.state() == "MainMenu" and nxt.text("Start/UI/Menu/Header") == "Level 1",
+          f"back at the menu, header {nxt.text('Start/UI/Menu/Header')!r}")
+    follower = nxt.fields("Start/LevelManagement/TestPack(Clone)/Player", "PathFollower")
+    check(follower["followSpeed"] == 0, f"the new level waits for the start button: {follower}")
+    p = subprocess.run([RAILSHOT, "debug", "show", "--data-dir", nxt.data], capture_output=True, text=True, timeout=60)
+    stored = json.loads(p.stdout)
+    check(stored.get("CurrentLevelCount") == 1 and stored.get("LastLevelIndex") == 1, f"stored settings {stored}")
+
+
+def debug_commands(tmp):
+    data = os.path.join(tmp, "data")
+
+    def debug(*args):
+        p = subprocess.run([RAILSHOT, "debug", *args, "--data-dir", data], capture_output=True, text=True,
+                           timeout=60)
+        return p.returncode, p.stdout, p.stderr
+
+    check(debug("set-level-data", "3")[0] == 0, "set-level-data 3")
+    check(json.loads(debug("show")[1]) == {"currentLevel": 3}, "set-level-data stores currentLevel")
+    check(debug("reset-level-data")[0] == 0 and json.loads(debug("show")[1]) == {}, "reset-level-data deletes it")
+    debug("set-level-data", "5")
+    check(debug("reset-all")[0] == 0 and json.loads(debug("show")[1]) == {}, "reset-all deletes it")
+    for bad in (["set-level-data"], ["set-level-data", "x"], ["set-level-data", "2", "3"], ["reset-all", "x"]):
+        code, _, err = debug(*bad)
+        check(code == 2 and err.strip(), f"debug {' '.join(bad)}: status {code}, message {err.strip()!r}")
 
 
 def main():
-    railshot = sys.argv[1]
-    failures = []
-
-    def check(cond, what):
-        if not cond:
-            failures.append(what)
-
-    with tempfile.TemporaryDirectory() as tmp:
-        data = os.path.join(tmp, "data")
-        script = os.path.join(tmp, "input.json")
-        trace_file = os.path.join(tmp, "trace.jsonl")
-        menu_dump = os.path.join(tmp, "menu.json")
-        # Level TestWin: 40 units at 20 per second, win trigger half way: the
-        # trigger fires about 1 s after the start click, the win screen 4 s
-        # of game time later.
-        with open(script, "w") as f:
-            json.dump({"events": [{"t": 0.5, "click": "ButtonStart"}, {"t": 7.5, "click": "ButtonNext"}]}, f)
-
-        # The menu before any click.
-        subprocess.run([railshot, "--headless", "--data-dir", data, "--seconds", "0.3", "--dump", menu_dump],
-                       check=True, timeout=120)
-        with open(menu_dump) as f:
-            check(find_label(json.load(f), "Start/UI/Menu/Header") == "Level 1", "menu header reads Level 1")
-
-        data2 = os.path.join(tmp, "data2")
-        subprocess.run([railshot, "--headless", "--data-dir", data2, "--seconds", "9", "--input", script,
-                        "--trace", trace_file], check=True, timeout=300)
-        with open(trace_file) as f:
-            trace = [json.loads(line) for line in f if line.strip()]
-
-        def first(pred):
-            return next((e for e in trace if pred(e)), None)
-
-        scene = first(lambda e: e["kind"] == "scene")
-        check(scene is not None and scene.get("name") == "start", "start scene loaded")
-        level1 = first(lambda e: e["kind"] == "spawn" and e.get("name") == "TestWin(Clone)")
-        check(level1 is not None, "first level spawned")
-        start = first(lambda e: e["kind"] == "analytics" and e.get("status") == "start")
-        check(start is not None and start.get("name") == "1", "analytics start 1")
-        win_log = first(lambda e: e["kind"] == "log" and e.get("text") == "DataGameMain Initialized")
-        check(win_log is not None, "tuning asset initialised")
-        complete = first(lambda e: e["kind"] == "analytics" and e.get("status") == "complete")
-        check(complete is not None and complete.get("name") == "1", "analytics complete 1")
-        count = first(lambda e: e["kind"] == "prefs" and e.get("key") == "CurrentLevelCount")
-        check(count is not None and count.get("value") == 1, "CurrentLevelCount stored as 1")
-        level2 = first(lambda e: e["kind"] == "spawn" and e.get("name") == "TestPack(Clone)")
-        check(level2 is not None, "next level spawned")
-        if start and complete and level2 and count:
-            check(start["t"] < complete["t"] <= count["t"] <= level2["t"], "steps in order")
-            # The win screen opens 4 s of game time after the win trigger,
-            # about 1 s after the start: the next click at 7.5 s finds it.
-            check(complete["t"] > start["t"] + 5.0, "win screen shown after the 4 s wait")
-        errors = [e["text"] for e in trace if e["kind"] == "log" and e.get("level") == "error"]
-        check(not errors, "no error lines: %s" % errors[:3])
-
-    if failures:
-        print("game flow e2e failed:\n  " + "\n  ".join(failures))
-        return 1
-    print("game flow e2e passed")
-    return 0
+    global RAILSHOT
+    if len(sys.argv) != 2:
+        print("usage: game_flow_test.py RAILSHOT", file=sys.stderr)
+        return 2
+    RAILSHOT = os.path.abspath(sys.argv[1])
+    failed = 0
+    for case in (game_flow, debug_commands):
+        with tempfile.TemporaryDirectory(prefix=f"railshot-{case.__name__}-") as tmp:
+            try:
+                case(tmp)
+                print(f"ok   {case.__name__}")
+            except Failed as e:
+                failed += 1
+                print(f"FAIL {case.__name__}: {e}")
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

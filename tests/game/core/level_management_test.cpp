@@ -12,6 +12,7 @@
 #include "engine/core/material.h"
 #include "engine/core/trace.h"
 #include "engine/core/testing/harness.h"
+#include "engine/fx/fragment_manager.h"
 #include "engine/io/player_prefs.h"
 #include "game/core/level_management.h"
 
@@ -171,14 +172,18 @@ TEST(LevelManagementTest, StoresLastIndexAtQuitAndDestruction) {
 
 TEST(LevelManagementTest, ClearsDebrisButKeepsTheFragmentPools) {
     Catalogue c(2);
-    GameObject& manager = c.h.Create(LevelManagement::kFragmentManagerName);
-    for (const char* n : {LevelManagement::kFragmentPoolName, LevelManagement::kParticlePoolName, "Debris1", "Debris2"})
-        c.h.Create(n, &manager.transform());
+    // The fragmentation kit's own manager, with its two pools, a parked
+    // fragment and two pieces of debris left by the previous level.
+    FragmentManager& kit = FragmentManager::Ensure();
+    kit.Park(c.h.Create("Parked"), FragmentPool::Fragments);
+    for (const char* n : {"Debris1", "Debris2"}) kit.AdoptDebris(c.h.Create(n).transform());
+    ASSERT_EQ(kit.debrisCount(), 2);
     c.levels->SelectLevel(1, false);
     c.h.Step();
     std::vector<std::string> left;
-    for (Transform* t : manager.transform().children()) left.push_back(t->gameObject().name());
-    EXPECT_EQ(left, (std::vector<std::string>{LevelManagement::kFragmentPoolName, LevelManagement::kParticlePoolName}));
+    for (Transform* t : kit.transform().children()) left.push_back(t->gameObject().name());
+    EXPECT_EQ(left, (std::vector<std::string>{FragmentManager::kFragmentPoolName, FragmentManager::kParticlePoolName}));
+    EXPECT_EQ(kit.parkedCount(FragmentPool::Fragments), 1);
     EXPECT_EQ(c.Spawned(), "L1(Clone)");
 }
 

@@ -4,6 +4,7 @@
 // closing clip, the score and level labels, and the field-of-view fit.
 #include <gtest/gtest.h>
 
+#include "engine/anim/animator.h"
 #include "engine/camera/camera.h"
 #include "engine/core/screen.h"
 #include "flow_fixture.h"
@@ -91,6 +92,13 @@ TEST(ScreensTest, PanelsShowAtOnceAndHideAfterTheirClip) {
     UIManager::Default()->CurState(UIManager::State::Play);
     EXPECT_TRUE(hud.activeSelf());         // opens at once
     EXPECT_TRUE(menuContent.activeSelf());  // closing keeps its children for the clip
+    // The panel controller (content/resources/ui/PanelAnimator): one clip per state.
+    Animator& opening = *w.scene().FindByPath("World/UI/Progress")->GetComponent<Animator>();
+    Animator& closing = *w.scene().FindByPath("World/UI/Menu")->GetComponent<Animator>();
+    EXPECT_TRUE(opening.GetCurrentAnimatorStateInfo(0).IsName("Panel In"));
+    EXPECT_TRUE(closing.GetCurrentAnimatorStateInfo(0).IsName("Panel Out"));
+    ASSERT_EQ(closing.GetCurrentAnimatorClipInfoCount(0), 1);
+    EXPECT_EQ(closing.GetCurrentAnimatorClipInfo(0)[0].clip, "Panel Out");
     w.h.StepSeconds(0.9f);
     EXPECT_TRUE(menuContent.activeSelf());
     w.h.StepSeconds(0.2f);
