@@ -21,4 +21,7 @@ public:
     float firstShotDelay = 0;
     rs::Vec3 rotationAmount{0, 0, 0};
     rs::Ref<rs::GameObject> RpgProjeclile;
+
+    // Fires one projectile along a camera ray (through the crosshair).
+    virtual void Shoot(const rs::Ray& /*ray*/) {}
 };
