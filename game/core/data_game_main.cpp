@@ -16,7 +16,9 @@ void DataGameMain::Init() {
 }
 
 void DataGameMain::Fields(rs::TypeBuilder<DataGameMain>& t) {
-    t.property<int>("Scores", [](const DataGameMain& d) { return d.Scores(); }, [](DataGameMain& d, int v) { d.Scores(v); })
+    t.property<int>(
+         "Scores", [](const DataGameMain& d) { return d.Scores(); },
+         [](DataGameMain& d, int v) { d.Scores(v); })
         .field("dragSensetivity", &DataGameMain::dragSensetivity)
         .field("healthBarChangeSmoothness", &DataGameMain::healthBarChangeSmoothness)
         .field("playerCameraTransitionSpeed", &DataGameMain::playerCameraTransitionSpeed)

@@ -28,8 +28,8 @@ public:
     // Visual and Animation
     float healthBarChangeSmoothness = 1;
     float playerCameraTransitionSpeed = 2.5f;
-    float playerDeathRigidbodyForce = 10;  // impulse on each ragdoll body
-    float playerDeathCameraHeight = 10;    // read by nothing
+    float playerDeathRigidbodyForce = 10;                // impulse on each ragdoll body
+    float playerDeathCameraHeight = 10;                  // read by nothing
     rs::Ease playerDeathCameraEase = rs::Ease::OutCirc;  // read by nothing
 
     // Makes this asset the Default and writes "DataGameMain Initialized".

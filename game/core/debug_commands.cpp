@@ -16,23 +16,23 @@ int NoArguments(const rs::CommandContext& c, const char* name) {
     return 2;
 }
 
-[[maybe_unused]] const bool kResetAll =
-    rs::RegisterCommand("debug reset-all", "debug reset-all [--data-dir DIR]   Reset ALL! (deletes the stored \"currentLevel\")",
-                        [](rs::CommandContext& c) {
-                            if (int status = NoArguments(c, "reset-all")) return status;
-                            DebugTools tools;
-                            tools.ResetAll();
-                            return 0;
-                        });
+[[maybe_unused]] const bool kResetAll = rs::RegisterCommand(
+    "debug reset-all", "debug reset-all [--data-dir DIR]   Reset ALL! (deletes the stored \"currentLevel\")",
+    [](rs::CommandContext& c) {
+        if (int status = NoArguments(c, "reset-all")) return status;
+        DebugTools tools;
+        tools.ResetAll();
+        return 0;
+    });
 
-[[maybe_unused]] const bool kResetLevelData =
-    rs::RegisterCommand("debug reset-level-data", "debug reset-level-data [--data-dir DIR]   deletes the stored \"currentLevel\"",
-                        [](rs::CommandContext& c) {
-                            if (int status = NoArguments(c, "reset-level-data")) return status;
-                            DebugTools tools;
-                            tools.ResetLevelData();
-                            return 0;
-                        });
+[[maybe_unused]] const bool kResetLevelData = rs::RegisterCommand(
+    "debug reset-level-data", "debug reset-level-data [--data-dir DIR]   deletes the stored \"currentLevel\"",
+    [](rs::CommandContext& c) {
+        if (int status = NoArguments(c, "reset-level-data")) return status;
+        DebugTools tools;
+        tools.ResetLevelData();
+        return 0;
+    });
 
 [[maybe_unused]] const bool kSetLevelData = rs::RegisterCommand(
     "debug set-level-data", "debug set-level-data N [--data-dir DIR]   stores N as \"currentLevel\"",

@@ -9,7 +9,9 @@ void DebugTools::ResetAll() { ResetLevelData(); }
 
 void DebugTools::ResetLevelData() { rs::PlayerPrefs::DeleteKey(GameConstants::PrefsCurrentLevel); }
 
-void DebugTools::SetLevelData() { rs::PlayerPrefs::SetInt(GameConstants::PrefsCurrentLevel, levelNumberToSet); }
+void DebugTools::SetLevelData() {
+    rs::PlayerPrefs::SetInt(GameConstants::PrefsCurrentLevel, levelNumberToSet);
+}
 
 RS_COMPONENT(DebugTools, "DebugTools") {
     t.field("levelNumberToSet", &DebugTools::levelNumberToSet)

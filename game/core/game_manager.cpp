@@ -32,7 +32,8 @@ void GameManager::EnemyKilled(int value) {
 void GameManager::CreditMoney(int reward, const rs::Ref<::Canvas>& canvas) {
     int total = rs::PlayerPrefs::GetInt(kMoneyKey, 0) + reward;
     rs::PlayerPrefs::SetInt(kMoneyKey, total);
-    if (canvas && canvas->CurrentMoneyText) canvas->CurrentMoneyText->text = std::to_string(rs::PlayerPrefs::GetInt(kMoneyKey, 0));
+    if (canvas && canvas->CurrentMoneyText)
+        canvas->CurrentMoneyText->text = std::to_string(rs::PlayerPrefs::GetInt(kMoneyKey, 0));
 }
 
 int GameManager::RoundReward(float reward) { return rs::Mathf::RoundToInt(reward); }
@@ -89,7 +90,8 @@ void GameManager::triggersCheck() {
 void GameManager::RegisterPack(rs::Transform& pack) {
     ShootingGoals& slot = shootingGoals.at(static_cast<size_t>(ShootingIndex));
     slot.Enemies.assign(static_cast<size_t>(pack.childCount()), rs::Ref<Enemy>());
-    for (int i = 0; i < pack.childCount(); ++i) slot.Enemies[static_cast<size_t>(i)] = pack.GetChild(i)->gameObject().GetComponent<Enemy>();
+    for (int i = 0; i < pack.childCount(); ++i)
+        slot.Enemies[static_cast<size_t>(i)] = pack.GetChild(i)->gameObject().GetComponent<Enemy>();
     ++ShootingIndex;
 }
 
@@ -129,8 +131,10 @@ void GameManager::SlowMotionShootingRight(rs::Transform& EnemiesPack) {
 }
 
 void GameManager::CheckPointer() {
-    if (shooting->pointerDown) StartCoroutine(HoldPointerShootingStart());
-    else shooting->PointerUp();
+    if (shooting->pointerDown)
+        StartCoroutine(HoldPointerShootingStart());
+    else
+        shooting->PointerUp();
 }
 
 rs::Routine GameManager::HoldPointerShootingStart() {
@@ -141,7 +145,8 @@ rs::Routine GameManager::HoldPointerShootingStart() {
 void GameManager::SlowMotionUndelayedWin() {
     enemiesCountInCurrentPack = 0;
     deadEnemiesCountInCurrentPack = 0;
-    for (const rs::Ref<Enemy>& e : shootingGoals.at(static_cast<size_t>(ShootingIndex)).Enemies) e->FullStop();
+    for (const rs::Ref<Enemy>& e : shootingGoals.at(static_cast<size_t>(ShootingIndex)).Enemies)
+        e->FullStop();
     slowMotionEnded = true;
     rs::Time::SetTimeScale(1);
 }
@@ -197,8 +202,10 @@ rs::Routine GameManager::CasualShootingDelayed(float delay) {
     shooting->StopAllCoroutines();
     Player->EndShooting();
     Canvas->CrosshairControllArea->EndShooting();
-    if (ShootingIndex >= static_cast<int>(shootingGoals.size()) && winByCount) WinAction();
-    else EndShootingDelayed();
+    if (ShootingIndex >= static_cast<int>(shootingGoals.size()) && winByCount)
+        WinAction();
+    else
+        EndShootingDelayed();
 }
 
 void GameManager::EndShootingDelayed() {
@@ -227,7 +234,9 @@ void GameManager::OnGameOver() {
 
 void GameManager::DestroyAllBullets() { ProjectileStorage::Instance()->DestroyProjectiles(); }
 
-RS_RECORD(GameManager::ShootingGoals, "ShootingGoals") { t.field("Enemies", &GameManager::ShootingGoals::Enemies); }
+RS_RECORD(GameManager::ShootingGoals, "ShootingGoals") {
+    t.field("Enemies", &GameManager::ShootingGoals::Enemies);
+}
 
 void GameManager::Fields(rs::TypeBuilder<GameManager>& t) {
     t.field("Canvas", &GameManager::Canvas)

@@ -31,7 +31,9 @@ void EndPanelLevelText::SubscribeToNecessaryEvents() {
     Observer::Instance()->OnLevelManagerLoaded.Add(this, &EndPanelLevelText::SetLevelText);
 }
 
-void EndPanelLevelText::SetLevelText(int currentLevel) { levelText->text = "level " + std::to_string(currentLevel); }
+void EndPanelLevelText::SetLevelText(int currentLevel) {
+    levelText->text = "level " + std::to_string(currentLevel);
+}
 
 void ResolutionHandler::Awake() {
     camera = rs::Engine::Get().scene().FindFirstActive<rs::Camera>();
@@ -50,9 +52,13 @@ void ScoreManager::Fields(rs::TypeBuilder<ScoreManager>& t) {
         .operation("SubscribeToNecessaryEvets", &ScoreManager::SubscribeToNecessaryEvets);
 }
 
-void EndPanelLevelText::Fields(rs::TypeBuilder<EndPanelLevelText>& t) { t.field("levelText", &EndPanelLevelText::levelText); }
+void EndPanelLevelText::Fields(rs::TypeBuilder<EndPanelLevelText>& t) {
+    t.field("levelText", &EndPanelLevelText::levelText);
+}
 
-void ResolutionHandler::Fields(rs::TypeBuilder<ResolutionHandler>& t) { t.field("camera", &ResolutionHandler::camera); }
+void ResolutionHandler::Fields(rs::TypeBuilder<ResolutionHandler>& t) {
+    t.field("camera", &ResolutionHandler::camera);
+}
 
 RS_COMPONENT(ScoreManager, "ScoreManager") { ScoreManager::Fields(t); }
 RS_COMPONENT(EndPanelLevelText, "EndPanelLevelText") { EndPanelLevelText::Fields(t); }

@@ -33,7 +33,8 @@ void LevelManagement::StartGame() {
 
 void LevelManagement::NextLevel() {
     SendComplete();
-    if (!editorMode) rs::PlayerPrefs::SetInt(PREFS_KEY_LEVEL_ID, rs::PlayerPrefs::GetInt(PREFS_KEY_LEVEL_ID, 0) + 1);
+    if (!editorMode)
+        rs::PlayerPrefs::SetInt(PREFS_KEY_LEVEL_ID, rs::PlayerPrefs::GetInt(PREFS_KEY_LEVEL_ID, 0) + 1);
     SelectLevel(CurrentLevelIndex + 1, true);
 }
 
@@ -44,7 +45,9 @@ void LevelManagement::RestartLevel() {
 
 void LevelManagement::PrevLevel() { SelectLevel(CurrentLevelIndex - 1, true); }
 
-void LevelManagement::clearListAtIndex(int levelIndex) { Levels.at(static_cast<size_t>(levelIndex)).LevelPrefab = nullptr; }
+void LevelManagement::clearListAtIndex(int levelIndex) {
+    Levels.at(static_cast<size_t>(levelIndex)).LevelPrefab = nullptr;
+}
 
 void LevelManagement::SelectLevel(int levelIndex, bool indexCheck) {
     if (indexCheck) levelIndex = GetCorrectedIndex(levelIndex);
@@ -85,25 +88,35 @@ void LevelManagement::ClearChilds() {
     if (rs::GameObject* manager = scene.Find(rs::FragmentManager::kObjectName)) {
         for (rs::Transform* child : manager->transform().children()) {
             const std::string& name = child->gameObject().name();
-            if (name == rs::FragmentManager::kFragmentPoolName || name == rs::FragmentManager::kParticlePoolName) continue;
+            if (name == rs::FragmentManager::kFragmentPoolName ||
+                name == rs::FragmentManager::kParticlePoolName)
+                continue;
             scene.Destroy(child->gameObject());
         }
     }
 }
 
 void LevelManagement::SendStart() {
-    if (!editorMode) rs::Analytics::ProgressionEvent(rs::Analytics::Progression::Start, std::to_string(CurrentLevelCount()));
+    if (!editorMode)
+        rs::Analytics::ProgressionEvent(rs::Analytics::Progression::Start,
+                                        std::to_string(CurrentLevelCount()));
 }
 
 void LevelManagement::SendComplete() {
-    if (!editorMode) rs::Analytics::ProgressionEvent(rs::Analytics::Progression::Complete, std::to_string(CurrentLevelCount()));
+    if (!editorMode)
+        rs::Analytics::ProgressionEvent(rs::Analytics::Progression::Complete,
+                                        std::to_string(CurrentLevelCount()));
 }
 
 void LevelManagement::SendRestart() {
-    if (!editorMode) rs::Analytics::ProgressionEvent(rs::Analytics::Progression::Fail, std::to_string(CurrentLevelCount()));
+    if (!editorMode)
+        rs::Analytics::ProgressionEvent(rs::Analytics::Progression::Fail,
+                                        std::to_string(CurrentLevelCount()));
 }
 
-RS_RECORD(Level, "Level") { t.field("LevelPrefab", &Level::LevelPrefab).field("SkyboxMaterial", &Level::SkyboxMaterial); }
+RS_RECORD(Level, "Level") {
+    t.field("LevelPrefab", &Level::LevelPrefab).field("SkyboxMaterial", &Level::SkyboxMaterial);
+}
 
 void LevelManagement::Fields(rs::TypeBuilder<LevelManagement>& t) {
     t.field("editorMode", &LevelManagement::editorMode)

@@ -22,8 +22,8 @@ class TypeBuilder;
 
 // One entry of the catalogue.
 struct Level {
-    rs::Ref<rs::GameObject> LevelPrefab;          // the whole level (template); may be empty
-    rs::AssetRef<rs::Material> SkyboxMaterial;    // optional sky while it runs
+    rs::Ref<rs::GameObject> LevelPrefab;        // the whole level (template); may be empty
+    rs::AssetRef<rs::Material> SkyboxMaterial;  // optional sky while it runs
 };
 
 class LevelManagement : public rs::Component {

@@ -29,5 +29,6 @@ void Observer::CallOnLoseLevel() {
 }
 
 RS_COMPONENT(Observer, "Observer") {
-    t.operation("CallOnWinLevel", &Observer::CallOnWinLevel).operation("CallOnLoseLevel", &Observer::CallOnLoseLevel);
+    t.operation("CallOnWinLevel", &Observer::CallOnWinLevel)
+        .operation("CallOnLoseLevel", &Observer::CallOnLoseLevel);
 }

@@ -12,13 +12,17 @@ Panel::Panel() {
 
 void Panel::Start() {
     gameObject().SetActive(true);
-    if (hideOnStart) SetActiveChild(false);
-    else OnPanelShow.Invoke();
+    if (hideOnStart)
+        SetActiveChild(false);
+    else
+        OnPanelShow.Invoke();
 }
 
 void Panel::TogglePanel(bool arg) {
-    if (arg) StartCoroutine(OpenPanel());
-    else StartCoroutine(ClosePanel());
+    if (arg)
+        StartCoroutine(OpenPanel());
+    else
+        StartCoroutine(ClosePanel());
 }
 
 void Panel::SetActiveChild(bool arg) {

@@ -89,14 +89,19 @@ void PanelWin::Fields(rs::TypeBuilder<PanelWin>& t) {
 }
 
 void PanelFailed::Fields(rs::TypeBuilder<PanelFailed>& t) {
-    t.field("panel", &PanelFailed::panel).field("buttonRestart", &PanelFailed::buttonRestart).field("title", &PanelFailed::title);
+    t.field("panel", &PanelFailed::panel)
+        .field("buttonRestart", &PanelFailed::buttonRestart)
+        .field("title", &PanelFailed::title);
 }
 
 RS_COMPONENT(PanelStartMenu, "PanelStartMenu") {
-    t.field("panel", &PanelStartMenu::panel).field("buttonStart", &PanelStartMenu::buttonStart).field("header", &PanelStartMenu::header);
+    t.field("panel", &PanelStartMenu::panel)
+        .field("buttonStart", &PanelStartMenu::buttonStart)
+        .field("header", &PanelStartMenu::header);
 }
 RS_COMPONENT(PanelWin, "PanelWin") { PanelWin::Fields(t); }
 RS_COMPONENT(PanelFailed, "PanelFailed") { PanelFailed::Fields(t); }
 RS_COMPONENT(Morrowfen::Source::PanelProgress, "PanelProgress") {
-    t.field("panel", &Morrowfen::Source::PanelProgress::panel).field("healthBar", &Morrowfen::Source::PanelProgress::healthBar);
+    t.field("panel", &Morrowfen::Source::PanelProgress::panel)
+        .field("healthBar", &Morrowfen::Source::PanelProgress::healthBar);
 }

@@ -44,7 +44,8 @@ public:
         if (!_instance) {
             // Searching throws nothing of ours; the guard releases the lock on
             // every path anyway.
-            T* found = rs::Engine::Exists() ? rs::Engine::Get().scene().template FindFirstActive<T>() : nullptr;
+            T* found =
+                rs::Engine::Exists() ? rs::Engine::Get().scene().template FindFirstActive<T>() : nullptr;
             _instance = rs::Ref<T>(found);
             if (!_instance) {
                 std::string line = "В сцене не найдено синглтона";

@@ -31,7 +31,9 @@ void UIManager::Fields(rs::TypeBuilder<UIManager>& t) {
         .field("panelLevelFailed", &UIManager::panelLevelFailed)
         .field("panelLevelWin", &UIManager::panelLevelWin)
         .field("panelMainMenu", &UIManager::panelMainMenu)
-        .property<State>("curState", [](const UIManager& u) { return u.curState; }, [](UIManager& u, State s) { u.curState = s; });
+        .property<State>(
+            "curState", [](const UIManager& u) { return u.curState; },
+            [](UIManager& u, State s) { u.curState = s; });
 }
 
 RS_COMPONENT(UIManager, "UIManager") { UIManager::Fields(t); }

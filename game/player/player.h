@@ -5,10 +5,10 @@
 // are virtual so tests can watch the controller drive them.
 #pragma once
 
+#include "engine/camera/virtual_camera.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
-#include "engine/camera/virtual_camera.h"
 #include "game/player/gun.h"
 
 class Player : public rs::Component {

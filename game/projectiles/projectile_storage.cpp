@@ -4,7 +4,10 @@
 #include "engine/core/reflect.h"
 
 void ProjectileStorage::DestroyProjectiles() {
-    for (rs::Transform* child : transform().children()) rs::Engine::Get().scene().Destroy(child->gameObject());
+    for (rs::Transform* child : transform().children())
+        rs::Engine::Get().scene().Destroy(child->gameObject());
 }
 
-RS_COMPONENT(ProjectileStorage, "ProjectileStorage") { t.operation("DestroyProjectiles", &ProjectileStorage::DestroyProjectiles); }
+RS_COMPONENT(ProjectileStorage, "ProjectileStorage") {
+    t.operation("DestroyProjectiles", &ProjectileStorage::DestroyProjectiles);
+}

@@ -17,7 +17,9 @@ void AttributionSDKManager::OnApplicationPause(bool paused) {
     if (!paused) AttributionConnect();
 }
 
-void AttributionSDKManager::AttributionConnect() { rs::Attribution::GetClient(rs::Attribution::ApiKey()).Connect(); }
+void AttributionSDKManager::AttributionConnect() {
+    rs::Attribution::GetClient(rs::Attribution::ApiKey()).Connect();
+}
 
 void SocialSDKManager::Awake() {
     if (!rs::Social::IsInitialized()) {
@@ -31,12 +33,16 @@ void SocialSDKManager::Awake() {
 }
 
 void SocialSDKManager::InitCallback() {
-    if (rs::Social::IsInitialized()) rs::Social::ActivateApp();
-    else rs::Log::Info("Failed to Initialize the Social SDK");
+    if (rs::Social::IsInitialized())
+        rs::Social::ActivateApp();
+    else
+        rs::Log::Info("Failed to Initialize the Social SDK");
 }
 
 void SocialSDKManager::OnHideApp(bool isGameShown) { rs::Time::SetTimeScale(isGameShown ? 1.0f : 0.0f); }
 
 RS_COMPONENT(AnalyticsSDKManager, "AnalyticsSDKManager") {}
-RS_COMPONENT(AttributionSDKManager, "AttributionSDKManager") { t.operation("AttributionConnect", &AttributionSDKManager::AttributionConnect); }
+RS_COMPONENT(AttributionSDKManager, "AttributionSDKManager") {
+    t.operation("AttributionConnect", &AttributionSDKManager::AttributionConnect);
+}
 RS_COMPONENT(SocialSDKManager, "SocialSDKManager") {}

@@ -19,18 +19,21 @@ json Ref(const std::string& path) { return {{"ref", path}}; }
 json Label(const std::string& name) { return Obj(name, json::array({{{"type", "Text"}}})); }
 
 json Screen(const std::string& name, bool hideOnStart, json screenComponent, json children) {
-    json comps = json::array({{{"type", "Animator"}, {"controller", {{"asset", "ui/PanelAnimator"}}}},
-                              {{"type", "Panel"}, {"animator", Ref("UI/" + name)}, {"hideOnStart", hideOnStart}}});
+    json comps =
+        json::array({{{"type", "Animator"}, {"controller", {{"asset", "ui/PanelAnimator"}}}},
+                     {{"type", "Panel"}, {"animator", Ref("UI/" + name)}, {"hideOnStart", hideOnStart}}});
     screenComponent["panel"] = Ref("UI/" + name);
     comps.push_back(screenComponent);
     return Obj(name, comps, children);
 }
-json Button(const std::string& name) { return Obj(name, json::array({{{"type", "Image"}}, {{"type", "Button"}}})); }
+json Button(const std::string& name) {
+    return Obj(name, json::array({{{"type", "Image"}}, {{"type", "Button"}}}));
+}
 
 }  // namespace
 
-FlowWorld::FlowWorld(std::vector<std::vector<std::string>> packs, std::vector<Trigger> triggers, json runFields,
-                     int levelCount) {
+FlowWorld::FlowWorld(std::vector<std::vector<std::string>> packs, std::vector<Trigger> triggers,
+                     json runFields, int levelCount) {
     rs::PlayerPrefs::OpenInMemory();
     rs::Time::SetTimeScale(1);
     Calls().clear();
@@ -48,45 +51,55 @@ FlowWorld::FlowWorld(std::vector<std::vector<std::string>> packs, std::vector<Tr
         if (!t.pack.empty()) call["arg"] = Ref("Packs/" + t.pack);
         trig.push_back({{"position", t.at}, {"calls", json::array({call})}});
     }
-    json run = {{"type", "GameManager"}, {"Player", Ref("Player")}, {"_follower", Ref("Player")},
+    json run = {{"type", "GameManager"},
+                {"Player", Ref("Player")},
+                {"_follower", Ref("Player")},
                 {"_getMoneyAnimation", Ref("MoneyFlight")}};
     for (auto& [k, v] : runFields.items()) run[k] = v;
     // The level is its own file tree, as a level template is: its paths
     // start at the level's root.
-    levelJson = {{"format", "railshot-scene/1"},
-                 {"root", Obj("Level", json::array(),
-                              json::array({Obj("Run", json::array({run})),
-                                           Obj("Path", json::array({{{"type", "SplinePath"},
-                                                                     {"points", {{0, 0, 0}, {0, 0, 50}, {0, 0, 100}}},
-                                                                     {"triggers", trig}}})),
-                                           Obj("Player", json::array({{{"type", "RecPlayer"}},
-                                                                      {{"type", "PathFollower"},
-                                                                       {"spline", Ref("Path")},
-                                                                       {"followSpeed", 10}}})),
-                                           Obj("Packs", json::array(), packList),
-                                           {{"name", "MoneyFlight"}, {"active", false},
-                                            {"components", json::array({{{"type", "RecMoneyFlight"}}})}}}))}};
+    levelJson = {
+        {"format", "railshot-scene/1"},
+        {"root", Obj("Level", json::array(),
+                     json::array({Obj("Run", json::array({run})),
+                                  Obj("Path", json::array({{{"type", "SplinePath"},
+                                                            {"points", {{0, 0, 0}, {0, 0, 50}, {0, 0, 100}}},
+                                                            {"triggers", trig}}})),
+                                  Obj("Player", json::array({{{"type", "RecPlayer"}},
+                                                             {{"type", "PathFollower"},
+                                                              {"spline", Ref("Path")},
+                                                              {"followSpeed", 10}}})),
+                                  Obj("Packs", json::array(), packList),
+                                  {{"name", "MoneyFlight"},
+                                   {"active", false},
+                                   {"components", json::array({{{"type", "RecMoneyFlight"}}})}}}))}};
 
-    json ui = Obj("UI",
-                  json::array({{{"type", "UIManager"},
-                                {"panelProgress", Ref("UI/Progress")},
-                                {"panelLevelFailed", Ref("UI/Failed")},
-                                {"panelLevelWin", Ref("UI/Win")},
-                                {"panelMainMenu", Ref("UI/Menu")}}}),
-                  json::array({Screen("Menu", false,
-                                      {{"type", "PanelStartMenu"}, {"buttonStart", Ref("UI/Menu/ButtonStart")},
-                                       {"header", Ref("UI/Menu/Header")}},
-                                      json::array({Button("ButtonStart"), Label("Header")})),
-                               Screen("Progress", true, {{"type", "PanelProgress"}}, json::array({Label("Hud")})),
-                               Screen("Win", true,
-                                      {{"type", "PanelWin"}, {"title", Ref("UI/Win/Title")},
-                                       {"buttonNext", Ref("UI/Win/ButtonNext")}, {"money", Ref("UI/Win/Money")},
-                                       {"kills", Ref("UI/Win/Kills")}},
-                                      json::array({Label("Title"), Button("ButtonNext"), Label("Money"), Label("Kills")})),
-                               Screen("Failed", true,
-                                      {{"type", "PanelFailed"}, {"buttonRestart", Ref("UI/Failed/ButtonRestart")},
-                                       {"title", Ref("UI/Failed/Title")}},
-                                      json::array({Button("ButtonRestart"), Label("Title")}))}));
+    json ui =
+        Obj("UI",
+            json::array({{{"type", "UIManager"},
+                          {"panelProgress", Ref("UI/Progress")},
+                          {"panelLevelFailed", Ref("UI/Failed")},
+                          {"panelLevelWin", Ref("UI/Win")},
+                          {"panelMainMenu", Ref("UI/Menu")}}}),
+            json::array(
+                {Screen("Menu", false,
+                        {{"type", "PanelStartMenu"},
+                         {"buttonStart", Ref("UI/Menu/ButtonStart")},
+                         {"header", Ref("UI/Menu/Header")}},
+                        json::array({Button("ButtonStart"), Label("Header")})),
+                 Screen("Progress", true, {{"type", "PanelProgress"}}, json::array({Label("Hud")})),
+                 Screen("Win", true,
+                        {{"type", "PanelWin"},
+                         {"title", Ref("UI/Win/Title")},
+                         {"buttonNext", Ref("UI/Win/ButtonNext")},
+                         {"money", Ref("UI/Win/Money")},
+                         {"kills", Ref("UI/Win/Kills")}},
+                        json::array({Label("Title"), Button("ButtonNext"), Label("Money"), Label("Kills")})),
+                 Screen("Failed", true,
+                        {{"type", "PanelFailed"},
+                         {"buttonRestart", Ref("UI/Failed/ButtonRestart")},
+                         {"title", Ref("UI/Failed/Title")}},
+                        json::array({Button("ButtonRestart"), Label("Title")}))}));
     json hud = Obj("Canvas",
                    json::array({{{"type", "Canvas"},
                                  {"CrosshairControllArea", Ref("Canvas/Touch")},
@@ -96,12 +109,16 @@ FlowWorld::FlowWorld(std::vector<std::vector<std::string>> packs, std::vector<Tr
                    json::array({Obj("Touch", json::array({{{"type", "RecShooting"}}})),
                                 Obj("Kills", json::array(), json::array({Label("Label")})),
                                 Obj("Money", json::array(), json::array({Label("Label")}))}));
-    json worldJson = {{"format", "railshot-scene/1"},
-                      {"root", Obj("World", json::array(),
-                                   json::array({hud, ui, Obj("Storage", json::array({{{"type", "ProjectileStorage"}}})),
-                                                Obj("Hub", json::array({{{"type", "Observer"}}})),
-                                                {{"name", "Levels"}, {"active", false},
-                                                 {"components", json::array({{{"type", "LevelManagement"}}})}}}))}};
+    json worldJson = {
+        {"format", "railshot-scene/1"},
+        {"root", Obj("World", json::array(),
+                     json::array({hud,
+                                  ui,
+                                  Obj("Storage", json::array({{{"type", "ProjectileStorage"}}})),
+                                  Obj("Hub", json::array({{{"type", "Observer"}}})),
+                                  {{"name", "Levels"},
+                                   {"active", false},
+                                   {"components", json::array({{{"type", "LevelManagement"}}})}}}))}};
     world = &rs::BuildTreeDetached(scene(), worldJson, "flow-world");
     scene().Attach(*world);
     // The level's template: a detached tree that never wakes; the catalogue
@@ -119,7 +136,9 @@ FlowWorld::FlowWorld(std::vector<std::vector<std::string>> packs, std::vector<Tr
 
 void FlowWorld::SpawnLevel() { levels->SelectLevel(levels->CurrentLevelIndex, false); }
 
-rs::PathFollower& FlowWorld::follower() { return *run().Player->gameObject().GetComponent<rs::PathFollower>(); }
+rs::PathFollower& FlowWorld::follower() {
+    return *run().Player->gameObject().GetComponent<rs::PathFollower>();
+}
 
 RecEnemy& FlowWorld::enemy(const std::string& name) {
     for (RecEnemy* e : run().transform().parent()->gameObject().GetComponentsInChildren<RecEnemy>(true))

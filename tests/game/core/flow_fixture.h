@@ -7,10 +7,9 @@
 #pragma once
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/testing/harness.h"
 #include "engine/io/player_prefs.h"
@@ -33,8 +32,12 @@ inline std::vector<std::string>& Calls() {
 class RecPlayer : public Player {
 public:
     void StartGame() override { Calls().push_back("Player.StartGame"); }
-    void StartShooting(rs::Transform& p) override { Calls().push_back("Player.StartShooting " + p.gameObject().name()); }
-    void StartRunShooting(rs::Transform& p) override { Calls().push_back("Player.StartRunShooting " + p.gameObject().name()); }
+    void StartShooting(rs::Transform& p) override {
+        Calls().push_back("Player.StartShooting " + p.gameObject().name());
+    }
+    void StartRunShooting(rs::Transform& p) override {
+        Calls().push_back("Player.StartRunShooting " + p.gameObject().name());
+    }
     void EndShooting() override { Calls().push_back("Player.EndShooting"); }
     void OnWin() override { Calls().push_back("Player.OnWin"); }
 };
@@ -79,8 +82,8 @@ struct FlowWorld {
         std::string call;
         std::string pack;
     };
-    FlowWorld(std::vector<std::vector<std::string>> packs, std::vector<Trigger> triggers, nlohmann::json runFields = {},
-              int levelCount = 2);
+    FlowWorld(std::vector<std::vector<std::string>> packs, std::vector<Trigger> triggers,
+              nlohmann::json runFields = {}, int levelCount = 2);
 
     rs::Scene& scene() { return h.scene(); }
     GameManager& run() { return *GameManager::Instance(); }

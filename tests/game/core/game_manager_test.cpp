@@ -23,7 +23,8 @@ std::vector<std::string> SlotNames(GameManager& run) {
     std::vector<std::string> out;
     for (auto& slot : run.shootingGoals) {
         std::string s;
-        for (auto& e : slot.Enemies) s += (s.empty() ? "" : ",") + (e ? e->gameObject().name() : std::string("-"));
+        for (auto& e : slot.Enemies)
+            s += (s.empty() ? "" : ",") + (e ? e->gameObject().name() : std::string("-"));
         out.push_back(s);
     }
     return out;
@@ -51,12 +52,11 @@ TEST(GameManagerTest, CreationStopsTheRideAndShowsTheMoney) {
 
 TEST(GameManagerTest, DryRunFillsSlotsInRideOrderOnce) {
     // The triggers are listed out of ride order; the path fires them by position.
-    FlowWorld w({{"A1", "A2"}, {"B1"}, {"C1", "C2", "C3"}},
-                {{0.6f, "SlowMotionShootingRight", "Pack3"},
-                 {0.2f, "StartShooting", "Pack2"},
-                 {0.4f, "StartShooting", "Pack1"},
-                 {0.7f, "StopSlowMotionShooting", ""},
-                 {0.9f, "WinAction", ""}});
+    FlowWorld w({{"A1", "A2"}, {"B1"}, {"C1", "C2", "C3"}}, {{0.6f, "SlowMotionShootingRight", "Pack3"},
+                                                             {0.2f, "StartShooting", "Pack2"},
+                                                             {0.4f, "StartShooting", "Pack1"},
+                                                             {0.7f, "StopSlowMotionShooting", ""},
+                                                             {0.9f, "WinAction", ""}});
     w.h.Step();
     GameManager& run = w.run();
     EXPECT_EQ(FieldOf(run, "amountOfEnemies"), 3);
@@ -92,8 +92,9 @@ TEST(GameManagerTest, StoppingPackClearedPaysRoundedRewardAndResumes) {
     run.StartShooting(*run.transform().parent()->Find("Packs/Pack1"));
     EXPECT_EQ(run.ShootingIndex, 0);
     EXPECT_EQ(w.follower().followSpeed, 0);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"Shooting.StartShooting", "Shooting.touchable", "Player.StartShooting Pack1",
-                                                 "Enemy.StartShooting E1", "Enemy.StartShooting E2", "Shooting.PointerUp"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Shooting.StartShooting", "Shooting.touchable",
+                                                 "Player.StartShooting Pack1", "Enemy.StartShooting E1",
+                                                 "Enemy.StartShooting E2", "Shooting.PointerUp"}));
 
     w.enemy("E2").Reward = 2.5f;
     Kill(w, "E1");
@@ -115,7 +116,8 @@ TEST(GameManagerTest, StoppingPackClearedPaysRoundedRewardAndResumes) {
     EXPECT_EQ(w.follower().followSpeed, 0);
     w.h.StepSeconds(0.2f);
     EXPECT_EQ(w.follower().followSpeed, 10);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"Shooting.untouchable", "Player.EndShooting", "Shooting.EndShooting"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Shooting.untouchable", "Player.EndShooting",
+                                                 "Shooting.EndShooting"}));
     EXPECT_EQ(FieldOf(run, "casualShootingStarted"), false);
 }
 
@@ -169,11 +171,10 @@ TEST(GameManagerTest, WinShowsTheWinScreenFourSecondsLater) {
 TEST(GameManagerTest, SlowMotionPacks) {
     // Pack1 is cleared before its stop trigger; Pack2's enemies are dead
     // before its trigger (a kill outside the current pack counted nowhere).
-    FlowWorld w({{"S1", "S2"}, {"T1"}},
-                {{0.2f, "SlowMotionShootingRight", "Pack1"},
-                 {0.3f, "StopSlowMotionShooting", ""},
-                 {0.5f, "SlowMotionShootingRight", "Pack2"},
-                 {0.6f, "StopSlowMotionShooting", ""}});
+    FlowWorld w({{"S1", "S2"}, {"T1"}}, {{0.2f, "SlowMotionShootingRight", "Pack1"},
+                                         {0.3f, "StopSlowMotionShooting", ""},
+                                         {0.5f, "SlowMotionShootingRight", "Pack2"},
+                                         {0.6f, "StopSlowMotionShooting", ""}});
     w.h.Step();
     GameManager& run = w.run();
     run.StartGame();
@@ -182,8 +183,13 @@ TEST(GameManagerTest, SlowMotionPacks) {
     EXPECT_EQ(Time::timeScale(), 0.5f);
     EXPECT_EQ(FieldOf(run, "enemiesCountInCurrentPack"), 2.0);
     EXPECT_EQ(w.follower().followSpeed, 10);  // the ride goes on
-    w.enemy("T1").Dead = true;                // outside the current pack: not reported
+    // A kill outside the current pack is not reported (the enemy checks
+    // that it belongs to the current pack): no counter moves.
+    w.enemy("T1").Dead = true;
     EXPECT_EQ(FieldOf(run, "deadEnemiesCountInCurrentPack"), 0.0);
+    EXPECT_EQ(run.EnemyKilled(), 0);
+    EXPECT_EQ(FieldOf(run, "slowMotionEnded"), false);
+    EXPECT_EQ(Time::timeScale(), 0.5f);
     Kill(w, "S1");
     EXPECT_EQ(Time::timeScale(), 0.5f);
     Kill(w, "S2");
@@ -192,7 +198,8 @@ TEST(GameManagerTest, SlowMotionPacks) {
     EXPECT_FALSE(RecMoneyFlight::pending);  // slow-motion packs pay nothing
     Calls().clear();
     run.StopSlowMotionShooting();  // only disarms and returns to riding
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"Shooting.EndShooting", "Shooting.untouchable", "Player.EndShooting"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Shooting.EndShooting", "Shooting.untouchable",
+                                                 "Player.EndShooting"}));
 
     run.SlowMotionShootingRight(*level.Find("Packs/Pack2"));
     EXPECT_EQ(FieldOf(run, "enemiesCountInCurrentPack"), 0.0);
@@ -205,7 +212,8 @@ TEST(GameManagerTest, SlowMotionPacks) {
 }
 
 TEST(GameManagerTest, HeldFingerFiresAfterPointThreeSecondsOfGameTime) {
-    FlowWorld w({{"E1"}, {"F1"}}, {{0.2f, "StartShooting", "Pack1"}, {0.4f, "SlowMotionShootingRight", "Pack2"}});
+    FlowWorld w({{"E1"}, {"F1"}},
+                {{0.2f, "StartShooting", "Pack1"}, {0.4f, "SlowMotionShootingRight", "Pack2"}});
     w.h.Step();
     GameManager& run = w.run();
     run.StartGame();

@@ -47,7 +47,8 @@ TEST(SingletonTest, InstanceOnInactiveObjectIsNotFound) {
     go.SetActive(false);
     h.log().Clear();
     EXPECT_FALSE(Observer::Instance());
-    EXPECT_TRUE(h.log().Contains("В сцене не найдено синглтонаObserver"));
+    EXPECT_EQ(h.log().Lines(LogLevel::Error),
+              (std::vector<std::string>{"В сцене не найдено синглтонаObserver"}));
     go.SetActive(true);
     EXPECT_TRUE(Observer::Instance());
 }
@@ -66,11 +67,10 @@ TEST(ObserverTest, DefaultHandlersLogExactTexts) {
     hub.OnAddingScore.Invoke(5);
     hub.OnGetStimulationText.Invoke(StimulType::Good);
     hub.OnLeftMouseButtonDown.Invoke();  // starts empty: nothing
-    std::vector<std::string> want = {"OnLoseLevel trigerred",    "OnWinLevel trigerred",
-                                     "OnStartGame trigerred",    "OnRestart trigerred",
-                                     "OnLoadMainMenu trigerred", "OnLevelManagerLoaded trigerred",
-                                     "OnLoadNextLevel trigerred", "OnAddingScore trigerred",
-                                     "OnGetStimulationText triggered"};
+    std::vector<std::string> want = {
+        "OnLoseLevel trigerred",     "OnWinLevel trigerred",     "OnStartGame trigerred",
+        "OnRestart trigerred",       "OnLoadMainMenu trigerred", "OnLevelManagerLoaded trigerred",
+        "OnLoadNextLevel trigerred", "OnAddingScore trigerred",  "OnGetStimulationText triggered"};
     EXPECT_EQ(h.log().Lines(LogLevel::Info), want);
     EXPECT_TRUE(hub.OnLeftMouseButtonDown.empty());
 }

@@ -3,6 +3,8 @@
 // analytics reports and their numbers, random replay, editor mode, the sky,
 // a missing template and the stored last index. Levels are plain objects
 // built in code; analytics and stored settings are read from the trace.
+#include "game/core/level_management.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -10,11 +12,10 @@
 #include <vector>
 
 #include "engine/core/material.h"
-#include "engine/core/trace.h"
 #include "engine/core/testing/harness.h"
+#include "engine/core/trace.h"
 #include "engine/fx/fragment_manager.h"
 #include "engine/io/player_prefs.h"
-#include "game/core/level_management.h"
 
 using namespace rs;
 
@@ -57,7 +58,8 @@ struct Catalogue {
     std::string Spawned() {
         h.Step();
         Transform& t = levels->transform();
-        return t.childCount() == 1 ? t.GetChild(0)->gameObject().name() : "(" + std::to_string(t.childCount()) + " levels)";
+        return t.childCount() == 1 ? t.GetChild(0)->gameObject().name()
+                                   : "(" + std::to_string(t.childCount()) + " levels)";
     }
 };
 
@@ -80,7 +82,8 @@ TEST(LevelManagementTest, FollowsTheStoredCountNotTheLastIndex) {
     c.levels->SendStart();
     c.levels->SendRestart();
     c.levels->NextLevel();  // complete "4", count 4, index 4
-    std::vector<std::pair<std::string, std::string>> want = {{"start", "4"}, {"fail", "4"}, {"complete", "4"}};
+    std::vector<std::pair<std::string, std::string>> want = {
+        {"start", "4"}, {"fail", "4"}, {"complete", "4"}};
     EXPECT_EQ(a.events, want);
     EXPECT_EQ(PlayerPrefs::GetInt("CurrentLevelCount"), 4);
     EXPECT_EQ(c.Spawned(), "L4(Clone)");
@@ -182,7 +185,8 @@ TEST(LevelManagementTest, ClearsDebrisButKeepsTheFragmentPools) {
     c.h.Step();
     std::vector<std::string> left;
     for (Transform* t : kit.transform().children()) left.push_back(t->gameObject().name());
-    EXPECT_EQ(left, (std::vector<std::string>{FragmentManager::kFragmentPoolName, FragmentManager::kParticlePoolName}));
+    EXPECT_EQ(left, (std::vector<std::string>{FragmentManager::kFragmentPoolName,
+                                              FragmentManager::kParticlePoolName}));
     EXPECT_EQ(kit.parkedCount(FragmentPool::Fragments), 1);
     EXPECT_EQ(c.Spawned(), "L1(Clone)");
 }

@@ -2,6 +2,8 @@
 // Screens: the menu header rule across wins and a fail, the win screen's
 // numbers, the state switch, the panels' show and hide with their one-second
 // closing clip, the score and level labels, and the field-of-view fit.
+#include "game/core/screens.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/anim/animator.h"
@@ -10,7 +12,6 @@
 #include "flow_fixture.h"
 #include "game/core/hud_labels.h"
 #include "game/core/observer.h"
-#include "game/core/screens.h"
 
 using namespace rs;
 using nlohmann::json;
@@ -64,13 +65,21 @@ TEST(ScreensTest, FailAtLevelTwoThenRestart) {
 }
 
 TEST(ScreensTest, WinScreenShowsStoredMoneyAndKills) {
-    FlowWorld w({{"E1", "E2", "E3", "E4", "E5", "E6", "E7"}}, {{0.9f, "WinAction", ""}});
+    FlowWorld w({{"E1", "E2", "E3", "E4", "E5", "E6", "E7"}},
+                {{0.2f, "StartShooting", "Pack1"}, {0.9f, "WinAction", ""}});
     w.h.Step();
     PlayerPrefs::SetInt("CurrentMoney", 120);
     Click(w, "World/UI/Menu/ButtonStart");
-    w.run().EnemyKilled(7);
-    w.run().WinAction();
+    GameManager& run = w.run();
+    run.StartShooting(*run.transform().parent()->Find("Packs/Pack1"));
+    for (int i = 1; i <= 7; ++i) {
+        RecEnemy& e = w.enemy("E" + std::to_string(i));
+        e.Dead = true;
+        run.OnEnemyDeath(e);
+    }
+    run.WinAction();  // the coins of the cleared pack have not landed: 120 stays the stored money
     w.h.StepSeconds(4.1f);
+    ASSERT_EQ(w.state(), UIManager::State::Win);
     EXPECT_EQ(w.text("World/UI/Win/Title"), "Level 1");
     EXPECT_EQ(w.text("World/UI/Win/Money"), "120");
     EXPECT_EQ(w.text("World/UI/Win/Kills"), "7");
@@ -90,7 +99,7 @@ TEST(ScreensTest, PanelsShowAtOnceAndHideAfterTheirClip) {
     EXPECT_EQ(w.scene().FindByPath("World/UI/Menu")->GetComponent<Panel>()->runningRoutines(), 0);
 
     UIManager::Default()->CurState(UIManager::State::Play);
-    EXPECT_TRUE(hud.activeSelf());         // opens at once
+    EXPECT_TRUE(hud.activeSelf());          // opens at once
     EXPECT_TRUE(menuContent.activeSelf());  // closing keeps its children for the clip
     // The panel controller (content/resources/ui/PanelAnimator): one clip per state.
     Animator& opening = *w.scene().FindByPath("World/UI/Progress")->GetComponent<Animator>();
@@ -122,14 +131,19 @@ TEST(ScreensTest, ScoreAndLevelLabelsFollowTheHub) {
         GameObject* LoadTemplate(const std::string&) override { return nullptr; }
         std::shared_ptr<Asset> LoadAsset(const std::string&) override { return nullptr; }
     } ctx(h.scene());
-    score.typeInfo()->FindField("scoreText")->load(detail::ToVoid<Object>(static_cast<Component*>(&score)), {{"ref", "Labels/Score"}}, ctx);
-    level.typeInfo()->FindField("levelText")->load(detail::ToVoid<Object>(static_cast<Component*>(&level)), {{"ref", "Labels/Level"}}, ctx);
+    score.typeInfo()
+        ->FindField("scoreText")
+        ->load(detail::ToVoid<Object>(static_cast<Component*>(&score)), {{"ref", "Labels/Score"}}, ctx);
+    level.typeInfo()
+        ->FindField("levelText")
+        ->load(detail::ToVoid<Object>(static_cast<Component*>(&level)), {{"ref", "Labels/Level"}}, ctx);
     labels.SetActive(true);
     h.log().Clear();
     hub.OnAddingScore.Invoke(5);
     hub.OnAddingScore.Invoke(3);
     EXPECT_EQ(scoreText.text, "8");
-    EXPECT_EQ(h.log().Lines(), (std::vector<std::string>{"OnAddingScore trigerred", "OnAddingScore trigerred"}));
+    EXPECT_EQ(h.log().Lines(),
+              (std::vector<std::string>{"OnAddingScore trigerred", "OnAddingScore trigerred"}));
     hub.OnLevelManagerLoaded.Invoke(4);
     EXPECT_EQ(levelText.text, "level 4");
     // Destroyed, the score display leaves the hub.
@@ -144,7 +158,8 @@ TEST(ScreensTest, FieldOfViewFitsTallScreens) {
         int w, h;
         float fov;
     };
-    for (Case c : std::vector<Case>{{1080, 1920, 60}, {1080, 2340, 75}, {1080, 2160, 40}, {1000, 1700, 40}, {1000, 2200, 40}}) {
+    for (Case c : std::vector<Case>{
+             {1080, 1920, 60}, {1080, 2340, 75}, {1080, 2160, 40}, {1000, 1700, 40}, {1000, 2200, 40}}) {
         Harness h;
         Screen::SetSize(c.w, c.h);
         Camera& cam = h.Create("Camera").AddComponent<Camera>();
