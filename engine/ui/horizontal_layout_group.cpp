@@ -10,9 +10,12 @@
 namespace rs {
 
 namespace {
+// Hidden children and children destroyed during this frame take no place
+// in the row, so a row emptied and refilled in one frame shows the new
+// children where they belong before the old ones are gone.
 RectTransform* LaidOutChild(Transform* child) {
     GameObject& g = child->gameObject();
-    return g.activeSelf() ? g.GetComponent<RectTransform>() : nullptr;
+    return g.activeSelf() && !g.destroyPending() ? g.GetComponent<RectTransform>() : nullptr;
 }
 }  // namespace
 

@@ -21,6 +21,10 @@ namespace {
 
 // Calls fn(object, rect, worldSpace) for every active object with a
 // RectTransform below `g` (itself included), parents before children.
+// Objects destroyed during this frame are left out with everything below
+// them: they are gone before the frame is drawn, as game code expects of a
+// destroyed control (bullet icons rebuilt in one frame show only the new
+// ones).
 template <class Fn>
 void WalkControls(GameObject& g, bool parentIsControl, bool world, Fn& fn) {
     RectTransform* rt = g.GetComponent<RectTransform>();
@@ -30,14 +34,14 @@ void WalkControls(GameObject& g, bool parentIsControl, bool world, Fn& fn) {
     }
     for (Transform* child : g.transform().children()) {
         GameObject& cg = child->gameObject();
-        if (cg.activeSelf()) WalkControls(cg, rt != nullptr, rt ? world : false, fn);
+        if (cg.activeSelf() && !cg.destroyPending()) WalkControls(cg, rt != nullptr, rt ? world : false, fn);
     }
 }
 
 template <class Fn>
 void WalkScene(const Scene& scene, Fn& fn) {
     for (GameObject* root : scene.roots())
-        if (root->activeInHierarchy()) WalkControls(*root, false, false, fn);
+        if (root->activeInHierarchy() && !root->destroyPending()) WalkControls(*root, false, false, fn);
 }
 
 // Parts of a control that do not handle presses themselves: a press on

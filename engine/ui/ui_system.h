@@ -68,7 +68,8 @@ public:
     void Shutdown() override;
 
     // Every active, enabled Image and Text in drawing order (hierarchy
-    // order; later items draw over earlier ones). `out` is cleared first and
+    // order; later items draw over earlier ones), leaving out objects
+    // destroyed during this frame and everything below them. `out` is cleared first and
     // reused, so a caller keeping it allocates nothing once it has grown.
     void CollectDrawList(std::vector<UIDrawItem>& out) const;
 

@@ -1,7 +1,8 @@
 // tests/engine/ui/layout_test.cpp
 // The horizontal layout group: children in child order, spacing, padding,
 // alignment, hidden children skipped, children added during a frame placed
-// before it is drawn.
+// before it is drawn, children destroyed during a frame neither placed nor
+// drawn.
 #include <gtest/gtest.h>
 
 #include "engine/ui/horizontal_layout_group.h"
@@ -90,4 +91,48 @@ TEST_F(LayoutTest, HiddenChildrenSkippedAndNewOnesPlacedWithinTheFrame) {
     h.Step();
     ASSERT_NE(s.spawned, nullptr);
     EXPECT_EQ(s.spawned->worldRect().min(), Vec2(180, 180));
+}
+
+TEST_F(LayoutTest, ARowEmptiedAndRefilledInOneFrameShowsOnlyTheNewChildren) {
+    // A magazine's icons rebuilt at once: the old ones are destroyed (gone at
+    // the end of the frame), the new ones spawned, all in one Update.
+    class Rebuild : public Component {
+    public:
+        Transform* row = nullptr;
+        std::vector<RectTransform*> made;
+        bool done = false;
+        void Update() override {
+            if (done) return;
+            done = true;
+            for (Transform* old : row->children()) Engine::Get().scene().Destroy(old->gameObject());
+            for (const char* n : {"D", "E"}) {
+                RectTransform& r = Engine::Get().scene().CreateObject(n, row).AddComponent<RectTransform>();
+                r.SetSizeDelta({40, 20});
+                r.gameObject().AddComponent<Image>();
+                made.push_back(&r);
+            }
+        }
+    };
+    kids[0]->gameObject().AddComponent<Image>();
+    Rebuild& rebuild = h.Create("Rebuild").AddComponent<Rebuild>();
+    rebuild.row = &row->transform();
+    // Drawing reads the list in the frame's drawing phase: record it there.
+    class DrawProbe : public EngineSystem {
+    public:
+        std::vector<std::string> names;
+        const char* name() const override { return "draw probe"; }
+        void Render() override {
+            std::vector<UIDrawItem> items;
+            Engine::Get().System<UISystem>().CollectDrawList(items);
+            names.clear();
+            for (const UIDrawItem& i : items) names.push_back(i.rect->gameObject().name());
+        }
+    };
+    DrawProbe& probe = h.engine().AddSystem(std::make_unique<DrawProbe>());
+    h.Step();
+    ASSERT_EQ(rebuild.made.size(), 2u);
+    EXPECT_EQ(rebuild.made[0]->worldRect().min(), Vec2(100, 180));
+    EXPECT_EQ(rebuild.made[1]->worldRect().min(), Vec2(140, 180));
+    EXPECT_EQ(probe.names, (std::vector<std::string>{"D", "E"}));
+    EXPECT_EQ(row->transform().childCount(), 2);
 }
