@@ -134,6 +134,7 @@ float Dot(const Vec3& a, const Vec3& b) { return glm::dot(a, b); }
 Vec3 Cross(const Vec3& a, const Vec3& b) { return glm::cross(a, b); }
 Vec3 Reflect(const Vec3& d, const Vec3& n) { return d - 2.0f * glm::dot(d, n) * n; }
 Vec3 Lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * Mathf::Clamp01(t); }
+Vec2 Lerp(const Vec2& a, const Vec2& b, float t) { return a + (b - a) * Mathf::Clamp01(t); }
 Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDelta) {
     Vec3 d = target - current;
     float l = glm::length(d);

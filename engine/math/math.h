@@ -73,6 +73,7 @@ float Dot(const Vec3& a, const Vec3& b);
 Vec3 Cross(const Vec3& a, const Vec3& b);
 Vec3 Reflect(const Vec3& direction, const Vec3& normal);
 Vec3 Lerp(const Vec3& a, const Vec3& b, float t);  // t clamped
+Vec2 Lerp(const Vec2& a, const Vec2& b, float t);  // t clamped (screen points, noise samples)
 Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDelta);
 Vec3 ProjectOnPlane(const Vec3& v, const Vec3& normal);
 Vec3 ClampMagnitude(const Vec3& v, float maxLength);

@@ -61,6 +61,10 @@ TEST(Math, ClampedLerpAndRounding) {
     EXPECT_FLOAT_EQ(Mathf::Lerp(0, 10, 1.5f), 10);
     EXPECT_FLOAT_EQ(Mathf::Lerp(0, 10, -1), 0);
     EXPECT_FLOAT_EQ(Mathf::Lerp(0, 10, 0.25f), 2.5f);
+    // Points on the screen or in a noise plane, drifting towards the origin.
+    EXPECT_EQ(Lerp(Vec2(4, -2), Vec2(0, 0), 0.25f), Vec2(3, -1.5f));
+    EXPECT_EQ(Lerp(Vec2(4, -2), Vec2(0, 0), 3.0f), Vec2(0, 0));
+    EXPECT_EQ(Lerp(Vec2(4, -2), Vec2(0, 0), -1.0f), Vec2(4, -2));
     EXPECT_EQ(Mathf::RoundToInt(2.5f), 2);
     EXPECT_EQ(Mathf::RoundToInt(3.5f), 4);
     EXPECT_EQ(Mathf::RoundToInt(-2.5f), -2);
