@@ -98,7 +98,8 @@ std::vector<GameObject*> Scene::FindObjectsWithTag(std::string_view tag) const {
     return out;
 }
 
-GameObject& Scene::CloneTree(const GameObject& original, Transform* parent, const Vec3* pos, const Quat* rot) {
+GameObject& Scene::CloneTree(const GameObject& original, Transform* parent, const Vec3* pos, const Quat* rot,
+                             const Vec3* worldScale) {
     std::unordered_map<const Object*, Object*> map;
     std::vector<std::pair<const Component*, Component*>> pairs;
     struct Copier {
@@ -157,6 +158,13 @@ GameObject& Scene::CloneTree(const GameObject& original, Transform* parent, cons
     root.transform().MarkDirty();
     if (pos) root.transform().SetPosition(*pos);
     if (rot) root.transform().SetRotation(*rot);
+    if (worldScale) {
+        // The parent's scale divides out, axis by axis (a zero axis keeps the value).
+        Vec3 ps = parent ? parent->lossyScale() : Vec3(1);
+        const Vec3& ws = *worldScale;
+        root.transform().SetLocalScale(
+            {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z});
+    }
     if (Trace::Enabled()) Trace::Emit("spawn", {{"name", root.name()}, {"path", root.Path()}});
     // Into the scene: every Awake/OnEnable runs before we return.
     if (!parent) {
@@ -171,6 +179,15 @@ GameObject& Scene::CloneTree(const GameObject& original, Transform* parent, cons
 
 GameObject& Scene::Instantiate(const GameObject& original, Transform* parent) {
     return CloneTree(original, parent, nullptr, nullptr);
+}
+
+GameObject& Scene::Instantiate(const GameObject& original, Transform* parent, bool worldPositionStays) {
+    if (!worldPositionStays) return CloneTree(original, parent, nullptr, nullptr);
+    const Transform& t = original.transform();
+    Vec3 position = t.position();
+    Quat rotation = t.rotation();
+    Vec3 scale = t.lossyScale();
+    return CloneTree(original, parent, &position, &rotation, &scale);
 }
 
 GameObject& Scene::Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,

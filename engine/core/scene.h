@@ -55,10 +55,16 @@ public:
     // If the original's root is active, every Awake/OnEnable of the copy runs
     // before this returns.
     GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr);
+    // Under parent, keeping the original's world placement (position,
+    // rotation and scale) when worldPositionStays, else its local one (as
+    // the overload above does).
+    GameObject& Instantiate(const GameObject& original, Transform* parent, bool worldPositionStays);
     GameObject& Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
                             Transform* parent = nullptr);
     template <class T>
     T& Instantiate(const T& originalComponent, Transform* parent = nullptr);
+    template <class T>
+    T& Instantiate(const T& originalComponent, Transform* parent, bool worldPositionStays);
     template <class T>
     T& Instantiate(const T& originalComponent, const Vec3& position, const Quat& rotation,
                    Transform* parent = nullptr);
@@ -101,7 +107,11 @@ private:
     GameObject& NewObject(std::string name);
     void DestroyTree(GameObject& g, bool top);
     void FreeObject(GameObject& g);
-    GameObject& CloneTree(const GameObject& original, Transform* parent, const Vec3* pos, const Quat* rot);
+    GameObject& CloneTree(const GameObject& original, Transform* parent, const Vec3* pos, const Quat* rot,
+                          const Vec3* worldScale = nullptr);
+    // The component of `copy` in the place originalComponent has on its object.
+    template <class T>
+    static T& SameComponentIn(const T& originalComponent, GameObject& copy);
 
     Engine& engine_;
     std::string name_ = "Scene";
@@ -139,9 +149,8 @@ std::vector<T*> Scene::FindAllActive() const {
 }
 
 template <class T>
-T& Scene::Instantiate(const T& originalComponent, Transform* parent) {
+T& Scene::SameComponentIn(const T& originalComponent, GameObject& copy) {
     const GameObject& src = originalComponent.gameObject();
-    GameObject& copy = Instantiate(src, parent);
     size_t index = 0;
     for (; index < src.components().size(); ++index)
         if (src.components()[index].get() == &originalComponent) break;
@@ -149,13 +158,21 @@ T& Scene::Instantiate(const T& originalComponent, Transform* parent) {
 }
 
 template <class T>
-T& Scene::Instantiate(const T& originalComponent, const Vec3& position, const Quat& rotation, Transform* parent) {
-    const GameObject& src = originalComponent.gameObject();
-    GameObject& copy = Instantiate(src, position, rotation, parent);
-    size_t index = 0;
-    for (; index < src.components().size(); ++index)
-        if (src.components()[index].get() == &originalComponent) break;
-    return static_cast<T&>(*copy.components()[index]);
+T& Scene::Instantiate(const T& originalComponent, Transform* parent) {
+    return SameComponentIn(originalComponent, Instantiate(originalComponent.gameObject(), parent));
+}
+
+template <class T>
+T& Scene::Instantiate(const T& originalComponent, Transform* parent, bool worldPositionStays) {
+    return SameComponentIn(originalComponent,
+                           Instantiate(originalComponent.gameObject(), parent, worldPositionStays));
+}
+
+template <class T>
+T& Scene::Instantiate(const T& originalComponent, const Vec3& position, const Quat& rotation,
+                      Transform* parent) {
+    return SameComponentIn(originalComponent,
+                           Instantiate(originalComponent.gameObject(), position, rotation, parent));
 }
 
 }  // namespace rs

@@ -211,4 +211,12 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     go.RecomputeActive();
 }
 
+void Transform::DetachChildren() {
+    // Callbacks of the children's activation may change the list or destroy
+    // a child: walk a checked copy.
+    std::vector<Ref<Transform>> kids(children_.begin(), children_.end());
+    for (const Ref<Transform>& k : kids)
+        if (Transform* t = k.get(); t && t->parent_ == this) t->SetParent(nullptr, true);
+}
+
 }  // namespace rs

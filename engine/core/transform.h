@@ -68,6 +68,9 @@ public:
     // is true, else keeps the local values. A null parent makes a root.
     Transform* parent() const { return parent_; }
     void SetParent(Transform* parent, bool worldPositionStays = true);
+    // Makes every child a root (of the scene when this object is in one),
+    // each keeping its world placement, in child order.
+    void DetachChildren();
     int childCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int index) const;  // null when out of range
     const std::vector<Transform*>& children() const { return children_; }

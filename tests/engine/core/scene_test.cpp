@@ -1,7 +1,8 @@
 // tests/engine/core/scene_test.cpp
 // Transforms (world caching, parenting with and without keeping the world
-// placement), spawning copies with references remapped, and objects kept
-// across scene clears.
+// placement, detaching children), spawning copies with references remapped
+// and with or without keeping the world placement, and objects kept across
+// scene clears.
 #include <gtest/gtest.h>
 
 #include "engine/core/reflect.h"
@@ -116,6 +117,53 @@ TEST(Spawning, UnderAParentKeepsLocalPlacement) {
     GameObject& copy = h.scene().Instantiate(proto, &parent.transform());
     ExpectVec(copy.transform().position(), {1, 10, 0});
     EXPECT_EQ(copy.transform().parent(), &parent.transform());
+}
+
+TEST(Spawning, UnderAParentKeepingTheWorldPlacement) {
+    // The original sits in the world; the copy lands on it under a turned,
+    // scaled parent, or takes the original's values as local ones.
+    Harness h;
+    GameObject& parent = h.Create("Parent");
+    parent.transform().SetPosition({0, 10, 0});
+    parent.transform().SetRotation(Euler(0, 90, 0));
+    parent.transform().SetLocalScale({2, 2, 2});
+    GameObject& original = h.Create("Face");
+    original.transform().SetPosition({1, 2, 3});
+    original.transform().SetRotation(Euler(0, 30, 0));
+    original.transform().SetLocalScale({4, 4, 4});
+    auto& inside = original.AddComponent<Pointer>();
+
+    GameObject& kept = h.scene().Instantiate(original, &parent.transform(), true);
+    EXPECT_EQ(kept.transform().parent(), &parent.transform());
+    ExpectVec(kept.transform().position(), {1, 2, 3});
+    EXPECT_NEAR(Angle(kept.transform().rotation(), Euler(0, 30, 0)), 0, 1e-2f);
+    ExpectVec(kept.transform().lossyScale(), {4, 4, 4});
+
+    GameObject& local = h.scene().Instantiate(original, &parent.transform(), false);
+    ExpectVec(local.transform().localPosition(), {1, 2, 3});
+    ExpectVec(local.transform().localScale(), {4, 4, 4});
+
+    Pointer& copy = h.scene().Instantiate(inside, &parent.transform(), true);
+    EXPECT_NE(&copy, &inside);
+    ExpectVec(copy.transform().position(), {1, 2, 3});
+}
+
+TEST(Transforms, DetachChildrenMakesRootsThatStayInPlace) {
+    Harness h;
+    GameObject& head = h.Create("Head");
+    head.transform().SetPosition({0, 5, 0});
+    GameObject& hair = h.Create("Hair", &head.transform());
+    hair.transform().SetLocalPosition({0, 1, 0});
+    GameObject& face = h.Create("Face", &head.transform());
+    head.transform().DetachChildren();
+    EXPECT_EQ(head.transform().childCount(), 0);
+    EXPECT_EQ(hair.transform().parent(), nullptr);
+    ExpectVec(hair.transform().position(), {0, 6, 0});
+    ExpectVec(face.transform().position(), {0, 5, 0});
+    ASSERT_EQ(h.scene().roots().size(), 3u);
+    EXPECT_EQ(h.scene().roots()[1], &hair);
+    EXPECT_EQ(h.scene().roots()[2], &face);
+    EXPECT_TRUE(hair.activeInHierarchy());
 }
 
 TEST(Scene, ClearKeepsPersistentObjects) {
