@@ -83,6 +83,10 @@ Json TypeInfo::Describe() const {
     Json fs = Json::array();
     for (auto& f : fields()) {
         Json fj{{"name", f.name}, {"type", f.describe()}};
+        if (!f.header.empty()) fj["header"] = f.header;
+        if (!f.tooltip.empty()) fj["tooltip"] = f.tooltip;
+        if (f.hidden) fj["hidden"] = true;
+        if (f.min) fj["min"] = *f.min;
         if (bare) {
             void* p = bare.get();  // already the pointer the table expects
             try {

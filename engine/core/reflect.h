@@ -17,10 +17,13 @@
 // Color, Quat (Euler degrees in files), std::vector<T>, registered records,
 // Ref<GameObject>, Ref<Transform>, Ref<AnyComponent> ({"ref": path} or
 // {"template": name}), AssetRef<T> ({"asset": name}) and BoundCalls.
+// A field may carry editor attributes (header, tooltip, hidden, min) for
+// --list-components; min also raises smaller values read from files.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -110,6 +113,17 @@ struct FieldDesc {
     std::function<void(void*, const Json&, LoadContext&)> load;
     std::function<void(void*, const void*)> copy;
     std::function<void(void*, const RefVisitor&)> visitRefs;  // null when the kind holds no references
+
+    // What designers see of the field (--list-components). None of these
+    // changes how the field is saved, loaded, copied or dumped.
+    std::string header;   // a heading shown above this field ("Stats")
+    std::string tooltip;  // a help text
+    bool hidden = false;  // not offered for editing: set by code at run time
+    // Smallest value a file may give a number field (a larger one is kept,
+    // a smaller one raised to it); null when unbounded.
+    std::optional<double> min;
+    // Raises a number field below `lowest` to it; null for other kinds.
+    std::function<void(void*, double lowest)> raiseTo;
 };
 
 struct OperationDesc {
@@ -173,6 +187,16 @@ bool RegisterEnum(const char* name, std::initializer_list<std::pair<const char*,
     EnumInfo<E>::Name() = name;
     for (auto& v : values) EnumInfo<E>::Values().emplace_back(v.first, v.second);
     return true;
+}
+
+// The registered name of an enumeration value ("Perfect"), or its number
+// when no registered name has that value.
+template <class E>
+std::string EnumName(E value) {
+    auto raw = static_cast<long long>(value);
+    for (auto& [n, v] : EnumInfo<E>::Values())
+        if (v == raw) return n;
+    return std::to_string(raw);
 }
 
 // Records (plain structs stored by value in fields).
@@ -569,6 +593,12 @@ public:
                 ValueTraits<V>::Visit(detail::FromVoid<T>(p)->*member, v);
             };
         }
+        if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>) {
+            f.raiseTo = [member](void* p, double lowest) {
+                V& v = detail::FromVoid<T>(p)->*member;
+                if (static_cast<double>(v) < lowest) v = static_cast<V>(lowest);
+            };
+        }
         Replace(std::move(f));
         return *this;
     }
@@ -590,7 +620,45 @@ public:
             set(*detail::FromVoid<T>(p), v);
         };
         f.copy = [get, set](void* dst, const void* src) { set(*detail::FromVoid<T>(dst), get(*detail::FromVoid<T>(src))); };
+        if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>) {
+            f.raiseTo = [get, set](void* p, double lowest) {
+                T& obj = *detail::FromVoid<T>(p);
+                if (static_cast<double>(get(obj)) < lowest) set(obj, static_cast<V>(lowest));
+            };
+        }
         Replace(std::move(f));
+        return *this;
+    }
+
+    // Editor attributes of the field registered last (see FieldDesc):
+    //   t.field("MaxHealth", &Enemy::MaxHealth).header("Stats")
+    //    .field("burstSize", &Gun::burstSize).min(1).tooltip("Shots per burst")
+    //    .field("Dead", &Enemy::Dead).hidden();
+    TypeBuilder& header(const char* text) {
+        Last("header").header = text;
+        return *this;
+    }
+    TypeBuilder& tooltip(const char* text) {
+        Last("tooltip").tooltip = text;
+        return *this;
+    }
+    TypeBuilder& hidden() {
+        Last("hidden").hidden = true;
+        return *this;
+    }
+    // Only for number fields: a value read from a file below `lowest` is
+    // raised to it, as an editor that accepts no smaller value would.
+    TypeBuilder& min(double lowest) {
+        FieldDesc& f = Last("min");
+        if (!f.raiseTo)
+            throw std::logic_error("min() needs a number field, not " + info_.name + "." + f.name);
+        f.min = lowest;
+        auto load = f.load;
+        auto raise = f.raiseTo;
+        f.load = [load, raise, lowest](void* p, const Json& j, LoadContext& ctx) {
+            load(p, j, ctx);
+            raise(p, lowest);
+        };
         return *this;
     }
 
@@ -613,14 +681,22 @@ public:
 
 private:
     void Replace(FieldDesc f) {
-        for (auto& e : info_.fields_)
-            if (e.name == f.name) {
-                e = std::move(f);
+        for (size_t i = 0; i < info_.fields_.size(); ++i)
+            if (info_.fields_[i].name == f.name) {
+                info_.fields_[i] = std::move(f);
+                last_ = i;
                 return;
             }
+        last_ = info_.fields_.size();
         info_.fields_.push_back(std::move(f));
     }
+    FieldDesc& Last(const char* what) {
+        if (last_ >= info_.fields_.size())
+            throw std::logic_error(std::string(what) + "() of " + info_.name + " comes before any field");
+        return info_.fields_[last_];
+    }
     TypeInfo& info_;
+    size_t last_ = static_cast<size_t>(-1);
 };
 
 template <class T>

@@ -1,6 +1,7 @@
 // tests/engine/core/field_table_test.cpp
-// The field table: registered types describe their fields with defaults,
-// bases share their fields, and bound calls invoke registered operations.
+// The field table: registered types describe their fields with defaults
+// and editor attributes, bases share their fields, smallest values raise
+// what files give, and bound calls invoke registered operations.
 #include <gtest/gtest.h>
 
 #include "engine/core/reflect.h"
@@ -25,6 +26,40 @@ struct Derived : Base {
     void Named(const std::string& n) { label = n; }
 };
 }  // namespace
+
+namespace {
+// A shooter's editor values: grouped under headings, one with a help text,
+// one the editor never offers, two with a smallest value.
+struct Burst : Component {
+    float MaxHealth = 0;
+    int burstSize = 1;
+    float rate = 0.5f;
+    bool Dead = false;
+    int BurstSize() const { return burstSize; }
+    void SetBurstSize(int v) { burstSize = v; }
+};
+// Reads fields from JSON with no objects, templates or assets around.
+struct NoContext : LoadContext {
+    GameObject* ResolveObject(const std::string&) override { return nullptr; }
+    GameObject* LoadTemplate(const std::string&) override { return nullptr; }
+    std::shared_ptr<Asset> LoadAsset(const std::string&) override { return nullptr; }
+};
+}  // namespace
+
+RS_COMPONENT(Burst, "TestBurst") {
+    t.field("MaxHealth", &Burst::MaxHealth)
+        .header("Stats")
+        .property<int>(
+            "burstSize", [](const Burst& b) { return b.BurstSize(); },
+            [](Burst& b, int v) { b.SetBurstSize(v); })
+        .header("Weapon")
+        .min(1)
+        .tooltip("Shots per burst")
+        .field("rate", &Burst::rate)
+        .min(0.1)
+        .field("Dead", &Burst::Dead)
+        .hidden();
+}
 
 RS_ENUM(Mode, "TestMode", {"Slow", 0}, {"Fast", 2});
 RS_COMPONENT(Base, "TestBase") { t.field("count", &Base::count).field("label", &Base::label); }
@@ -65,4 +100,47 @@ TEST(FieldTable, BoundCallsInvokeOperationsWithTheirArgument) {
     BoundCalls bad;
     bad.Add(g, "Nope");
     EXPECT_THROW(bad.Invoke(), std::runtime_error);
+}
+
+TEST(FieldTable, EditorAttributesAreDescribedAndMinRaisesFileValues) {
+    const TypeInfo* t = TypeRegistry::Get().Find("TestBurst");
+    ASSERT_NE(t, nullptr);
+    Json d = t->Describe();
+    ASSERT_EQ(d["fields"].size(), 4u);
+    const Json& health = d["fields"][0];
+    const Json& size = d["fields"][1];
+    EXPECT_EQ(health["header"], "Stats");
+    EXPECT_FALSE(health.contains("hidden"));
+    EXPECT_FALSE(health.contains("min"));
+    EXPECT_EQ(size["header"], "Weapon");
+    EXPECT_EQ(size["tooltip"], "Shots per burst");
+    EXPECT_EQ(size["min"], 1.0);
+    EXPECT_EQ(size["default"], 1);
+    EXPECT_EQ(d["fields"][3]["hidden"], true);
+
+    // A file value below the smallest is raised to it; others are kept.
+    // Hidden fields still read and write like any other.
+    Harness h;
+    Burst& b = h.Create("Shooter").AddComponent<Burst>();
+    NoContext ctx;
+    struct Row {
+        const char* field;
+        Json value;
+    } rows[] = {{"burstSize", 0}, {"rate", 0.0}, {"MaxHealth", -5.0}, {"Dead", true}};
+    for (const Row& r : rows) t->FindField(r.field)->load(detail::ToVoid<Object>(&b), r.value, ctx);
+    EXPECT_EQ(b.burstSize, 1);
+    EXPECT_FLOAT_EQ(b.rate, 0.1f);
+    EXPECT_FLOAT_EQ(b.MaxHealth, -5);
+    EXPECT_TRUE(b.Dead);
+    t->FindField("burstSize")->load(detail::ToVoid<Object>(&b), 4, ctx);
+    EXPECT_EQ(b.burstSize, 4);
+}
+
+TEST(FieldTable, MisplacedAttributesAreProgrammingErrors) {
+    TypeInfo info;
+    info.name = "Misplaced";
+    TypeBuilder<Burst> t(info);
+    EXPECT_THROW(t.header("Stats"), std::logic_error);
+    t.field("Dead", &Burst::Dead);
+    EXPECT_THROW(t.min(1), std::logic_error);
 }
