@@ -39,7 +39,8 @@ bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit
     // A very long ray ends just past everything in the world, which keeps
     // Bullet's hit fraction precise.
     float distance = maxDistance > 1e4f ? std::min(maxDistance, s.Reach(origin)) : maxDistance;
-    return s.Cast(origin, origin + direction / len * distance, hit, layerMask, HitsTriggers(triggers));
+    return s.Cast(origin, origin + direction / len * distance, hit, layerMask, HitsTriggers(triggers),
+                  rayTestPrecision);
 }
 
 bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, int layerMask,
@@ -51,7 +52,7 @@ bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistan
 bool Physics::Linecast(const Vec3& start, const Vec3& end, RaycastHit& hit, int layerMask,
                        QueryTriggerInteraction triggers) {
     if (start == end) return false;
-    return System().Cast(start, end, hit, layerMask, HitsTriggers(triggers));
+    return System().Cast(start, end, hit, layerMask, HitsTriggers(triggers), rayTestPrecision);
 }
 
 bool Physics::Linecast(const Vec3& start, const Vec3& end, int layerMask, QueryTriggerInteraction triggers) {

@@ -40,6 +40,8 @@ public:
 
     // Whether queries with QueryTriggerInteraction::UseGlobal see trigger volumes.
     static inline bool queriesHitTriggers = true;
+    // How Raycast and Linecast test convex shapes; Precise unless changed.
+    static inline RayTestPrecision rayTestPrecision = RayTestPrecision::Precise;
 
     // m/s^2, (0, -9.81, 0) unless changed.
     static Vec3 gravity();

@@ -466,11 +466,12 @@ void PhysicsSystem::Triggers() {
 // ---------------------------------------------------------------------------
 // Queries
 
-bool PhysicsSystem::Cast(const Vec3& from, const Vec3& to, RaycastHit& hit, int layerMask, bool hitTriggers) {
+bool PhysicsSystem::Cast(const Vec3& from, const Vec3& to, RaycastHit& hit, int layerMask, bool hitTriggers,
+                         RayTestPrecision precision) {
     Sync();
     QueryRules rules{layerMask, hitTriggers};
     phys::RayHit h;
-    if (!s_->world.RayCast(from, to, phys::Filter{&AcceptCollider, &rules}, h)) return false;
+    if (!s_->world.RayCast(from, to, phys::Filter{&AcceptCollider, &rules}, precision, h)) return false;
     auto* c = static_cast<Collider*>(h.collider->user);
     hit.collider = c;
     hit.rigidbody = c->owner_;

@@ -42,7 +42,8 @@ public:
     void SetGravity(const Vec3& g);
 
     // Queries (see physics.h); the world is synced first.
-    bool Cast(const Vec3& from, const Vec3& to, RaycastHit& hit, int layerMask, bool hitTriggers);
+    bool Cast(const Vec3& from, const Vec3& to, RaycastHit& hit, int layerMask, bool hitTriggers,
+              RayTestPrecision precision);
     // Calls out(collider) for each collider meeting the sphere until it returns false.
     void Overlap(const Vec3& center, float radius, int layerMask, bool hitTriggers,
                  const std::function<bool(Collider&)>& out);

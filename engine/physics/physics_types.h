@@ -1,7 +1,7 @@
 // engine/physics/physics_types.h
 // Small value types shared by the physics components and queries: force
 // modes, rigid-body constraint flags, the trigger policy of a query, layer
-// masks and axis-aligned bounds.
+// masks, the precision of ray tests and axis-aligned bounds.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +46,20 @@ enum class QueryTriggerInteraction : uint8_t {
     UseGlobal = 0,  // as Physics::queriesHitTriggers says
     Ignore = 1,
     Collide = 2,
+};
+
+// How ray and line casts meet convex shapes (boxes, spheres, capsules,
+// hulls); triangle meshes are the same either way.
+enum class RayTestPrecision : uint8_t {
+    // Bullet's GJK cast: within about a millimetre on every convex shape,
+    // edges and shallow grazes included.
+    Precise = 0,
+    // Bullet's own default (the sub-simplex cast), as plain Bullet ray tests
+    // give: up to centimetres off on round shapes, and near a box's edges a
+    // short segment can report a face it passes over or beside (which of
+    // those it reports depends on the broadphase's slack around each box).
+    // Only for replaying results of plain Bullet.
+    Approximate = 1,
 };
 
 // Layers 0..31; a mask has bit (1 << layer) set for every layer it takes in.

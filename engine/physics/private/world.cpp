@@ -180,6 +180,12 @@ void World::AddStandalone(Collider* c, const Pose& world) {
     o.setUserIndex2(c->trigger ? kFlagTrigger : 0);
     o.setWorldTransform(ToBt(world));
     world_->addCollisionObject(&o, GroupOf(c->layer), btBroadphaseProxy::AllFilter);
+    // Bullet pads the broadphase box of every object it updates by its
+    // contact threshold (2 cm), and so does every move here; a fresh object
+    // gets its bare box. Pad it now, so a collider answers queries the same
+    // whether it was placed where it stands or moved there (ray tests near
+    // an edge depend on which objects the broadphase lets through).
+    world_->updateSingleAabb(&o);
     o.forceActivationState(ISLAND_SLEEPING);
     c->inWorld = true;
     if (c->trigger) triggers_.push_back(c);

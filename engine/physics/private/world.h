@@ -175,7 +175,8 @@ public:
     void Step(float dt);
 
     // Queries.
-    bool RayCast(const Vec3& from, const Vec3& to, const Filter& filter, RayHit& hit);
+    bool RayCast(const Vec3& from, const Vec3& to, const Filter& filter, RayTestPrecision precision,
+                 RayHit& hit);
     // Calls out(collider) once per collider that meets the sphere, in the
     // order Bullet finds them; stops when out returns false.
     template <class Out>

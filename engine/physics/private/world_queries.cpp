@@ -61,13 +61,15 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
     RayHit& hit;
     bool found = false;
 
-    ClosestRay(const Filter& f, const btVector3& a, const btVector3& b, RayHit& h)
+    ClosestRay(const Filter& f, const btVector3& a, const btVector3& b, RayTestPrecision precision, RayHit& h)
         : filter(f), from(a), to(b), hit(h) {
         // Rays never hit a mesh from behind (so never from inside a closed
         // one). The GJK cast is Bullet's precise ray test for convex shapes
-        // (about a millimetre; the default one is centimetres off on capsules).
-        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces |
-                  btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        // (about a millimetre; the default one is centimetres off on capsules);
+        // without its flag Bullet takes its default, the sub-simplex cast.
+        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+        if (precision == RayTestPrecision::Precise)
+            m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -133,11 +135,12 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
 
 }  // namespace
 
-bool World::RayCast(const Vec3& from, const Vec3& to, const Filter& filter, RayHit& hit) {
+bool World::RayCast(const Vec3& from, const Vec3& to, const Filter& filter, RayTestPrecision precision,
+                    RayHit& hit) {
     Flush();
     btVector3 a = ToBt(from), b = ToBt(to);
     if ((b - a).length2() <= 0) return false;
-    ClosestRay cb(filter, a, b, hit);
+    ClosestRay cb(filter, a, b, precision, hit);
     world_->rayTest(a, b, cb);
     if (!cb.found) return false;
     hit.point = from + (to - from) * hit.fraction;
