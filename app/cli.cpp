@@ -47,6 +47,9 @@ std::string Usage() {
          "  --trace            one JSON line per event: frame, t, rt, kind (log, spawn, destroy, prefs,\n"
          "                     analytics, timescale, scene)\n"
          "  --dump             the whole scene as JSON when the run ends\n"
+         "  --screenshot       the last frame as PNG; after a headless run the scene drawn once\n"
+         "                     offscreen (no display needed); a failed run writes none\n"
+         "  --size             the window (or headless screen) in pixels (default 540x960)\n"
          "  --list-components  every registered component, record and asset type as JSON\n"
          "exit status: 0 clean run; 1 the run failed (an input event, a scene load, a screenshot);\n"
          "             2 bad arguments or bad files\n";

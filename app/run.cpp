@@ -105,10 +105,13 @@ public:
     Engine& engine() override { return engine_; }
     bool failed() const override { return failed_; }
 
+    // A failed run writes no screenshot: a picture of frames that were never
+    // played (the window did not open) or of a half-built scene would pass
+    // for the real thing.
     void Fail(const std::string& message) override {
         Log::Error(message);
         failed_ = true;
-        Finish();
+        done_ = true;
     }
 
     bool Frame(float realDt) override {
@@ -122,7 +125,7 @@ public:
         SceneSystem& scenes = engine_.System<SceneSystem>();
         if (!scenes.failure().empty() && !failed_) {
             failed_ = true;  // already logged by the scene system
-            Finish();
+            done_ = true;
             return false;
         }
         bool over = (frameLimit_ >= 0 && framesRun_ >= frameLimit_) ||
@@ -133,7 +136,8 @@ public:
         return !over;
     }
 
-    // The run is over: the screenshot of the last frame, once.
+    // The run is over: the screenshot of the last frame, once, unless the
+    // run failed.
     void Finish() {
         if (done_) return;
         done_ = true;

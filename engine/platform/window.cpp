@@ -541,7 +541,10 @@ void Window::PollEvents() {
 }
 
 void Window::Present() {
-    if (impl_->fbo == 0 && impl_->sdlWindow) SDL_GL_SwapWindow(impl_->sdlWindow);
+    if (impl_->fbo == 0 && impl_->sdlWindow)
+        SDL_GL_SwapWindow(impl_->sdlWindow);
+    else
+        glFinish();
 }
 
 int Window::width() const { return impl_->width; }

@@ -99,7 +99,9 @@ public:
     // Drains the event queue. Offscreen windows have no events.
     void PollEvents();
     // Shows the frame drawn since the last Present (waits for vsync when on).
-    // Read pixels for screenshots before this call.
+    // Offscreen, waits until the frame is drawn, so a frame ends at the same
+    // point either way (and frame times compare). Read pixels for
+    // screenshots before this call.
     void Present();
 
     // Framebuffer size in pixels (may differ from the window's size in

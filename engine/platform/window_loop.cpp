@@ -9,7 +9,9 @@
 //                the loop back.
 //   screenshot   during a windowed run, the frame just drawn; after a
 //                headless run, the scene as it is, drawn once offscreen
-//                (EGL, no display needed).
+//                (EGL, no display needed). A windowed run whose window
+//                cannot open fails (exit status 1) and writes no picture:
+//                it has no frame to show.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -47,7 +49,7 @@ int RunWindow(RunContext& run) {
     std::string error;
     std::unique_ptr<Window> window = Window::Create(desc, error);
     if (!window) {
-        run.Fail("the window cannot open: " + error);
+        run.Fail("the window cannot open: " + error + "; --headless runs without one");
         return 1;
     }
     std::unique_ptr<Renderer> renderer = Renderer::Create({}, error);
