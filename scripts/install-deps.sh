@@ -19,8 +19,8 @@ PACKAGES=(
     # libOpenGL.so, which find_package(OpenGL COMPONENTS OpenGL) links; the
     # packages above do not pull it in on a bare system
     libopengl-dev
-    # screenshots and scripts
-    imagemagick python3
+    # screenshots and scripts; xdotool drives the mouse in the window test
+    imagemagick python3 xdotool
 )
 
 missing_packages() {
