@@ -17,7 +17,15 @@ railshot="$build/app/railshot"
 [[ -x "$railshot" ]] || rs_fail "$railshot was not built"
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-    echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY unset): running headless with autoplay for 30 s"
-    exec "$railshot" --headless --autoplay --seconds 30 "$@"
+    # A length given on the command line wins over the 30 s default (the
+    # command refuses --frames and --seconds together).
+    length=(--seconds 30)
+    for arg in "$@"; do
+        case "$arg" in
+        --frames | --frames=* | --seconds | --seconds=*) length=() ;;
+        esac
+    done
+    echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY unset): running headless with autoplay${length:+ for 30 s}"
+    exec "$railshot" --headless --autoplay "${length[@]}" "$@"
 fi
 exec "$railshot" "$@"
