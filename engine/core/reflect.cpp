@@ -135,6 +135,14 @@ void BoundCalls::Invoke() const {
 
 namespace detail {
 
+std::string IndexTag(size_t i) {
+    // Built in steps: GCC 12 warns falsely (-Wrestrict) on "[" + to_string + "]".
+    std::string s(1, '[');
+    s += std::to_string(i);
+    s.push_back(']');
+    return s;
+}
+
 std::string JsonKind(const Json& j) {
     switch (j.type()) {
         case Json::value_t::null: return "null";
@@ -226,7 +234,7 @@ void BoundCallsFromJson(BoundCalls& c, const Json& j, LoadContext& ctx) {
     BoundCalls out;
     for (size_t i = 0; i < j.size(); ++i) {
         const Json& e = j[i];
-        std::string at = "[" + std::to_string(i) + "]";
+        std::string at = IndexTag(i);
         try {
             if (!e.is_object()) TypeMismatch("{\"target\": ..., \"call\": name}", e);
             if (!e.contains("target")) throw FieldError("a bound call needs a \"target\"", "target");

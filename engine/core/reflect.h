@@ -237,6 +237,7 @@ template <class T>
 struct IsShared<std::shared_ptr<T>> : std::true_type {};
 
 std::string JsonKind(const Json& j);
+std::string IndexTag(size_t i);  // "[i]"
 [[noreturn]] void TypeMismatch(const char* expected, const Json& got);
 Json SaveRecordFields(const TypeInfo& t, const void* p, SaveContext& ctx);
 void LoadRecordFields(const TypeInfo& t, void* p, const Json& j, LoadContext& ctx);
@@ -481,7 +482,7 @@ struct ValueTraits<std::vector<T>> {
                     ValueTraits<T>::Load(out[i], j[i], ctx);
                 }
             } catch (const FieldError& e) {
-                throw e.Prefixed("[" + std::to_string(i) + "]");
+                throw e.Prefixed(detail::IndexTag(i));
             }
         }
         v = std::move(out);
