@@ -34,8 +34,11 @@ namespace {
 constexpr double kShortestFrame = 1.0 / 60;  // seconds
 constexpr auto kMinimisedNap = std::chrono::milliseconds(50);
 
-// The window loop's renderer while it runs, for the screenshot hook.
+// The window loop's renderer and drawing while it runs, for the screenshot
+// hook, and whether a frame has been drawn into the window yet.
 Renderer* g_windowRenderer = nullptr;
+RenderSystem* g_windowDrawing = nullptr;
+bool g_windowDrawn = false;
 
 void Sleep(double seconds) {
     if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -63,7 +66,11 @@ int RunWindow(RunContext& run) {
     Engine& engine = run.engine();
     RenderSystem& drawing = engine.AddSystem(std::make_unique<RenderSystem>(*renderer));
     InstallSceneDrawing(drawing);
+    drawing.AddPass(RenderSystem::Pass::Screen,
+                    [](Renderer&, const CameraMatrices&) { g_windowDrawn = true; });
     g_windowRenderer = renderer.get();
+    g_windowDrawing = &drawing;
+    g_windowDrawn = false;
 
     double last = FrameTimer::Now();
     bool going = true;
@@ -82,12 +89,18 @@ int RunWindow(RunContext& run) {
     }
 
     g_windowRenderer = nullptr;
+    g_windowDrawing = nullptr;
     drawing.Detach();  // the engine outlives this renderer
     return 0;
 }
 
 bool Screenshot(const std::string& file, std::string& error) {
-    if (g_windowRenderer) return g_windowRenderer->SaveScreenshot(file, error);
+    if (g_windowRenderer) {
+        // A run of no frames (--frames 0) shows the scene as loaded, as a
+        // headless one does.
+        if (!g_windowDrawn) g_windowDrawing->Render();
+        return g_windowRenderer->SaveScreenshot(file, error);
+    }
     WindowDesc desc;
     desc.width = Screen::width();
     desc.height = Screen::height();

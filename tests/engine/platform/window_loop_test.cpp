@@ -1,8 +1,9 @@
 // tests/engine/platform/window_loop_test.cpp
 // The railshot command's window loop and screenshot hook on a tiny scene
 // (the main camera and a red cube): frames play until the run ends, the
-// screenshot taken at the last frame shows the scene, and after a headless
-// run the screenshot is drawn offscreen. Skips where no context opens.
+// screenshot taken at the last frame shows the scene (a run of no frames:
+// the scene as loaded), and after a headless run the screenshot is drawn
+// offscreen. Skips where no context opens.
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <unistd.h>
@@ -29,6 +30,10 @@ public:
     const RunOptions& options() const override { return options_; }
     Engine& engine() override { return engine_; }
     bool Frame(float) override {
+        if (frames_ == 0) {  // a run of no frames ends before the first step
+            if (atLastFrame) atLastFrame();
+            return false;
+        }
         engine_.Step(1.0f / 60);
         if (++played_ < frames_) return true;
         if (atLastFrame) atLastFrame();
@@ -101,6 +106,22 @@ TEST_F(WindowLoopTest, PlaysFramesAndShootsTheLastOne) {
     ASSERT_TRUE(shot) << error;
     ExpectCubeShot(file, 300, 400);
     h_.Step();  // the engine lives on after the window closed; nothing draws
+}
+
+TEST_F(WindowLoopTest, ARunOfNoFramesShootsTheSceneAsLoaded) {
+    if (!Window::DisplayAvailable()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    TestRun run(h_.engine(), 0);
+    run.options_.width = 300;
+    run.options_.height = 400;
+    const std::string file = (dir_ / "none.png").string();
+    std::string error;
+    bool shot = false;
+    run.atLastFrame = [&] { shot = GetScreenshotHook()(file, error); };
+
+    EXPECT_EQ(GetWindowLoop()(run), 0);
+    EXPECT_EQ(run.played_, 0);
+    ASSERT_TRUE(shot) << error;
+    ExpectCubeShot(file, 300, 400);
 }
 
 TEST_F(WindowLoopTest, AfterAHeadlessRunTheShotIsDrawnOffscreen) {
