@@ -497,6 +497,35 @@ Tween Tween::Fade(std::function<Color()> get, std::function<void(const Color&)> 
                                  Vec4(alphaTo, 0, 0, 0), duration));
 }
 
+// Settings shared by tween and sequence handles: both are slots of the
+// tween system, told apart only by their kind.
+static void SetDelayOf(TweenId id, float seconds) {
+    if (auto* m = TrySys())
+        if (Slot* s = m->FindLive(id)) s->delay = std::max(0.0f, seconds);
+}
+
+static void OnCompleteOf(TweenId id, std::function<void()> fn) {
+    if (auto* m = TrySys())
+        if (Slot* s = m->FindLive(id)) s->onComplete = std::move(fn);
+}
+
+static void SetLinkOf(TweenId id, const Object& o) {
+    if (auto* m = TrySys())
+        if (Slot* s = m->FindLive(id)) {
+            s->link.Reset(const_cast<Object*>(&o));
+            s->hasLink = true;
+        }
+}
+
+static bool IsActiveOf(TweenId id) {
+    auto* m = TrySys();
+    return m && m->FindLive(id) != nullptr;
+}
+
+static void KillOf(TweenId id, bool complete) {
+    if (auto* m = TrySys()) m->KillTween(id, complete);
+}
+
 Tween& Tween::SetEase(Ease ease) {
     if (auto* m = TrySys())
         if (Slot* s = m->FindLive(id_)) s->ease = ease;
@@ -504,34 +533,23 @@ Tween& Tween::SetEase(Ease ease) {
 }
 
 Tween& Tween::SetDelay(float seconds) {
-    if (auto* m = TrySys())
-        if (Slot* s = m->FindLive(id_)) s->delay = std::max(0.0f, seconds);
+    SetDelayOf(id_, seconds);
     return *this;
 }
 
 Tween& Tween::OnComplete(std::function<void()> fn) {
-    if (auto* m = TrySys())
-        if (Slot* s = m->FindLive(id_)) s->onComplete = std::move(fn);
+    OnCompleteOf(id_, std::move(fn));
     return *this;
 }
 
 Tween& Tween::SetLink(const Object& o) {
-    if (auto* m = TrySys())
-        if (Slot* s = m->FindLive(id_)) {
-            s->link.Reset(const_cast<Object*>(&o));
-            s->hasLink = true;
-        }
+    SetLinkOf(id_, o);
     return *this;
 }
 
-bool Tween::IsActive() const {
-    auto* m = TrySys();
-    return m && m->FindLive(id_) != nullptr;
-}
+bool Tween::IsActive() const { return IsActiveOf(id_); }
 
-void Tween::Kill(bool complete) {
-    if (auto* m = TrySys()) m->KillTween(id_, complete);
-}
+void Tween::Kill(bool complete) { KillOf(id_, complete); }
 
 float Tween::duration() const {
     auto* m = TrySys();
@@ -600,34 +618,23 @@ Sequence& Sequence::AppendCallback(std::function<void()> fn) {
 }
 
 Sequence& Sequence::SetDelay(float seconds) {
-    if (auto* m = TrySys())
-        if (Slot* q = m->FindLive(id_)) q->delay = std::max(0.0f, seconds);
+    SetDelayOf(id_, seconds);
     return *this;
 }
 
 Sequence& Sequence::OnComplete(std::function<void()> fn) {
-    if (auto* m = TrySys())
-        if (Slot* q = m->FindLive(id_)) q->onComplete = std::move(fn);
+    OnCompleteOf(id_, std::move(fn));
     return *this;
 }
 
 Sequence& Sequence::SetLink(const Object& o) {
-    if (auto* m = TrySys())
-        if (Slot* q = m->FindLive(id_)) {
-            q->link.Reset(const_cast<Object*>(&o));
-            q->hasLink = true;
-        }
+    SetLinkOf(id_, o);
     return *this;
 }
 
-bool Sequence::IsActive() const {
-    auto* m = TrySys();
-    return m && m->FindLive(id_) != nullptr;
-}
+bool Sequence::IsActive() const { return IsActiveOf(id_); }
 
-void Sequence::Kill(bool complete) {
-    if (auto* m = TrySys()) m->KillTween(id_, complete);
-}
+void Sequence::Kill(bool complete) { KillOf(id_, complete); }
 
 float Sequence::duration() const {
     auto* m = TrySys();
