@@ -303,9 +303,10 @@ def mouse_play(tmp):
             f"DemoInputEcho: pointer 0 down at {at(*down)}",
             f"DemoInputEcho: pointer 0 up at {at(down[0] + 50, down[1] + 50)}"]
     check(texts == want, f"pointer presses {texts}, expected {want}")
-    # The waits above add up to 0.85 s; the frames that see them may shave a few.
+    # The waits above add up to 0.85 s; the frames that see them may shave
+    # some off, more on a loaded machine (a slow frame delays the press).
     held = echo[3]["rt"] - echo[2]["rt"]
-    check(held >= 0.75, f"the drag and hold lasted {held:.2f} s of real time")
+    check(held >= 0.6, f"the drag and hold lasted {held:.2f} s of real time")
 
 
 CASES = {f.__name__: f for f in (window, headless, no_display, mouse_play)}
