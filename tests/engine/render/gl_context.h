@@ -4,8 +4,15 @@
 // A kind that cannot be made here carries the reason to skip with.
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/screen.h"
+#include "engine/core/testing/harness.h"
 
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
@@ -67,5 +74,37 @@ inline bool Near(Rgb a, Rgb b, int tolerance = 6) {
 inline Rgb ToRgb(const Color& c) {
     return {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255))};
 }
+
+// The tests' camera: 5 m behind the origin looking along +Z, 60 degrees
+// vertical field of view, so a metre at the origin is this many pixels.
+inline const float kPxPerMetre = (kH / 2.0f) / (std::tan(30 * kDeg2Rad) * 5);
+inline int Px(float metres) { return int(std::lround(metres * kPxPerMetre)); }
+
+// A drawing test on the shared context (offscreen first, then a window) with
+// a fresh engine per test. Derived fixtures call SceneFrameTest::SetUp() and
+// return when IsSkipped(); Frame() steps one frame and reads its pixels.
+class SceneFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GlContext* c = &SharedGlContext(true);
+        if (!c->renderer) c = &SharedGlContext(false);
+        if (!c->renderer) GTEST_SKIP() << c->skipReason;
+        c->window->MakeCurrent();
+        renderer_ = c->renderer.get();
+        Screen::SetSize(kW, kH);
+        harness_ = std::make_unique<Harness>();
+    }
+
+    void Frame() {
+        harness_->Step();
+        int w = 0, h = 0;
+        ASSERT_TRUE(renderer_->ReadPixels(pixels_, w, h));
+    }
+    Rgb At(int x, int y) const { return PixelAt(pixels_, x, y); }
+
+    Renderer* renderer_ = nullptr;
+    std::unique_ptr<Harness> harness_;
+    std::vector<uint8_t> pixels_;
+};
 
 }  // namespace rs::test

@@ -27,10 +27,8 @@ using test::Near;
 using test::Rgb;
 using test::ToRgb;
 
-// Pixels per metre on the plane z = 0 seen by the test camera (5 m away,
-// 60 degree vertical field of view).
-const float kPxPerMetre = (kH / 2.0f) / (std::tan(30 * kDeg2Rad) * 5);
-int Px(float metres) { return int(std::lround(metres * kPxPerMetre)); }
+using test::kPxPerMetre;
+using test::Px;
 
 class RenderFrameTest : public ::testing::TestWithParam<bool> {
 protected:
@@ -139,7 +137,7 @@ TEST_P(RenderFrameTest, CameraConventions) {
         {{0, -2, 0}, kW / 2, kH / 2 - Px(2)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.position.x << "," << c.position.y);
+        SCOPED_TRACE(::testing::Message() << c.position.x << "," << c.position.y);
         Begin(Sky::Flat(Color::Black()));
         r_->DrawMesh(MeshKind::Cube, TRS(c.position, QuatIdentity(), Vec3(0.6f)), Color::Red());
         End();
@@ -310,7 +308,7 @@ TEST_P(RenderFrameTest, TextColourTagsAndAlignment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, RenderFrameTest, ::testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& info) {
+                         [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("Offscreen") : std::string("Window");
                          });
 

@@ -25,21 +25,14 @@ using test::kW;
 using test::Near;
 using test::Rgb;
 
-// The test camera: 5 m behind the origin looking along +Z, 60 degrees.
-const float kPxPerMetre = (kH / 2.0f) / (std::tan(30 * kDeg2Rad) * 5);
-int Px(float metres) { return int(std::lround(metres * kPxPerMetre)); }
+using test::Px;
 
-class RenderSystemTest : public ::testing::Test {
+class RenderSystemTest : public test::SceneFrameTest {
 protected:
     void SetUp() override {
-        test::GlContext* c = &test::SharedGlContext(true);
-        if (!c->renderer) c = &test::SharedGlContext(false);
-        if (!c->renderer) GTEST_SKIP() << c->skipReason;
-        c->window->MakeCurrent();
-        renderer_ = c->renderer.get();
-        Screen::SetSize(kW, kH);
+        SceneFrameTest::SetUp();
+        if (IsSkipped()) return;
         RenderSettings::SetSkybox(nullptr);
-        harness_ = std::make_unique<Harness>();
         system_ = &harness_->engine().AddSystem(std::make_unique<RenderSystem>(*renderer_));
         system_->SetDefaultSky(Sky::Flat(Color::Black()));
         system_->SetCameraSource([](int w, int h, CameraMatrices& out) {
@@ -66,17 +59,7 @@ protected:
         return r;
     }
 
-    void Frame() {
-        harness_->Step();
-        int w = 0, h = 0;
-        ASSERT_TRUE(renderer_->ReadPixels(pixels_, w, h));
-    }
-    Rgb At(int x, int y) const { return test::PixelAt(pixels_, x, y); }
-
-    Renderer* renderer_ = nullptr;
-    std::unique_ptr<Harness> harness_;
     RenderSystem* system_ = nullptr;
-    std::vector<uint8_t> pixels_;
 };
 
 const Rgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};

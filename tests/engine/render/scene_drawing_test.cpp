@@ -36,22 +36,15 @@ using test::kW;
 using test::Near;
 using test::Rgb;
 
-// The main camera below: 5 m behind the origin looking along +Z, 60 degrees.
-const float kPxPerMetre = (kH / 2.0f) / (std::tan(30 * kDeg2Rad) * 5);
-int Px(float metres) { return int(std::lround(metres * kPxPerMetre)); }
+using test::Px;  // the main camera below sits where the tests' camera does
 
 const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0}, kWhite{255, 255, 255};
 
-class SceneDrawingTest : public ::testing::Test {
+class SceneDrawingTest : public test::SceneFrameTest {
 protected:
     void SetUp() override {
-        test::GlContext* c = &test::SharedGlContext(true);
-        if (!c->renderer) c = &test::SharedGlContext(false);
-        if (!c->renderer) GTEST_SKIP() << c->skipReason;
-        c->window->MakeCurrent();
-        renderer_ = c->renderer.get();
-        Screen::SetSize(kW, kH);
-        harness_ = std::make_unique<Harness>();
+        SceneFrameTest::SetUp();
+        if (IsSkipped()) return;
         harness_->engine().System<UISystem>();
         harness_->engine().System<FxSystem>();
         RenderSystem& rs = harness_->engine().AddSystem(std::make_unique<RenderSystem>(*renderer_));
@@ -85,16 +78,6 @@ protected:
         return r;
     }
 
-    void Frame() {
-        harness_->Step();
-        int w = 0, h = 0;
-        ASSERT_TRUE(renderer_->ReadPixels(pixels_, w, h));
-    }
-    Rgb At(int x, int y) const { return test::PixelAt(pixels_, x, y); }
-
-    Renderer* renderer_ = nullptr;
-    std::unique_ptr<Harness> harness_;
-    std::vector<uint8_t> pixels_;
 };
 
 TEST_F(SceneDrawingTest, ScreenControlsOverTheMainCamerasView) {
