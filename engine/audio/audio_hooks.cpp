@@ -9,7 +9,6 @@
 
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_system.h"
-#include "engine/core/log.h"
 #include "engine/io/app_hooks.h"
 
 namespace rs {
@@ -18,7 +17,7 @@ namespace {
 [[maybe_unused]] const bool kStartup = AddStartupHook([](Engine& engine, const RunOptions& options) {
     AudioSystem& audio = engine.System<AudioSystem>();
     if (options.headless)
-        Log::Info("Sound: headless run, no sound device opened");
+        audio.NoteInFirstFrame("Sound: headless run, no sound device opened");
     else
         audio.OpenDevice();
 });

@@ -26,7 +26,7 @@ AudioSystem::~AudioSystem() { Shutdown(); }
 bool AudioSystem::OpenDevice(int voices) {
     auto backend = OpenOpenAl(voices < kMaxVoices ? voices : kMaxVoices);
     if (!backend) {
-        Log::Info("Sound: no sound device could be opened; the game plays silent");
+        NoteInFirstFrame("Sound: no sound device could be opened; the game plays silent");
         return false;
     }
     UseBackend(std::move(backend));
@@ -132,6 +132,10 @@ void AudioSystem::StopAll() {
 }
 
 void AudioSystem::Render() {
+    if (!note_.empty()) {
+        Log::Info(note_);
+        note_.clear();
+    }
     if (!backend_) return;
     ReclaimFinished();
     const float scale = Time::timeScale();

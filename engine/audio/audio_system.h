@@ -51,6 +51,9 @@ public:
     // loaded are made now.
     void UseBackend(std::unique_ptr<AudioBackend> backend);
     bool hasOutput() const { return backend_ != nullptr; }
+    // An info line written in the first frame (a run's trace starts with its
+    // scene line, so nothing is logged before the start scene loads).
+    void NoteInFirstFrame(std::string text) { note_ = std::move(text); }
     AudioBackend* backend() { return backend_.get(); }
 
     // The id of a sound, loading and rendering content/sounds/<name>.json on
@@ -94,6 +97,7 @@ private:
     float voicePitch_[kMaxVoices] = {};
     float appliedScale_ = 1;
     bool enabled_ = true;
+    std::string note_;
     uint32_t serial_;
     long plays_ = 0;
     long steals_ = 0;

@@ -165,7 +165,7 @@ std::vector<int16_t> RenderSound(const SoundParams& p) {
         const auto count = static_cast<size_t>(std::lround(seg * rate));
         const double f0 = p.pitch * std::exp2(r * p.repeatPitch / 12.0);
         double phase = 0;
-        float filtered = 0;
+        float filtered = 0, filtered2 = 0;
         for (size_t i = 0; i < count && first + i < total; ++i) {
             const double t = static_cast<double>(i) / rate;
             double env;
@@ -180,8 +180,11 @@ std::vector<int16_t> RenderSound(const SoundParams& p) {
             if (p.lowPass > 0) {
                 const double cut = std::clamp(p.lowPass * std::exp2(p.lowPassSlide * t), 10.0, rate / 2);
                 const auto alpha = static_cast<float>(1 - std::exp(-2 * std::numbers::pi * cut / rate));
+                // Two one-pole stages (12 dB per octave): one alone leaves
+                // filtered noise hissing instead of rumbling.
                 filtered += alpha * (s - filtered);
-                s = filtered;
+                filtered2 += alpha * (filtered - filtered2);
+                s = filtered2;
             }
             const double v = std::clamp(s * env * p.volume, -1.0, 1.0);
             out[first + i] = static_cast<int16_t>(std::lround(v * 32767));

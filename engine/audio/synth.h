@@ -34,7 +34,7 @@ struct SoundParams {
     float pitch = 440;          // Hz at the start
     float pitchSlide = 0;       // octaves per second (negative falls)
     float noise = 0;            // 0..1: white noise mixed into the wave
-    float lowPass = 0;          // cutoff Hz of a one-pole low-pass; 0: no filter
+    float lowPass = 0;          // cutoff Hz of a two-pole low-pass; 0: no filter
     float lowPassSlide = 0;     // octaves per second the cutoff moves
     int repeat = 1;             // times the envelope plays
     float repeatGap = 0;        // seconds of silence between repeats
