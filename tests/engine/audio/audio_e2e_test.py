@@ -104,8 +104,15 @@ def windowed_run(tmp, data_dir):
         f.write(f"[general]\ndrivers = wave\nfrequency = 44100\nsample-type = int16\nchannels = stereo\n"
                 f"[wave]\nfile = {wav}\n")
     trace = f"{tmp}/t.jsonl"
-    code, _, err = run(["--scene", SCENE, "--seconds", "4", "--trace", trace, "--data-dir", data_dir],
-                       env={"ALSOFT_CONF": conf})
+    env = {"ALSOFT_CONF": conf}
+    if "ASAN_OPTIONS" in os.environ:
+        # In the sanitizer build, GCC 12's LeakSanitizer can fault while it
+        # reads the dynamic thread-local storage of a windowed run with an
+        # open OpenAL device ("Tracer caught signal 11"): a fault of the leak
+        # checker's own, not a leak. These two runs go without the leak check;
+        # AddressSanitizer and UBSan still watch them.
+        env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"
+    code, _, err = run(["--scene", SCENE, "--seconds", "4", "--trace", trace, "--data-dir", data_dir], env=env)
     if code != 0 and "window" in err.lower() and "could not" in err.lower():
         raise Skipped(f"no window could be opened: {err.strip()}")
     check(code == 0, f"exit {code}: {err}")
