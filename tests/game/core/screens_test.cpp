@@ -206,10 +206,27 @@ TEST(ScreensTest, PanelsShowAtOnceAndHideAfterTheirClip) {
     EXPECT_TRUE(closing.GetCurrentAnimatorStateInfo(0).IsName("Panel Out"));
     ASSERT_EQ(closing.GetCurrentAnimatorClipInfoCount(0), 1);
     EXPECT_EQ(closing.GetCurrentAnimatorClipInfo(0)[0].clip, "Panel Out");
-    w.h.StepSeconds(0.9f);
+    // The clips move the panels: the opening one grows into place, the
+    // closing one shrinks away, over the clip's second.
+    Transform& progress = w.scene().FindByPath("World/UI/Progress")->transform();
+    Transform& menu = w.scene().FindByPath("World/UI/Menu")->transform();
+    w.h.Step();
+    EXPECT_LT(progress.localScale().x, 0.9f);
+    EXPECT_GT(menu.localScale().x, 0.99f);
+    w.h.StepSeconds(0.5f);
+    EXPECT_GT(progress.localScale().x, 0.95f);
+    EXPECT_LT(progress.localScale().x, 0.99f);
+    EXPECT_LT(menu.localScale().x, 0.98f);
+    w.h.StepSeconds(0.4f);
     EXPECT_TRUE(menuContent.activeSelf());
     w.h.StepSeconds(0.2f);
     EXPECT_FALSE(menuContent.activeSelf());
+    EXPECT_FLOAT_EQ(progress.localScale().x, 1.0f);
+    EXPECT_NEAR(menu.localScale().x, 0.88f, 1e-4f);
+    // Opened again, the menu starts over from small and comes to full size.
+    UIManager::Default()->CurState(UIManager::State::MainMenu);
+    w.h.StepSeconds(1.1f);
+    EXPECT_FLOAT_EQ(menu.localScale().x, 1.0f);
 }
 
 TEST(ScreensTest, ScoreAndLevelLabelsFollowTheHub) {
