@@ -281,6 +281,31 @@ def relaunch_after_all_levels(tmp):
         check(relaunch.text("Start/UI/Menu/Header") == "Level 4", f"header {relaunch.text('Start/UI/Menu/Header')!r}")
 
 
+def stored_values_out_of_range(tmp):
+    # A negative count is read as no progress; one too large to count on
+    # from is clamped; both warn and still spawn a level.
+    for count, level, header in ((-1, "TestWin", "Level 1"), (2147483647, None, "Level 2147483647")):
+        run = Run(tmp, f"stored_{count}", 0.3, stored={"CurrentLevelCount": count})
+        spawned = run.level()
+        check(level is None or spawned == f"Start/LevelManagement/{level}(Clone)", f"count {count}: {spawned}")
+        shown = run.text("Start/UI/Menu/Header")
+        check(shown == header, f"count {count}: header {shown!r}")
+        warnings = [e["text"] for e in run.trace if e["kind"] == "log" and e.get("level") == "warning"
+                    and "CurrentLevelCount" in e["text"]]
+        check(len(warnings) == 1, f"count {count}: warnings {warnings}")
+
+
+def level_without_packs(tmp):
+    # A controller and an enemy on one object: no pack, no packs' container.
+    # Creation fails with error lines through the failure boundary; the run
+    # goes on and ends normally.
+    scene = os.path.join(os.path.dirname(__file__), "..", "fixtures", "e2e", "run_without_packs.json")
+    p = subprocess.run([RAILSHOT, "--headless", "--scene", scene, "--frames", "3", "--data-dir",
+                        os.path.join(tmp, "data")], capture_output=True, text=True, timeout=60)
+    check(p.returncode == 0, f"exit status {p.returncode}: {p.stderr.strip()[-300:]}")
+    check("missing reference: the enemy pack container" in p.stderr, f"error lines: {p.stderr.strip()}")
+
+
 def debug_commands(tmp):
     data = os.path.join(tmp, "data")
 
@@ -306,7 +331,9 @@ def main():
         return 2
     RAILSHOT = os.path.abspath(sys.argv[1])
     failed = 0
-    for case in (game_flow, death_in_slow_motion, double_tap_next, relaunch_after_all_levels, debug_commands):
+    for case in (game_flow, death_in_slow_motion, double_tap_next, relaunch_after_all_levels, stored_values_out_of_range,
+                 level_without_packs,
+                 debug_commands):
         with tempfile.TemporaryDirectory(prefix=f"railshot-{case.__name__}-") as tmp:
             try:
                 case(tmp)
