@@ -331,9 +331,9 @@ def main():
         return 2
     RAILSHOT = os.path.abspath(sys.argv[1])
     failed = 0
-    for case in (game_flow, death_in_slow_motion, double_tap_next, relaunch_after_all_levels, stored_values_out_of_range,
-                 level_without_packs,
-                 debug_commands):
+    cases = (game_flow, death_in_slow_motion, double_tap_next, relaunch_after_all_levels, stored_values_out_of_range,
+             level_without_packs, debug_commands)
+    for case in cases:
         with tempfile.TemporaryDirectory(prefix=f"railshot-{case.__name__}-") as tmp:
             try:
                 case(tmp)
