@@ -41,7 +41,16 @@
 
 namespace rs {
 
-enum class ProceduralMotion { None = 0, Sway = 1, Bob = 2, Recoil = 3, Fall = 4, ScalePulse = 5, PopIn = 6, PopOut = 7 };
+enum class ProceduralMotion {
+    None = 0,
+    Sway = 1,
+    Bob = 2,
+    Recoil = 3,
+    Fall = 4,
+    ScalePulse = 5,
+    PopIn = 6,
+    PopOut = 7
+};
 
 struct AnimatorState {
     std::string name;

@@ -32,8 +32,8 @@ int LevelManagement::StoredLevelCount() const {
     // Far beyond every level (all done either way): kept as large as the
     // level numbers shown from it can still be counted.
     if (report)
-        rs::Log::Warning("stored \"CurrentLevelCount\" " + std::to_string(stored) + " is too large; read as " +
-                         std::to_string(kMaxLevelCount));
+        rs::Log::Warning("stored \"CurrentLevelCount\" " + std::to_string(stored) +
+                         " is too large; read as " + std::to_string(kMaxLevelCount));
     return kMaxLevelCount;
 }
 

@@ -3,13 +3,13 @@
 // states "Panel In" and "Panel Out", and raises OnPanelShow / OnPanelHide.
 #pragma once
 
+#include <vector>
+
 #include "engine/anim/animator.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/routine.h"
 #include "engine/ui/button.h"
-
-#include <vector>
 
 namespace rs {
 template <class T>

@@ -85,7 +85,8 @@ struct FlowWorld {
         std::string pack;
     };
     FlowWorld(std::vector<std::vector<std::string>> packs, std::vector<Trigger> triggers,
-              nlohmann::json runFields = {}, int levelCount = 2, nlohmann::json stored = nlohmann::json::object());
+              nlohmann::json runFields = {}, int levelCount = 2,
+              nlohmann::json stored = nlohmann::json::object());
 
     rs::Scene& scene() { return h.scene(); }
     GameManager& run() { return *GameManager::Instance(); }

@@ -146,11 +146,12 @@ TEST(LevelManagementTest, StoredValuesOutsideTheGameAreReadSafely) {
         std::string warning;
     };
     const int kMax = 2147483647;
-    for (const Case& k : std::vector<Case>{
-             {-1, 0, 1, "L0(Clone)", "stored \"CurrentLevelCount\" -1 is negative; read as 0"},
-             {kMax, 0, kMax - 1, "", "stored \"CurrentLevelCount\" 2147483647 is too large; read as 2147483645"},
-             {1, -1, 2, "L1(Clone)", "stored \"LastLevelIndex\" -1 is not a level; ignored"},
-             {1, 99, 2, "L1(Clone)", "stored \"LastLevelIndex\" 99 is not a level; ignored"}}) {
+    for (const Case& k :
+         std::vector<Case>{{-1, 0, 1, "L0(Clone)", "stored \"CurrentLevelCount\" -1 is negative; read as 0"},
+                           {kMax, 0, kMax - 1, "",
+                            "stored \"CurrentLevelCount\" 2147483647 is too large; read as 2147483645"},
+                           {1, -1, 2, "L1(Clone)", "stored \"LastLevelIndex\" -1 is not a level; ignored"},
+                           {1, 99, 2, "L1(Clone)", "stored \"LastLevelIndex\" 99 is not a level; ignored"}}) {
         SCOPED_TRACE(std::to_string(k.completed) + " " + std::to_string(k.lastIndex));
         Analytics a;
         LogCapture log;

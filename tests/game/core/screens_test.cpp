@@ -26,7 +26,9 @@ void Click(FlowWorld& w, const std::string& path) {
 
 // A press released over the button, as a finger gives it: nothing when the
 // button takes no press.
-void Tap(FlowWorld& w, const std::string& path) { w.scene().FindByPath(path)->GetComponent<Button>()->Click(); }
+void Tap(FlowWorld& w, const std::string& path) {
+    w.scene().FindByPath(path)->GetComponent<Button>()->Click();
+}
 
 // Start, win, wait for the win screen.
 void PlayAndWin(FlowWorld& w) {
@@ -108,7 +110,8 @@ TEST(ScreensTest, DoubleTapsActOnce) {
                     EXPECT_EQ(w.state(), UIManager::State::Play);
                     break;
                 case Button::Next:
-                    EXPECT_EQ(a.events, (std::vector<std::pair<std::string, std::string>>{{"complete", "1"}}));
+                    EXPECT_EQ(a.events,
+                              (std::vector<std::pair<std::string, std::string>>{{"complete", "1"}}));
                     EXPECT_EQ(PlayerPrefs::GetInt("CurrentLevelCount"), 1);
                     EXPECT_EQ(w.levels->CurrentLevelIndex, 1);  // level 2 is played next
                     EXPECT_EQ(w.state(), UIManager::State::MainMenu);
@@ -273,9 +276,13 @@ TEST(ScreensTest, FieldOfViewFitsTallScreens) {
         int w, h;
         float fov;
     };
-    for (Case c : std::vector<Case>{
-             {1080, 1920, 60}, {1080, 2340, 75}, {1080, 2160, 40}, {1000, 1700, 40}, {1000, 1800, 40},
-             {1000, 2100, 40}, {1000, 2200, 40}}) {
+    for (Case c : std::vector<Case>{{1080, 1920, 60},
+                                    {1080, 2340, 75},
+                                    {1080, 2160, 40},
+                                    {1000, 1700, 40},
+                                    {1000, 1800, 40},
+                                    {1000, 2100, 40},
+                                    {1000, 2200, 40}}) {
         Harness h;
         Screen::SetSize(c.w, c.h);
         Camera& cam = h.Create("Camera").AddComponent<Camera>();
