@@ -100,6 +100,7 @@ private:
     friend class GameObject;
     friend class Scene;
     friend class RoutineScheduler;
+    friend class Lifecycle;
     template <class T>
     friend struct ComponentFactory;
 
@@ -111,6 +112,8 @@ private:
     bool started_ = false;
     bool liveEnabled_ = false;  // OnEnable delivered and not yet OnDisable
     bool startQueued_ = false;
+    bool destroying_ = false;   // its end is being delivered
+    int16_t enabledSet_ = 0;    // EnabledSetIdOf its class (0: none)
     int32_t listSlot_[3] = {-1, -1, -1};
     int routineCount_ = 0;
 };

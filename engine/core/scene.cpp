@@ -2,9 +2,11 @@
 #include "engine/core/scene.h"
 
 #include <algorithm>
+#include <cassert>
 #include <unordered_map>
 
 #include "engine/core/engine.h"
+#include "engine/core/lifecycle.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/core/trace.h"
@@ -231,14 +233,10 @@ void Scene::DestroyTree(GameObject& g, bool top) {
             if (!self) return;
         }
     }
-    for (auto& c : g.components_) {
-        if (c.get() == g.transform_) continue;
-        c->StopAllCoroutines();
-        if (c->awoken_) {
-            Component* cp = c.get();
-            Engine::Guard("OnDestroy", cp, [cp] { cp->OnDestroy(); });
-        }
-        c->MarkDead();
+    // Index the list: an OnDestroy may add components to the dying object.
+    for (size_t i = 0; i < g.components_.size(); ++i) {
+        Component* c = g.components_[i].get();
+        if (c != g.transform_) Lifecycle::Finish(*c);
     }
     g.transform_->MarkDead();
     g.MarkDead();
@@ -291,7 +289,26 @@ void Scene::Clear(bool keepPersistent) {
     }
 }
 
+Scene* Scene::Current() { return Engine::Exists() ? &Engine::Get().scene() : nullptr; }
+
+namespace detail {
+int NextEnabledSetId() {
+    static int last = 0;
+    return ++last;
+}
+}  // namespace detail
+
+const std::vector<Component*>& Scene::SetItems(int id) {
+    assert(id > 0 && "only classes that declare EnabledSetOf have a set");
+    while (enabledSets_.size() <= static_cast<size_t>(id)) enabledSets_.emplace_back();
+    return enabledSets_[static_cast<size_t>(id)];
+}
+
 void Scene::Track(Component& c) {
+    if (c.enabledSet_ > 0) {
+        SetItems(c.enabledSet_);
+        enabledSets_[static_cast<size_t>(c.enabledSet_)].push_back(&c);
+    }
     UpdateList* lists[3] = {&update_, &lateUpdate_, &fixedUpdate_};
     uint32_t bits[3] = {kCbUpdate, kCbLateUpdate, kCbFixedUpdate};
     for (int k = 0; k < 3; ++k) {
@@ -306,6 +323,12 @@ void Scene::Track(Component& c) {
 }
 
 void Scene::Untrack(Component& c) {
+    if (c.enabledSet_ > 0 && static_cast<size_t>(c.enabledSet_) < enabledSets_.size()) {
+        // Order-keeping removal (enable order is part of the set's contract).
+        auto& set = enabledSets_[static_cast<size_t>(c.enabledSet_)];
+        auto it = std::find(set.begin(), set.end(), &c);
+        if (it != set.end()) set.erase(it);
+    }
     UpdateList* lists[3] = {&update_, &lateUpdate_, &fixedUpdate_};
     for (int k = 0; k < 3; ++k) {
         int32_t s = c.listSlot_[k];
@@ -388,14 +411,7 @@ void Scene::FlushDestroyed() {
             Component* c = r.get();
             if (!c) continue;
             GameObject& g = c->gameObject();
-            if (c->liveEnabled_) {
-                c->liveEnabled_ = false;
-                Untrack(*c);
-                Engine::Guard("OnDisable", c, [c] { c->OnDisable(); });
-            }
-            c->StopAllCoroutines();
-            if (c->awoken_) Engine::Guard("OnDestroy", c, [c] { c->OnDestroy(); });
-            Untrack(*c);
+            Lifecycle::Finish(*c);
             auto it = std::find_if(g.components_.begin(), g.components_.end(),
                                    [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
             if (it != g.components_.end()) g.components_.erase(it);

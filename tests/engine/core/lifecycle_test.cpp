@@ -150,6 +150,66 @@ TEST(Lifecycle, OrderTable) {
          },
          {"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable", "B.OnDisable", "A.Start", "B.OnEnable", "B.Start",
           "B.Update", "B.LateUpdate"}},
+        // Changes made from inside callbacks.
+        {"spawning from OnEnable: the copy wakes inside the call, starts with the frame",
+         [](Harness& h) {
+             GameObject* proto = &MakeTree(h.scene());
+             auto& s = h.Create("S").AddComponent<Scripted>();
+             s.gameObject().SetActive(false);
+             s.onEnable = [proto](Scripted& c) { c.gameObject().scene()->Instantiate(*proto); };
+             s.gameObject().SetActive(true);
+             h.Step();
+         },
+         {"S.Awake", "S.OnEnable", "S.OnDisable", "S.OnEnable", "Root.Awake", "Root.OnEnable", "Kid.Awake",
+          "Kid.OnEnable", "S.Start", "Root.Start", "Kid.Start"}},
+        {"destroying a sibling from Update: it finishes the frame, then goes",
+         [](Harness& h) {
+             auto& a = h.Create("A").AddComponent<Scripted>();
+             auto& b = h.Create("B").AddComponent<Scripted>();
+             GameObject* target = &b.gameObject();
+             a.onUpdate = [target](Scripted& c) {
+                 if (Time::frameCount() == 1) c.gameObject().scene()->Destroy(*target);
+             };
+             h.Step(2);
+         },
+         {"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable", "A.Start", "B.Start", "A.Update", "B.Update",
+          "A.LateUpdate", "B.LateUpdate", "B.OnDisable", "B.OnDestroy", "A.Update", "A.LateUpdate"}},
+        {"deactivating the parent from a child's OnDisable",
+         [](Harness& h) {
+             GameObject& p = h.Create("P");
+             p.AddComponent<Scripted>();
+             auto& c1 = h.Create("C1", &p.transform()).AddComponent<Scripted>();
+             h.Create("C2", &p.transform()).AddComponent<Scripted>();
+             GameObject* parent = &p;
+             c1.onDisable = [parent](Scripted&) { parent->SetActive(false); };
+             CallLog().clear();
+             c1.gameObject().SetActive(false);
+             Note("P " + std::string(p.activeInHierarchy() ? "active" : "inactive"));
+             p.SetActive(true);
+         },
+         {"C1.OnDisable", "P.OnDisable", "C2.OnDisable", "P inactive", "P.OnEnable", "C2.OnEnable"}},
+        {"a child reparented out during its parent's activation walk: its siblings still wake",
+         [](Harness& h) {
+             GameObject& p = h.Create("P");
+             p.SetActive(false);
+             auto& k1 = h.Create("K1", &p.transform()).AddComponent<Scripted>();
+             h.Create("K2", &p.transform()).AddComponent<Scripted>();
+             h.Create("K3", &p.transform()).AddComponent<Scripted>();
+             k1.onEnable = [](Scripted& c) { c.transform().SetParent(nullptr); };
+             p.SetActive(true);
+             Note(std::to_string(p.transform().childCount()) + " children");
+         },
+         {"K1.Awake", "K1.OnEnable", "K2.Awake", "K2.OnEnable", "K3.Awake", "K3.OnEnable", "2 children"}},
+        {"a component added from Awake wakes after the one adding it",
+         [](Harness& h) {
+             GameObject& g = h.Create("G");
+             g.SetActive(false);
+             auto& a = g.AddComponent<Scripted>();
+             a.label = "A";
+             a.onAwake = [](Scripted& c) { c.gameObject().AddComponent<Scripted>(); };
+             g.SetActive(true);
+         },
+         {"A.Awake", "G.Awake", "G.OnEnable", "A.OnEnable"}},
     };
     for (auto& row : rows) {
         SCOPED_TRACE(row.name);
