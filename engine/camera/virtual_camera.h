@@ -84,6 +84,7 @@ struct CameraState {
 class CameraBrain : public EngineSystem {
 public:
     const char* name() const override { return "camera brain"; }
+    SystemOrder order() const override { return SystemOrder::CameraBrain; }
     void Shutdown() override;
 
     // Highest Priority among the active virtual cameras; the most recently

@@ -28,6 +28,7 @@ bool Lifecycle::Sync(Component& c, Wake wake) {
         if (!self) return false;
     }
     bool live = c.awoken_ && c.enabled_ && !c.destroying_ && active();
+    assert((!c.liveEnabled_ || c.awoken_) && "OnEnable is only ever delivered after Awake");
     if (live && !c.liveEnabled_) {
         c.liveEnabled_ = true;
         g.scene_->Track(c);
@@ -74,6 +75,7 @@ void Lifecycle::RefreshActive(GameObject& g) {
     for (size_t i = base; i < stack.size(); ++i)
         if (GameObject* k = stack[i].get()) RefreshActive(*k);
     --s->walking_;
+    assert(stack.size() >= base && "a nested walk pops only what it pushed");
     stack.resize(base);
 }
 

@@ -100,14 +100,13 @@ std::vector<GameObject*> Scene::FindObjectsWithTag(std::string_view tag) const {
     return out;
 }
 
-GameObject& Scene::CloneTree(const GameObject& original, Transform* parent, const Vec3* pos, const Quat* rot,
-                             const Vec3* worldScale) {
+GameObject& Scene::CopyDetached(const GameObject& original, Transform* parent) {
     std::unordered_map<const Object*, Object*> map;
-    std::vector<std::pair<const Component*, Component*>> pairs;
+    std::vector<Component*> copies;
     struct Copier {
         Scene& scene;
         std::unordered_map<const Object*, Object*>& map;
-        std::vector<std::pair<const Component*, Component*>>& pairs;
+        std::vector<Component*>& copies;
         GameObject& Run(const GameObject& src) {
             GameObject& dst = scene.NewObject(src.name());
             dst.tag_ = src.tag_;
@@ -122,7 +121,7 @@ GameObject& Scene::CloneTree(const GameObject& original, Transform* parent, cons
             map[&st] = &dt;
             for (auto& c : src.components_) {
                 if (c.get() == src.transform_) continue;
-                if (!c->type_) {
+                if (!c->type_ || !c->type_->addTo) {
                     Log::Error("cannot copy an unregistered component on '" + src.Path() + "'");
                     continue;
                 }
@@ -130,7 +129,7 @@ GameObject& Scene::CloneTree(const GameObject& original, Transform* parent, cons
                 copy.enabled_ = c->enabled_;
                 for (auto& f : c->type_->fields()) f.copy(detail::ToVoid<Object>(&copy), detail::ToVoid<Object>(c.get()));
                 map[c.get()] = &copy;
-                pairs.emplace_back(c.get(), &copy);
+                copies.push_back(&copy);
             }
             for (Transform* child : st.children()) {
                 GameObject& cc = Run(child->gameObject());
@@ -140,24 +139,29 @@ GameObject& Scene::CloneTree(const GameObject& original, Transform* parent, cons
             return dst;
         }
     };
-    Copier copier{*this, map, pairs};
+    Copier copier{*this, map, copies};
     GameObject& root = copier.Run(original);
-    root.SetName(original.name() + "(Clone)");
     // References into the original now point into the copy.
     RefVisitor remap = [&map](RefBase& r) {
         auto it = map.find(r.rawObject());
         if (it != map.end() && !r.empty()) r.Reset(it->second);
     };
-    for (auto& [src, dst] : pairs) {
-        for (auto& f : dst->type_->fields())
-            if (f.visitRefs) f.visitRefs(detail::ToVoid<Object>(dst), remap);
-    }
+    for (Component* c : copies)
+        for (auto& f : c->type_->fields())
+            if (f.visitRefs) f.visitRefs(detail::ToVoid<Object>(c), remap);
     if (parent) {
         root.transform().parent_ = parent;
         parent->children_.push_back(&root.transform());
     }
     root.transform().dirty_ = false;
     root.transform().MarkDirty();
+    return root;
+}
+
+GameObject& Scene::CloneTree(const GameObject& original, Transform* parent, const Vec3* pos, const Quat* rot,
+                             const Vec3* worldScale) {
+    GameObject& root = CopyDetached(original, parent);
+    root.SetName(original.name() + "(Clone)");
     if (pos) root.transform().SetPosition(*pos);
     if (rot) root.transform().SetRotation(*rot);
     if (worldScale) {
@@ -305,6 +309,7 @@ const std::vector<Component*>& Scene::SetItems(int id) {
 }
 
 void Scene::Track(Component& c) {
+    assert(c.liveEnabled_ && "only live components join the frame's lists");
     if (c.enabledSet_ > 0) {
         SetItems(c.enabledSet_);
         enabledSets_[static_cast<size_t>(c.enabledSet_)].push_back(&c);
@@ -360,6 +365,7 @@ void Scene::RunList(UpdateList& list, int slot, void (Component::*fn)(), const c
     for (size_t i = 0; i < n; ++i) {
         Component* c = list.items[i];
         if (!c || !c->started_) continue;
+        assert(c->liveEnabled_ && c->listSlot_[slot] == static_cast<int32_t>(i) && "listed means live, in its slot");
         try {
             (c->*fn)();
         } catch (const std::exception& e) {

@@ -104,6 +104,11 @@ public:
     // The current engine's scene, or null.
     static Scene* Current();
     void ForEachActiveComponent(const std::function<void(Component&)>& fn) const;
+    // The one tree copier: a detached copy of `original` under `parent` (or
+    // as a detached root), keeping its name; references that point into the
+    // original point into the copy, others are kept. Nothing wakes and
+    // nothing is traced. Instantiate and template instances in files use it.
+    GameObject& CopyDetached(const GameObject& original, Transform* parent);
     size_t objectCount() const { return objects_.size(); }
 
 private:
