@@ -128,3 +128,34 @@ TEST_F(FeedbackTest, BlinkFirstPauseUsesTheEditorFrequency) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FeedbackTest, HairAndFaceSwapsReplaceThePieceUnderTheHead) {
+    rs::GameObject& head = h.Create("Head");
+    h.Create("Face", &head.transform());
+    h.Create("Hair", &head.transform());
+    rs::GameObject& newFace = h.Create("FaceRound");
+    newFace.transform().SetPosition({5, 5, 5});
+    rs::GameObject& newHair = h.Create("HairLong");
+    HairController& hair = head.AddComponent<HairController>();
+    hair.head = rs::Ref<rs::Transform>(&head.transform());
+    hair.face = rs::Ref<rs::GameObject>(&newFace);
+    hair.hair = rs::Ref<rs::GameObject>(&newHair);
+
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (rs::Transform* c : head.transform().children()) out.push_back(c->gameObject().name());
+        return out;
+    };
+    hair.ChangeFace();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Hair", "FaceRound(Clone)"}));
+    hair.ChangeFace();  // the copy of the last swap goes, a new one comes
+    hair.ChangeHair();
+    EXPECT_EQ(names(), (std::vector<std::string>{"FaceRound(Clone)", "HairLong(Clone)"}));
+    // The new piece sits at the head with the template's local placement.
+    EXPECT_EQ(head.transform().GetChild(0)->localPosition(), Vec3(5, 5, 5));
+    EXPECT_EQ(errors(), 0);
+}
+
+}  // namespace
