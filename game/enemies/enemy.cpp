@@ -58,10 +58,12 @@ void Enemy::Awake() {
         }
     }
 
-    Health(MaxHealth);
-
+    // Found before the health is set: an enemy made with no health dies right
+    // here, and its death turns both off.
     animator = rs::Ref<rs::Animator>(gameObject().GetComponentInChildren<rs::Animator>());
     boxCollider = rs::Ref<rs::BoxCollider>(gameObject().GetComponentInChildren<rs::BoxCollider>());
+
+    Health(MaxHealth);
 
     if (!MoveTargets.empty()) {
         moveTargetsPos.assign(MoveTargets.size(), rs::Vec3(0));
