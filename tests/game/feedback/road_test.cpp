@@ -103,6 +103,10 @@ TEST(RoadOfOneShotTest, AHoldKillsTheEnemyAndTheRewardArrivesOneSecondLater) {
     rs::Trace::SetSink([&](std::string_view kind, nlohmann::json fields) {
         if (kind == "spawn") spawns.push_back({fields.value("name", ""), rs::Time::time()});
     });
+    // Removed on every way out of the test, failed assertions included.
+    struct SinkGuard {
+        ~SinkGuard() { rs::Trace::SetSink({}); }
+    } guard;
     std::string dir = RAILSHOT_TEST_FIXTURES "/combat/";
     rs::GameObject& world = rs::LoadTreeDetached(h.scene(), dir + "world.json");
     rs::GameObject& level = rs::LoadTreeDetached(h.scene(), dir + "level.json");
@@ -151,5 +155,4 @@ TEST(RoadOfOneShotTest, AHoldKillsTheEnemyAndTheRewardArrivesOneSecondLater) {
     EXPECT_EQ(rs::PlayerPrefs::GetInt("CurrentMoney", 0), 100);
     h.Step(1);
     EXPECT_EQ(rs::PlayerPrefs::GetInt("CurrentMoney", 0), 100 + GameManager::RoundReward(reward));
-    rs::Trace::SetSink({});
 }
