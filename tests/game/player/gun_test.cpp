@@ -63,7 +63,7 @@ TEST_F(GunTest, ShotGoesFromTheMuzzleToWhatTheRayHits) {
 TEST_F(GunTest, ProjectileLivesReflectTimeUnderTheStore) {
     gun().Shoot(rs::Ray({0, 1.6f, 0}, {0, 0, 1}));
     rs::GameObject& shot = OnlyProjectile().gameObject();
-    EXPECT_EQ(shot.name(), "PlayerBullet(Clone)");
+    EXPECT_EQ(shot.name(), "ProjectilePistol(Clone)");
     rs::Ref<rs::GameObject> alive(&shot);
     h.StepSeconds(run().ReflectTime - kDt);
     EXPECT_TRUE(alive);
