@@ -3,14 +3,16 @@
 # The game flow of the start scene, headless, each run from a fresh data
 # folder, and the designer commands of `railshot debug`.
 #
-# Level 1 is levels/TestWin: a 40-unit path ridden at 20 units per second
+# The runs use the start scene with the two test levels of tests/fixtures/levels
+# in its catalogue (test_levels.py), so the timings below do not follow the
+# game's own levels. Level 1 is TestWin: a 40-unit path ridden at 20 units per second
 # with its win trigger half way, so the trigger fires 1 s of game time after
 # the start click. Runs are reproducible (fixed frame time, same script), so
 # each step is checked by its own run that stops right there and dumps the
 # scene; the trace of the last run shows the steps in order.
 #
 # The fail is driven by the level itself: a scene made from the start scene
-# whose one level is levels/TestWin with its triggers replaced by a
+# whose one level is TestWin with its triggers replaced by a
 # slow-motion pack, a bound call of the controller's OnGameOver (standing in
 # for the player's death), the pack's stop trigger and a win trigger.
 #
@@ -21,10 +23,11 @@ import subprocess
 import sys
 import tempfile
 
+import test_levels
+
 RAILSHOT = ""
-CONTENT = os.environ.get("RAILSHOT_CONTENT_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "content"))
 START_CLICK = 0.5  # seconds
-PATH_LENGTH = 40.0  # levels/TestWin, units
+PATH_LENGTH = 40.0  # TestWin, units
 RIDE_SPEED = 20.0  # units per second
 WIN_WAIT = 4.0  # seconds of game time from the win trigger to the win screen
 
@@ -41,7 +44,9 @@ def check(condition, message):
 class Run:
     """One headless run: its exit status, trace, dump and data folder."""
 
-    def __init__(self, tmp, name, seconds, events=None, scene="start", stored=None):
+    def __init__(self, tmp, name, seconds, events=None, scene=None, stored=None):
+        if scene is None:
+            scene = test_start_scene(tmp)
         self.data = os.path.join(tmp, name, "data")
         os.makedirs(os.path.join(tmp, name))
         if stored is not None:
@@ -52,8 +57,7 @@ class Run:
         dump_file = os.path.join(tmp, name, "dump.json")
         args = [RAILSHOT, "--headless", "--data-dir", self.data, "--seconds", str(seconds), "--trace", trace_file,
                 "--dump", dump_file]
-        if scene:
-            args += ["--scene", scene]
+        args += ["--scene", scene]
         if events:
             script = os.path.join(tmp, name, "input.json")
             with open(script, "w") as f:
@@ -98,6 +102,12 @@ class Run:
         return levels[0]
 
 
+def test_start_scene(tmp):
+    """The start scene with the test levels, written once per case as start.json."""
+    path = os.path.join(tmp, "scene", "start.json")
+    return path if os.path.exists(path) else test_levels.write_start_with_test_levels(os.path.dirname(path))
+
+
 def analytics_log(data):
     path = os.path.join(data, "analytics.jsonl")
     if not os.path.exists(path):
@@ -107,9 +117,8 @@ def analytics_log(data):
 
 
 def game_flow(tmp):
-    # The menu of a first launch; no --scene: the start scene is index 0 of
-    # the scene list.
-    menu = Run(tmp, "menu", 0.3, scene=None)
+    # The menu of a first launch.
+    menu = Run(tmp, "menu", 0.3)
     check(menu.first("scene", name="start"), "the start scene is loaded first")
     check(menu.first("spawn", name="TestWin(Clone)"), "the first level is spawned")
     check(menu.first("log", text="DataGameMain Initialized"), "the tuning asset is initialised")
@@ -189,38 +198,21 @@ def game_flow(tmp):
 
 def slow_motion_death_scene(tmp):
     """The start scene with one level: TestWin with a death during a slow-motion pack."""
-    with open(os.path.join(CONTENT, "scenes", "start.json")) as f:
-        scene = json.load(f)
-    with open(os.path.join(CONTENT, "templates", "levels", "TestWin.json")) as f:
-        level = json.load(f)["root"]
-    # The level lies in the scene as an inactive prototype the catalogue
-    # copies; its references are paths from the scene's root.
-    prefix = "Prototypes/SlowDeath/"
+    level = test_levels.test_level("TestWin")
+    # References are paths from the level's root; they are rebased when the
+    # level goes into the scene as a prototype.
+    def run():
+        return {"ref": "GameManager"}
 
-    def rebase(v):
-        if isinstance(v, dict):
-            if set(v) == {"ref"}:
-                v["ref"] = prefix + v["ref"]
-            for x in v.values():
-                rebase(x)
-        elif isinstance(v, list):
-            for x in v:
-                rebase(x)
-
-    level["name"] = "SlowDeath"
-    rebase(level)
-    run = {"ref": prefix + "GameManager"}
     path = next(c for c in level["children"] if c["name"] == "Path")["components"][0]
     path["triggers"] = [
-        {"position": 0.2, "calls": [{"target": run, "call": "SlowMotionShootingRight",
-                                     "arg": {"ref": prefix + "Packs/Pack1"}}]},
-        {"position": 0.4, "calls": [{"target": run, "call": "OnGameOver"}]},
-        {"position": 0.5, "calls": [{"target": run, "call": "StopSlowMotionShooting"}]},
-        {"position": 0.75, "calls": [{"target": run, "call": "WinAction"}]},
+        {"position": 0.2, "calls": [{"target": run(), "call": "SlowMotionShootingRight",
+                                     "arg": {"ref": "Packs/Pack1"}}]},
+        {"position": 0.4, "calls": [{"target": run(), "call": "OnGameOver"}]},
+        {"position": 0.5, "calls": [{"target": run(), "call": "StopSlowMotionShooting"}]},
+        {"position": 0.75, "calls": [{"target": run(), "call": "WinAction"}]},
     ]
-    catalogue = next(c for c in scene["root"]["children"] if c["name"] == "LevelManagement")
-    catalogue["components"][0]["Levels"] = [{"LevelPrefab": {"ref": "Prototypes/SlowDeath"}}]
-    scene["root"]["children"].append({"name": "Prototypes", "active": False, "children": [level]})
+    scene = test_levels.start_scene_with([("SlowDeath", level)])
     file = os.path.join(tmp, "slow_death.json")
     with open(file, "w") as f:
         json.dump(scene, f)

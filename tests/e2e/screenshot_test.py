@@ -27,10 +27,14 @@ import tempfile
 import time
 import zlib
 
+import test_levels
+
 RAILSHOT = ""
 SKIP = 77
 FRAMES = "30"
 CONTENT = os.environ.get("RAILSHOT_CONTENT_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "content"))
+# The start screen is checked with the test levels in the catalogue
+# (test_levels.py): TestWin, whose first enemy is one capsule.
 ENEMY_BODY = "Start/LevelManagement/TestWin(Clone)/Packs/Pack1/Enemy1/Body"
 HEADER = "Start/UI/Menu/Header"
 
@@ -195,7 +199,8 @@ def window(tmp):
     if not os.environ.get("DISPLAY") and not os.environ.get("WAYLAND_DISPLAY"):
         raise Skipped("no display (run under xvfb-run)")
     png, dump = os.path.join(tmp, "s.png"), os.path.join(tmp, "d.json")
-    p = run(["--scene", "start", "--frames", FRAMES, "--data-dir", os.path.join(tmp, "data"), "--screenshot", png,
+    scene = test_levels.write_start_with_test_levels(os.path.join(tmp, "scene"))
+    p = run(["--scene", scene, "--frames", FRAMES, "--data-dir", os.path.join(tmp, "data"), "--screenshot", png,
              "--dump", dump])
     if p.returncode != 0 and "the window cannot open" in p.stderr:
         raise Skipped(p.stderr.strip().splitlines()[-1])
@@ -205,7 +210,8 @@ def window(tmp):
 
 def headless(tmp):
     png, dump = os.path.join(tmp, "s.png"), os.path.join(tmp, "d.json")
-    p = run(["--headless", "--scene", "start", "--frames", FRAMES, "--data-dir", os.path.join(tmp, "data"),
+    scene = test_levels.write_start_with_test_levels(os.path.join(tmp, "scene"))
+    p = run(["--headless", "--scene", scene, "--frames", FRAMES, "--data-dir", os.path.join(tmp, "data"),
              "--screenshot", png, "--dump", dump], env=without_display())
     if p.returncode != 0 and "no offscreen OpenGL" in p.stderr:
         raise Skipped(p.stderr.strip().splitlines()[-1])
