@@ -166,9 +166,8 @@ void TypeMismatch(const char* expected, const Json& got) {
                 "... (" + std::to_string(got.get_ref<const std::string&>().size()) + " characters)";
     else if (got.is_structured() && got.size() > 8)
         shown = std::string(got.is_array() ? "[...]" : "{...}") + " (" + std::to_string(got.size()) + " entries)";
-    else
-        shown = got.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (shown.size() > 80) shown = shown.substr(0, 80) + "...";
+    else if ((shown = got.dump(-1, ' ', false, Json::error_handler_t::replace)).size() > 80)
+        shown = shown.substr(0, 80) + "...";
     throw FieldError(std::string("expected ") + expected + ", got " + JsonKind(got) + " " + shown);
 }
 
