@@ -269,7 +269,11 @@ int RunGame(const RunOptions& given) {
                                                       o.inputFile),
                                         o.inputFile);
         } catch (const std::exception& e) {
-            Say(e.what());
+            // "FILE: cannot read (...)" says which file it is about.
+            std::string m = e.what();
+            if (size_t at = m.find(": cannot read ("); at == o.inputFile.size())
+                m.replace(at, 15, ": cannot read the input script (");
+            Say(m);
             return 2;
         }
     }
