@@ -17,15 +17,20 @@ const char* const kFuzzKind = "prefs";
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fs = std::filesystem;
-    static const std::string dir = [] {
+    // Kept for the life of the process: the clean-up at exit still needs it.
+    static const std::string& dir = *new std::string([] {
         rs::Log::SetConsoleEnabled(false);
         // Memory-backed when the system has it: every stored change is flushed to disk.
         fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         std::string t = (base / "railshot-fuzz-prefs-XXXXXX").string();
         if (!::mkdtemp(t.data())) FuzzFinding("cannot make a temporary folder");
-        std::atexit([] { std::error_code ec; fs::remove_all(dir, ec); });
         return t;
-    }();
+    }());
+    static const bool cleanup = std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }) == 0;
+    (void)cleanup;
     {
         std::ofstream out(dir + "/prefs.json", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

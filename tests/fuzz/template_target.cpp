@@ -41,11 +41,13 @@ std::string MakeContent() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string root = [] {
-        std::string r = MakeContent();
-        std::atexit([] { std::error_code ec; fs::remove_all(root, ec); });
-        return r;
-    }();
+    // Kept for the life of the process: the clean-up at exit still needs it.
+    static const std::string& root = *new std::string(MakeContent());
+    static const bool cleanup = std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }) == 0;
+    (void)cleanup;
     {
         std::ofstream out(root + "/templates/fuzz/input.json", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
