@@ -3,6 +3,8 @@
 # The five levels of the start scene's catalogue, headless, each run from a
 # fresh data folder holding the count of levels played before it.
 #
+# Every run is --strict: an error line ends it with status 1.
+#
 #   fight   the start button, then a touch held on the crosshair area once
 #           the first pack has started (a touch from before would drag the
 #           crosshair by the whole way from its last press): the
@@ -71,7 +73,7 @@ def run(tmp, name, seconds, events, scene="start", stored=None):
     script, trace_file, dump_file = (os.path.join(folder, n) for n in ("input.json", "trace.jsonl", "dump.json"))
     with open(script, "w") as f:
         json.dump({"events": events}, f)
-    p = subprocess.run([RAILSHOT, "--headless", "--scene", scene, "--data-dir", data, "--seconds", str(seconds),
+    p = subprocess.run([RAILSHOT, "--headless", "--strict", "--scene", scene, "--data-dir", data, "--seconds", str(seconds),
                         "--input", script, "--trace", trace_file, "--dump", dump_file],
                        capture_output=True, text=True, timeout=300)
     check(p.returncode == 0, f"{name}: exit status {p.returncode}: {p.stderr.strip()[-400:]}")
