@@ -61,7 +61,9 @@ TEST_F(GunTest, ShotGoesFromTheMuzzleToWhatTheRayHits) {
 }
 
 TEST_F(GunTest, ProjectileLivesReflectTimeUnderTheStore) {
-    gun().Shoot(rs::Ray({0, 1.6f, 0}, {0, 0, 1}));
+    // Straight up, where there is nothing to hit: a pistol bullet ahead would
+    // bounce off the target back into the player's own hitbox and end early.
+    gun().Shoot(rs::Ray({0, 1.6f, 0}, {0, 1, 0}));
     rs::GameObject& shot = OnlyProjectile().gameObject();
     EXPECT_EQ(shot.name(), "ProjectilePistol(Clone)");
     rs::Ref<rs::GameObject> alive(&shot);
