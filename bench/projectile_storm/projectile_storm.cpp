@@ -417,11 +417,12 @@ int main(int argc, char** argv) {
                 double meanLo = 1e300, meanHi = 0, medLo = 1e300, medHi = 0;
                 for (int k = 0; k < runs; ++k) {
                     RunResult r = Run(n, mode, settle);
-                    std::printf("railshot N=%d settle=%d frame_ms_mean=%.4f frame_ms_median=%.4f hits=%ld\n", n,
-                                settle, r.meanMs, r.medianMs, r.hits);
+                    std::printf("railshot N=%d settle=%d frame_ms_mean=%.4f frame_ms_median=%.4f hits=%ld\n",
+                                n, settle, r.meanMs, r.medianMs, r.hits);
                     std::printf(
                         "  outside=%d reference_hits=%ld reference_outside=%d frame_ms_min=%.4f "
-                        "frame_ms_max=%.4f allocs_measured: new=%ld malloc=%ld (warm-up: new=%ld malloc=%ld)\n",
+                        "frame_ms_max=%.4f allocs_measured: new=%ld malloc=%ld (warm-up: new=%ld "
+                        "malloc=%ld)\n",
                         r.outside, ref.hits, ref.outside, r.minMs, r.maxMs, r.measuredAllocs.news,
                         r.measuredAllocs.mallocs, r.warmupAllocs.news, r.warmupAllocs.mallocs);
                     std::fflush(stdout);
@@ -436,7 +437,8 @@ int main(int argc, char** argv) {
                 }
                 if (runs > 1)
                     std::printf(
-                        "  N=%d settle=%d spread over %d runs: mean %.4f..%.4f ms (%.1f%%), median %.4f..%.4f ms "
+                        "  N=%d settle=%d spread over %d runs: mean %.4f..%.4f ms (%.1f%%), median "
+                        "%.4f..%.4f ms "
                         "(%.1f%%)\n",
                         n, settle, runs, meanLo, meanHi, 100 * (meanHi - meanLo) / meanLo, medLo, medHi,
                         100 * (medHi - medLo) / medLo);
