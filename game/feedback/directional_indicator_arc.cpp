@@ -21,7 +21,7 @@ void DirectionalIndicator_Arc::RotateArrow(float amount) {
     smoothedAmount = amount;
     const float angle = amount / rollBar.checked()->maxValue() * step;
     resultRotation.z = angle;
-    pinContainer.checked()->SetLocalEulerAngles(resultRotation);
+    pinContainer.checked()->transform().SetLocalEulerAngles(resultRotation);
 }
 
 RS_COMPONENT(DirectionalIndicator_Arc, "DirectionalIndicator_Arc") {

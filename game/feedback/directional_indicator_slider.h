@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/reflect.h"
 #include "engine/ui/slider.h"
 
 class DirectionalIndicator_Slider : public rs::Component {
