@@ -323,6 +323,17 @@ Animator::Pose Animator::Evaluate(const Playing& p) const {
             pose.scale = {f, f, f};
             break;
         }
+        case ProceduralMotion::PopIn: {
+            float rest = (1 - progress) * (1 - progress);  // eases out
+            float f = std::max(1 - a * rest, 1e-3f);
+            pose.scale = {f, f, f};
+            break;
+        }
+        case ProceduralMotion::PopOut: {
+            float f = std::max(1 - a * progress * progress, 1e-3f);  // eases in
+            pose.scale = {f, f, f};
+            break;
+        }
     }
     return pose;
 }

@@ -7,7 +7,7 @@
 namespace rs {
 
 RS_ENUM(ProceduralMotion, "ProceduralMotion", {"None", 0}, {"Sway", 1}, {"Bob", 2}, {"Recoil", 3},
-        {"Fall", 4}, {"ScalePulse", 5});
+        {"Fall", 4}, {"ScalePulse", 5}, {"PopIn", 6}, {"PopOut", 7});
 
 RS_RECORD(AnimatorState, "AnimatorState") {
     t.field("name", &AnimatorState::name)

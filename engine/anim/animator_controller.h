@@ -24,6 +24,10 @@
 //   Fall        tip forward about the pivot to 90 x amplitude degrees
 //               (amplitude 1: flat), accelerating, over the length
 //   ScalePulse  grow by the factor 1 + amplitude and back, over the length
+//   PopIn       grow from the factor 1 - amplitude to 1, easing out, over the
+//               length (a screen panel arriving)
+//   PopOut      shrink from 1 to the factor 1 - amplitude, easing in, over
+//               the length (a screen panel leaving)
 #pragma once
 
 #include <cstdint>
@@ -37,7 +41,16 @@
 
 namespace rs {
 
-enum class ProceduralMotion { None = 0, Sway = 1, Bob = 2, Recoil = 3, Fall = 4, ScalePulse = 5 };
+enum class ProceduralMotion {
+    None = 0,
+    Sway = 1,
+    Bob = 2,
+    Recoil = 3,
+    Fall = 4,
+    ScalePulse = 5,
+    PopIn = 6,
+    PopOut = 7
+};
 
 struct AnimatorState {
     std::string name;

@@ -63,8 +63,13 @@ void GameManager::Start() {
     rs::GameObject& level = transform().parent() ? transform().parent()->gameObject() : gameObject();
     Enemy* first = level.GetComponentInChildren<Enemy>();
     if (!first) rs::ThrowMissingReference("Enemy");
-    // The enemy's parent is its pack; the pack's parent holds all packs.
-    amountOfEnemies = first->transform().parent()->parent()->childCount();
+    // The enemy's parent is its pack; the pack's parent holds all packs. An
+    // enemy outside that shape (a bad level) fails creation with an error
+    // line instead of reading a parent that is not there.
+    rs::Transform* pack = first->transform().parent();
+    rs::Transform* packs = pack ? pack->parent() : nullptr;
+    if (!packs) rs::ThrowMissingReference("enemy pack container");
+    amountOfEnemies = packs->childCount();
     computer = level.GetComponentInChildren<rs::SplinePath>();
     shootingGoals.assign(static_cast<size_t>(amountOfEnemies), ShootingGoals{});
 }
@@ -210,11 +215,13 @@ rs::Routine GameManager::CasualShootingDelayed(float delay) {
 
 void GameManager::EndShootingDelayed() {
     casualShootingStarted = false;
+    if (failed) return;  // the ride stays where the player died
     _follower->followSpeed = _followSpeed;
 }
 
 void GameManager::WinAction() {
-    if (checkingTriggers) return;
+    // A fail is final: a win trigger reached after the death does nothing.
+    if (checkingTriggers || failed) return;
     StopAllCoroutines();
     Player->OnWin();
     StartCoroutine(WinPanelDelay());
@@ -227,6 +234,14 @@ rs::Routine GameManager::WinPanelDelay() {
 }
 
 void GameManager::OnGameOver() {
+    // A fail is final for this controller: the ride stops where the player
+    // died, pending waits (end of a pack, a held finger, the win screen) are
+    // dropped, and the fail screen runs at normal speed even after a death
+    // in slow motion.
+    failed = true;
+    StopAllCoroutines();
+    _follower->followSpeed = 0;
+    rs::Time::SetTimeScale(1);
     DestroyAllBullets();
     Canvas->CrosshairControllArea->gameObject().SetActive(false);
     UIManager::Default()->CurState(UIManager::State::Failed);

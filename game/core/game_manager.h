@@ -110,4 +110,6 @@ private:
     // A second StartGame on this controller (a double press of the start
     // button) does nothing; the dry run fills each slot once.
     bool runStarted = false;
+    // Set by OnGameOver; from then on no win is taken.
+    bool failed = false;
 };

@@ -1,6 +1,7 @@
 // game/core/level_management.cpp
 #include "game/core/level_management.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -15,11 +16,40 @@
 
 LevelManagement::LevelManagement() { _default = rs::Ref<LevelManagement>(this); }
 
-int LevelManagement::CurrentLevelCount() const { return rs::PlayerPrefs::GetInt(PREFS_KEY_LEVEL_ID, 0) + 1; }
+int LevelManagement::StoredLevelCount() const {
+    int stored = rs::PlayerPrefs::GetInt(PREFS_KEY_LEVEL_ID, 0);
+    if (stored >= 0 && stored <= kMaxLevelCount) return stored;
+    // Each bad value is reported once, not at every read of the count.
+    bool report = _warnedLevelCount != stored;
+    _warnedLevelCount = stored;
+    if (stored < 0) {
+        // The game never stores a negative count: read it as no progress.
+        if (report)
+            rs::Log::Warning("stored \"CurrentLevelCount\" " + std::to_string(stored) +
+                             " is negative; read as 0");
+        return 0;
+    }
+    // Far beyond every level (all done either way): kept as large as the
+    // level numbers shown from it can still be counted.
+    if (report)
+        rs::Log::Warning("stored \"CurrentLevelCount\" " + std::to_string(stored) +
+                         " is too large; read as " + std::to_string(kMaxLevelCount));
+    return kMaxLevelCount;
+}
+
+int LevelManagement::CurrentLevelCount() const { return StoredLevelCount() + 1; }
 
 void LevelManagement::Awake() {
     editorMode = false;
-    SelectLevel(rs::PlayerPrefs::GetInt(PREFS_KEY_LAST_INDEX, 0), true);
+    // The level played last before the relaunch: the random replay of a
+    // finished game must not pick it again. An index outside the list is
+    // read as absent.
+    int last = rs::PlayerPrefs::GetInt(PREFS_KEY_LAST_INDEX, 0);
+    if (last >= 0 && last < static_cast<int>(Levels.size()))
+        CurrentLevelIndex = last;
+    else if (rs::PlayerPrefs::HasKey(PREFS_KEY_LAST_INDEX))
+        rs::Log::Warning("stored \"LastLevelIndex\" " + std::to_string(last) + " is not a level; ignored");
+    SelectLevel(last, true);
 }
 
 void LevelManagement::StoreLastIndex() { rs::PlayerPrefs::SetInt(PREFS_KEY_LAST_INDEX, CurrentLevelIndex); }
@@ -34,7 +64,7 @@ void LevelManagement::StartGame() {
 void LevelManagement::NextLevel() {
     SendComplete();
     if (!editorMode)
-        rs::PlayerPrefs::SetInt(PREFS_KEY_LEVEL_ID, rs::PlayerPrefs::GetInt(PREFS_KEY_LEVEL_ID, 0) + 1);
+        rs::PlayerPrefs::SetInt(PREFS_KEY_LEVEL_ID, std::min(StoredLevelCount() + 1, kMaxLevelCount));
     SelectLevel(CurrentLevelIndex + 1, true);
 }
 
@@ -63,7 +93,7 @@ void LevelManagement::SelectLevel(int levelIndex, bool indexCheck) {
 int LevelManagement::GetCorrectedIndex(int levelIndex) const {
     int n = static_cast<int>(Levels.size());
     if (editorMode) return levelIndex >= 1 && levelIndex <= n - 1 ? levelIndex : 0;
-    int completed = rs::PlayerPrefs::GetInt(PREFS_KEY_LEVEL_ID, 0);
+    int completed = StoredLevelCount();
     if (completed <= n - 1) return completed;
     if (n < 2) return 0;
     // Every level is done: replay a random one other than the current.

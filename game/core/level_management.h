@@ -63,6 +63,9 @@ public:
     static void Fields(rs::TypeBuilder<LevelManagement>& t);
 
 private:
+    // The stored "CurrentLevelCount", read as 0 when negative and clamped
+    // to kMaxLevelCount, each with a warning.
+    int StoredLevelCount() const;
     int GetCorrectedIndex(int levelIndex) const;
     void SelLevelParams(const Level& level);
     void ClearChilds();
@@ -71,5 +74,8 @@ private:
     static inline rs::Ref<LevelManagement> _default;
     static constexpr const char* PREFS_KEY_LEVEL_ID = "CurrentLevelCount";
     static constexpr const char* PREFS_KEY_LAST_INDEX = "LastLevelIndex";
+    // The largest count the game uses: the menu header shows it plus two.
+    static constexpr int kMaxLevelCount = 2147483647 - 2;
+    mutable int _warnedLevelCount = 0;  // the bad stored count reported last
     static inline rs::Event<> onRestart;
 };

@@ -19,10 +19,34 @@ void Panel::Start() {
 }
 
 void Panel::TogglePanel(bool arg) {
-    if (arg)
+    if (arg) {
+        // A close still waiting would hide the panel just opened.
+        StopCoroutine(_closeRoutine);
+        _closeRoutine = {};
+        _closing = false;
+        SetButtonsPressable(true);
         StartCoroutine(OpenPanel());
-    else
-        StartCoroutine(ClosePanel());
+    } else {
+        // Screens share the spot of their buttons: a closing panel keeps its
+        // children visible for its clip and must not take a second press.
+        _closing = true;
+        SetButtonsPressable(false);
+        _closeRoutine = StartCoroutine(ClosePanel());
+    }
+}
+
+void Panel::SetButtonsPressable(bool pressable) {
+    if (pressable) {
+        for (const rs::Ref<rs::Button>& b : _heldButtons)
+            if (b) b->interactable = true;
+        _heldButtons.clear();
+        return;
+    }
+    for (rs::Button* b : gameObject().GetComponentsInChildren<rs::Button>(true)) {
+        if (!b->interactable) continue;
+        b->interactable = false;
+        _heldButtons.emplace_back(b);
+    }
 }
 
 void Panel::SetActiveChild(bool arg) {
@@ -44,6 +68,7 @@ rs::Routine Panel::ClosePanel() {
     if (wait > 0) co_await rs::WaitForSeconds{wait};
     OnPanelHide.Invoke();
     SetActiveChild(false);
+    _closeRoutine = {};
 }
 
 void Panel::Fields(rs::TypeBuilder<Panel>& t) {

@@ -3,10 +3,13 @@
 // states "Panel In" and "Panel Out", and raises OnPanelShow / OnPanelHide.
 #pragma once
 
+#include <vector>
+
 #include "engine/anim/animator.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/routine.h"
+#include "engine/ui/button.h"
 
 namespace rs {
 template <class T>
@@ -29,7 +32,12 @@ public:
 
     void Start() override;
     // true opens, false closes; the routine's first step runs inside the call.
+    // From the moment a close starts, the buttons under the panel take no
+    // press; opening again cancels a close still waiting and makes them
+    // pressable again.
     void TogglePanel(bool arg);
+    // True from the start of a close until the panel opens again.
+    bool closing() const { return _closing; }
 
     static void Fields(rs::TypeBuilder<Panel>& t);
 
@@ -38,6 +46,13 @@ private:
     rs::Routine OpenPanel();
     rs::Routine ClosePanel();
 
+    void SetButtonsPressable(bool pressable);
+
     rs::Event<> OnPanelShow;
     rs::Event<> OnPanelHide;
+    rs::Coroutine _closeRoutine;
+    bool _closing = false;
+    // The buttons a close made unpressable, given back at the next open (a
+    // button the scene made unpressable stays so).
+    std::vector<rs::Ref<rs::Button>> _heldButtons;
 };

@@ -18,6 +18,7 @@ void PanelStartMenu::Awake() {
 }
 
 void PanelStartMenu::HandlePanelShow() {
+    _pressed = false;
     // Before the first win the number is the level's; afterwards the header
     // runs one ahead, because the next button switches to the menu before
     // the stored count is raised.
@@ -26,7 +27,11 @@ void PanelStartMenu::HandlePanelShow() {
     header->text = "Level " + std::to_string(m);
 }
 
-void PanelStartMenu::HandleOnButtonStart() { LevelManagement::Default()->StartGame(); }
+void PanelStartMenu::HandleOnButtonStart() {
+    if (_pressed) return;
+    _pressed = true;
+    LevelManagement::Default()->StartGame();
+}
 
 void PanelWin::Awake() {
     // Held by checked reference: the panel may outlive this component.
@@ -37,6 +42,7 @@ void PanelWin::Awake() {
 }
 
 void PanelWin::HandlePanelShow() {
+    _pressed = false;
     title->text = "Level " + std::to_string(LevelManagement::Default()->CurrentLevelCount());
     rs::Ref<GameManager> run = GameManager::Instance();
     money->text = std::to_string(run->CurrentMoney());
@@ -44,6 +50,8 @@ void PanelWin::HandlePanelShow() {
 }
 
 void PanelWin::HandleNextButton() {
+    if (_pressed) return;
+    _pressed = true;
     UIManager::Default()->CurState(UIManager::State::MainMenu);
     LevelManagement::Default()->NextLevel();
 }
@@ -57,10 +65,13 @@ void PanelFailed::Awake() {
 }
 
 void PanelFailed::HandlePanelShow() {
+    _pressed = false;
     title->text = "Level " + std::to_string(LevelManagement::Default()->CurrentLevelCount());
 }
 
 void PanelFailed::HandleButtonRestart() {
+    if (_pressed) return;
+    _pressed = true;
     UIManager::Default()->CurState(UIManager::State::MainMenu);
     rs::Ref<LevelManagement> levels = LevelManagement::Default();
     levels->SendRestart();

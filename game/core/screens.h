@@ -28,6 +28,10 @@ private:
     void HandlePanelShow();
     void HandlePanelHide() {}
     void HandleOnButtonStart();
+
+    // The button acts once per showing of the screen: set by its press,
+    // cleared when the panel shows again.
+    bool _pressed = false;
 };
 
 // Win screen: title, stored money, kills of the run, the next button.
@@ -43,6 +47,10 @@ private:
     void HandlePanelShow();
     void HandlePanelHide() {}
     void HandleNextButton();
+
+    // The button acts once per showing of the screen: set by its press,
+    // cleared when the panel shows again.
+    bool _pressed = false;
 
     // Titles
     rs::Ref<rs::Text> title;
@@ -64,6 +72,10 @@ private:
     void HandlePanelShow();
     void HandlePanelHide() {}
     void HandleButtonRestart();
+
+    // The button acts once per showing of the screen: set by its press,
+    // cleared when the panel shows again.
+    bool _pressed = false;
 
     rs::Ref<rs::Button> buttonRestart;
     rs::Ref<rs::Text> title;

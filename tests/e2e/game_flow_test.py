@@ -9,6 +9,11 @@
 # each step is checked by its own run that stops right there and dumps the
 # scene; the trace of the last run shows the steps in order.
 #
+# The fail is driven by the level itself: a scene made from the start scene
+# whose one level is levels/TestWin with its triggers replaced by a
+# slow-motion pack, a bound call of the controller's OnGameOver (standing in
+# for the player's death), the pack's stop trigger and a win trigger.
+#
 #   game_flow_test.py RAILSHOT
 import json
 import os
@@ -17,6 +22,7 @@ import sys
 import tempfile
 
 RAILSHOT = ""
+CONTENT = os.environ.get("RAILSHOT_CONTENT_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "content"))
 START_CLICK = 0.5  # seconds
 PATH_LENGTH = 40.0  # levels/TestWin, units
 RIDE_SPEED = 20.0  # units per second
@@ -35,9 +41,13 @@ def check(condition, message):
 class Run:
     """One headless run: its exit status, trace, dump and data folder."""
 
-    def __init__(self, tmp, name, seconds, events=None, scene="start"):
+    def __init__(self, tmp, name, seconds, events=None, scene="start", stored=None):
         self.data = os.path.join(tmp, name, "data")
         os.makedirs(os.path.join(tmp, name))
+        if stored is not None:
+            os.makedirs(self.data)
+            with open(os.path.join(self.data, "prefs.json"), "w") as f:
+                json.dump(stored, f)
         trace_file = os.path.join(tmp, name, "trace.jsonl")
         dump_file = os.path.join(tmp, name, "dump.json")
         args = [RAILSHOT, "--headless", "--data-dir", self.data, "--seconds", str(seconds), "--trace", trace_file,
@@ -111,6 +121,13 @@ def game_flow(tmp):
     follower = menu.fields("Start/LevelManagement/TestWin(Clone)/Player", "PathFollower")
     check(follower["followSpeed"] == 0 and follower["percent"] == 0, f"the player waits at the start: {follower}")
     check(analytics_log(menu.data) == [], "no analytics event before the start button")
+    # The score display on the HUD's score label, the level label on both end screens.
+    score = menu.fields("Start/UI/Progress", "ScoreManager")
+    check(score["scoreText"] == {"ref": "Start/UI/Progress/Score"} and menu.text("Start/UI/Progress/Score") == "0",
+          f"HUD score label: {score}")
+    for screen in ("Win", "Failed"):
+        label = menu.fields(f"Start/UI/{screen}", "EndPanelLevelText")
+        check(label["levelText"] == {"ref": f"Start/UI/{screen}/LevelLabel"}, f"{screen} level label: {label}")
 
     # The start click: analytics start "1", the dry run, the ride.
     click = [{"t": START_CLICK, "click": "ButtonStart"}]
@@ -170,6 +187,125 @@ def game_flow(tmp):
     check(stored.get("CurrentLevelCount") == 1 and stored.get("LastLevelIndex") == 1, f"stored settings {stored}")
 
 
+def slow_motion_death_scene(tmp):
+    """The start scene with one level: TestWin with a death during a slow-motion pack."""
+    with open(os.path.join(CONTENT, "scenes", "start.json")) as f:
+        scene = json.load(f)
+    with open(os.path.join(CONTENT, "templates", "levels", "TestWin.json")) as f:
+        level = json.load(f)["root"]
+    # The level lies in the scene as an inactive prototype the catalogue
+    # copies; its references are paths from the scene's root.
+    prefix = "Prototypes/SlowDeath/"
+
+    def rebase(v):
+        if isinstance(v, dict):
+            if set(v) == {"ref"}:
+                v["ref"] = prefix + v["ref"]
+            for x in v.values():
+                rebase(x)
+        elif isinstance(v, list):
+            for x in v:
+                rebase(x)
+
+    level["name"] = "SlowDeath"
+    rebase(level)
+    run = {"ref": prefix + "GameManager"}
+    path = next(c for c in level["children"] if c["name"] == "Path")["components"][0]
+    path["triggers"] = [
+        {"position": 0.2, "calls": [{"target": run, "call": "SlowMotionShootingRight",
+                                     "arg": {"ref": prefix + "Packs/Pack1"}}]},
+        {"position": 0.4, "calls": [{"target": run, "call": "OnGameOver"}]},
+        {"position": 0.5, "calls": [{"target": run, "call": "StopSlowMotionShooting"}]},
+        {"position": 0.75, "calls": [{"target": run, "call": "WinAction"}]},
+    ]
+    catalogue = next(c for c in scene["root"]["children"] if c["name"] == "LevelManagement")
+    catalogue["components"][0]["Levels"] = [{"LevelPrefab": {"ref": "Prototypes/SlowDeath"}}]
+    scene["root"]["children"].append({"name": "Prototypes", "active": False, "children": [level]})
+    file = os.path.join(tmp, "slow_death.json")
+    with open(file, "w") as f:
+        json.dump(scene, f)
+    return file
+
+
+def death_in_slow_motion(tmp):
+    # 40 units at 20 per second: the pack at 0.4 s of riding (slow motion from
+    # there), the death at 0.8 s of path; the stop and win triggers lie beyond.
+    scene = slow_motion_death_scene(tmp)
+    click = [{"t": START_CLICK, "click": "ButtonStart"}]
+    dead = Run(tmp, "dead", 12.0, click, scene=scene)
+    level = dead.level()
+    check(dead.state() == "Failed" and dead.shown("Start/UI/Failed/ButtonRestart"),
+          f"the fail screen shows: {dead.state()}")
+    follower = dead.fields(level + "/Player", "PathFollower")
+    check(follower["followSpeed"] == 0 and abs(follower["percent"] - 0.4) < 0.02,
+          f"the ride stopped where the player died: {follower}")
+    check(not dead.fields(level + "/GameManager", "GameManager")["GameOver"], "no win after the fail")
+    check(not dead.shown("Start/UI/Win/ButtonNext"), "no win screen after the fail")
+    scales = [e["value"] for e in dead.trace if e["kind"] == "timescale"]
+    check(scales == [0.5, 1.0], f"slow motion, then normal time at the death: {scales}")
+    slow = dead.first("timescale", value=0.5)
+    normal = dead.first("timescale", value=1.0)
+    # 0.2 of the path at 20 units/s in slow motion is 0.4 s of game time.
+    check(abs((normal["t"] - slow["t"]) - 0.4) < 0.05, f"normal time comes back at the death: {slow} {normal}")
+
+
+def double_tap_next(tmp):
+    # The win screen of level 1, then two taps on Next one frame apart.
+    click = [{"t": START_CLICK, "click": "ButtonStart"}]
+    ride = Run(tmp, "ride", 1.0, click)
+    follower = ride.fields("Start/LevelManagement/TestWin(Clone)/Player", "PathFollower")
+    win_trigger = 1.0 + (0.5 - follower["percent"]) * PATH_LENGTH / RIDE_SPEED
+    tap = round(win_trigger + WIN_WAIT + 0.5, 3)
+    taps = click + [{"t": tap, "click": "ButtonNext"}, {"t": round(tap + 1 / 60, 4), "click": "ButtonNext"}]
+    nxt = Run(tmp, "double_next", tap + 2.0, taps)
+    check(analytics_log(nxt.data) == [("start", "1"), ("complete", "1")],
+          f"one complete event: {analytics_log(nxt.data)}")
+    counts = [e["value"] for e in nxt.trace if e["kind"] == "prefs" and e.get("key") == "CurrentLevelCount"]
+    check(counts == [1], f"CurrentLevelCount stored once, as 1: {counts}")
+    check(nxt.level() == "Start/LevelManagement/TestPack(Clone)", f"level 2 is next: {nxt.level()}")
+    check(nxt.state() == "MainMenu" and nxt.shown("Start/UI/Menu/ButtonStart"), "the menu shows with its button")
+    # And level 2 is the one played: the next start reports "2" on TestPack.
+    played = Run(tmp, "double_next_play", tap + 3.0, taps + [{"t": round(tap + 2.0, 3), "click": "ButtonStart"}])
+    check(analytics_log(played.data)[-1] == ("start", "2"), f"level 2 started: {analytics_log(played.data)}")
+    check(played.state() == "Play" and played.level() == "Start/LevelManagement/TestPack(Clone)",
+          f"playing {played.level()} in {played.state()}")
+
+
+def relaunch_after_all_levels(tmp):
+    # Both levels done: a relaunch replays a random level other than the one
+    # stored as played last (with two levels, the other one).
+    for last, other in ((0, "TestPack"), (1, "TestWin")):
+        relaunch = Run(tmp, f"relaunch_{last}", 0.3, stored={"CurrentLevelCount": 2, "LastLevelIndex": last})
+        check(relaunch.level() == f"Start/LevelManagement/{other}(Clone)",
+              f"last played {last}: relaunch spawned {relaunch.level()}")
+        check(relaunch.text("Start/UI/Menu/Header") == "Level 4", f"header {relaunch.text('Start/UI/Menu/Header')!r}")
+
+
+def stored_values_out_of_range(tmp):
+    # A negative count is read as no progress; one too large to count on
+    # from is clamped; both warn and still spawn a level.
+    for count, level, header in ((-1, "TestWin", "Level 1"), (2147483647, None, "Level 2147483647")):
+        run = Run(tmp, f"stored_{count}", 0.3, stored={"CurrentLevelCount": count})
+        spawned = run.level()
+        check(level is None or spawned == f"Start/LevelManagement/{level}(Clone)", f"count {count}: {spawned}")
+        shown = run.text("Start/UI/Menu/Header")
+        check(shown == header, f"count {count}: header {shown!r}")
+        warnings = [e["text"] for e in run.trace if e["kind"] == "log" and e.get("level") == "warning"
+                    and "CurrentLevelCount" in e["text"]]
+        check(len(warnings) == 1, f"count {count}: warnings {warnings}")
+
+
+def level_without_packs(tmp):
+    # A controller and an enemy on one object: no pack, no packs' container.
+    # Creation fails with error lines through the failure boundary; the run
+    # goes on and ends normally.
+    scene = os.path.join(os.path.dirname(__file__), "..", "fixtures", "e2e", "run_without_packs.json")
+    p = subprocess.run([RAILSHOT, "--headless", "--scene", scene, "--frames", "3", "--data-dir",
+                        os.path.join(tmp, "data")], capture_output=True, text=True, timeout=60)
+    check(p.returncode == 0, f"exit status {p.returncode}: {p.stderr.strip()[-300:]}")
+    check("missing reference: the enemy pack container" in p.stderr, f"error lines: {p.stderr.strip()}")
+
+
 def debug_commands(tmp):
     data = os.path.join(tmp, "data")
 
@@ -195,7 +331,9 @@ def main():
         return 2
     RAILSHOT = os.path.abspath(sys.argv[1])
     failed = 0
-    for case in (game_flow, debug_commands):
+    cases = (game_flow, death_in_slow_motion, double_tap_next, relaunch_after_all_levels, stored_values_out_of_range,
+             level_without_packs, debug_commands)
+    for case in cases:
         with tempfile.TemporaryDirectory(prefix=f"railshot-{case.__name__}-") as tmp:
             try:
                 case(tmp)

@@ -256,6 +256,28 @@ TEST(Animator, ProceduralMotionMovesTheModelAndComesOff) {
          [](const Transform& m) {
              ExpectNear(m.localScale(), {1.5f, 1.5f, 1.5f}, 1e-4f);
          }},
+        // A panel arriving: from 0.8 of its size, most of the way by half time.
+        {"pop in starts small", ProceduralMotion::PopIn, 0.2f, 0.01f, false,
+         [](const Transform& m) {
+             ExpectNear(m.localScale(), Vec3(1, 1, 1) * (1 - 0.2f * 0.99f * 0.99f), 1e-4f);
+         }},
+        {"pop in eases out", ProceduralMotion::PopIn, 0.2f, 0.5f, false,
+         [](const Transform& m) {
+             ExpectNear(m.localScale(), {0.95f, 0.95f, 0.95f}, 1e-4f);
+         }},
+        {"pop in rests at full size", ProceduralMotion::PopIn, 0.2f, 1.5f, false,
+         [](const Transform& m) {
+             ExpectNear(m.localScale(), {1, 1, 1}, 1e-4f);
+         }},
+        // A panel leaving: slow at first, held at 0.8 once the state ends.
+        {"pop out eases in", ProceduralMotion::PopOut, 0.2f, 0.5f, false,
+         [](const Transform& m) {
+             ExpectNear(m.localScale(), {0.95f, 0.95f, 0.95f}, 1e-4f);
+         }},
+        {"pop out holds small", ProceduralMotion::PopOut, 0.2f, 1.5f, false,
+         [](const Transform& m) {
+             ExpectNear(m.localScale(), {0.8f, 0.8f, 0.8f}, 1e-4f);
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -33,8 +33,9 @@ json Button(const std::string& name) {
 }  // namespace
 
 FlowWorld::FlowWorld(std::vector<std::vector<std::string>> packs, std::vector<Trigger> triggers,
-                     json runFields, int levelCount) {
+                     json runFields, int levelCount, json stored) {
     rs::PlayerPrefs::OpenInMemory();
+    for (auto& [k, v] : stored.items()) rs::PlayerPrefs::SetInt(k, v.get<int>());
     rs::Time::SetTimeScale(1);
     Calls().clear();
     RecMoneyFlight::pending = nullptr;

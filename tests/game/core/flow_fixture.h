@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/testing/harness.h"
+#include "engine/core/trace.h"
 #include "engine/io/player_prefs.h"
 #include "engine/io/scene_loader.h"
 #include "game/core/canvas.h"
@@ -76,14 +77,16 @@ struct FlowWorld {
     rs::Harness h;
     rs::GameObject* world = nullptr;
 
-    // packs: enemy names per pack; triggers: [percent, call, pack name or ""].
+    // packs: enemy names per pack; triggers: [percent, call, pack name or ""];
+    // stored: settings stored before the world wakes ({"CurrentMoney": 37}).
     struct Trigger {
         float at;
         std::string call;
         std::string pack;
     };
     FlowWorld(std::vector<std::vector<std::string>> packs, std::vector<Trigger> triggers,
-              nlohmann::json runFields = {}, int levelCount = 2);
+              nlohmann::json runFields = {}, int levelCount = 2,
+              nlohmann::json stored = nlohmann::json::object());
 
     rs::Scene& scene() { return h.scene(); }
     GameManager& run() { return *GameManager::Instance(); }
@@ -98,6 +101,22 @@ struct FlowWorld {
     LevelManagement* levels = nullptr;
 
     nlohmann::json levelJson;
+};
+
+// The progression reports sent while it lives: (status, level name).
+struct AnalyticsLog {
+    std::vector<std::pair<std::string, std::string>> events;
+    AnalyticsLog() {
+        rs::Trace::SetSink([this](std::string_view kind, nlohmann::json f) {
+            if (kind == "analytics") events.emplace_back(f.value("status", ""), f.value("name", ""));
+        });
+    }
+    ~AnalyticsLog() { rs::Trace::SetSink({}); }
+    int Count(const std::string& status) const {
+        int n = 0;
+        for (auto& e : events) n += e.first == status;
+        return n;
+    }
 };
 
 // A field of a component as its table writes it (private fields too).

@@ -37,12 +37,11 @@ void Kill(FlowWorld& w, const std::string& name) {
 }
 
 TEST(GameManagerTest, CreationStopsTheRideAndShowsTheMoney) {
-    PlayerPrefs::OpenInMemory();
-    FlowWorld w({{"E1"}}, {{0.9f, "WinAction", ""}});
+    FlowWorld w({{"E1"}}, {{0.9f, "WinAction", ""}}, {}, 2, {{"CurrentMoney", 37}});
     EXPECT_TRUE(w.h.log().Contains("DataGameMain Initialized"));
     EXPECT_EQ(w.follower().followSpeed, 0);
     EXPECT_EQ(FieldOf(w.run(), "_followSpeed"), 10);
-    EXPECT_EQ(w.text("World/Canvas/Money/Label"), "0");
+    EXPECT_EQ(w.text("World/Canvas/Money/Label"), "37");  // read from the stored settings
     EXPECT_EQ(w.run().Canvas.get(), &w.canvas());
     EXPECT_EQ(w.run().ReflectTime, 2.0f);
     EXPECT_EQ(w.run().FirstShootDelay, 1.0f);
@@ -153,6 +152,31 @@ TEST(GameManagerTest, CountTestNeverWinsAtTheLastSlot) {
     }
 }
 
+TEST(GameManagerTest, WinByCountDecidesOncePastTheLastSlot) {
+    // Every count test reads the current slot first, so with one trigger per
+    // pack the index never reaches the number of slots there and the two
+    // settings behave alike (above). They differ only when a pack trigger
+    // runs once more while a cleared stopping pack waits (a bound call or a
+    // trigger passed twice): the index then equals the number of slots, and
+    // at the end of the wait winByCount wins while its absence resumes.
+    for (bool winByCount : {true, false}) {
+        FlowWorld w({{"E1"}}, {{0.2f, "StartShooting", "Pack1"}}, {{"winByCount", winByCount}});
+        w.h.Step();
+        GameManager& run = w.run();
+        run.StartGame();
+        Transform& pack = *run.transform().parent()->Find("Packs/Pack1");
+        run.StartShooting(pack);
+        Kill(w, "E1");
+        run.StartShooting(pack);  // once more: index 1 of 1 slot
+        Calls().clear();
+        w.h.StepSeconds(1.1f);
+        EXPECT_EQ(Called("Player.OnWin"), winByCount) << winByCount;
+        EXPECT_EQ(w.follower().followSpeed, winByCount ? 0 : 10) << winByCount;
+        w.h.StepSeconds(4.0f);
+        EXPECT_EQ(w.state(), winByCount ? UIManager::State::Win : UIManager::State::Play) << winByCount;
+    }
+}
+
 TEST(GameManagerTest, WinShowsTheWinScreenFourSecondsLater) {
     FlowWorld w({{"E1"}}, {{0.5f, "WinAction", ""}});
     w.h.Step();
@@ -183,14 +207,15 @@ TEST(GameManagerTest, SlowMotionPacks) {
     EXPECT_EQ(Time::timeScale(), 0.5f);
     EXPECT_EQ(FieldOf(run, "enemiesCountInCurrentPack"), 2.0);
     EXPECT_EQ(w.follower().followSpeed, 10);  // the ride goes on
-    // A kill outside the current pack is not reported (the enemy checks
-    // that it belongs to the current pack): no counter moves.
+    // An enemy of another pack dies during this one (the enemy does not
+    // report it, as it is outside the current pack): this pack still needs
+    // both of its own kills, and the dead one is left out of its own pack's
+    // count further on.
     w.enemy("T1").Dead = true;
-    EXPECT_EQ(FieldOf(run, "deadEnemiesCountInCurrentPack"), 0.0);
-    EXPECT_EQ(run.EnemyKilled(), 0);
-    EXPECT_EQ(FieldOf(run, "slowMotionEnded"), false);
-    EXPECT_EQ(Time::timeScale(), 0.5f);
     Kill(w, "S1");
+    EXPECT_EQ(FieldOf(run, "deadEnemiesCountInCurrentPack"), 1.0);
+    EXPECT_EQ(FieldOf(run, "enemiesCountInCurrentPack"), 2.0);
+    EXPECT_EQ(FieldOf(run, "slowMotionEnded"), false);
     EXPECT_EQ(Time::timeScale(), 0.5f);
     Kill(w, "S2");
     EXPECT_EQ(Time::timeScale(), 1.0f);  // back to normal at the last kill
@@ -251,6 +276,65 @@ TEST(GameManagerTest, DeathFailsTheLevelAndHidesTheTouchArea) {
     EXPECT_EQ(w.follower().followSpeed, 0);
 }
 
+TEST(GameManagerTest, AFailIsFinal) {
+    // Death while the ride moves (slow motion), while a cleared pack waits
+    // to resume, and while the win screen waits: the follower stands still,
+    // nothing pending runs, no win follows, the time scale is 1.
+    enum class When { SlowMotion, ClearedPackWait, WinWait };
+    for (When when : {When::SlowMotion, When::ClearedPackWait, When::WinWait}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        FlowWorld w({{"S1", "S2"}, {"E1"}},
+                    {{0.2f, "SlowMotionShootingRight", "Pack1"}, {0.5f, "StartShooting", "Pack2"}});
+        w.h.Step();
+        GameManager& run = w.run();
+        run.StartGame();
+        Transform& level = *run.transform().parent();
+        run.SlowMotionShootingRight(*level.Find("Packs/Pack1"));
+        if (when != When::SlowMotion) {
+            run.StopSlowMotionShooting();
+            run.StartShooting(*level.Find("Packs/Pack2"));
+            Kill(w, "E1");  // the 1-s wait before the ride resumes starts
+        }
+        if (when == When::WinWait) run.WinAction();
+        if (when == When::SlowMotion)
+            EXPECT_EQ(w.follower().followSpeed, 10);  // the ride goes on in slow motion
+        else
+            EXPECT_GT(run.runningRoutines(), 0);  // a wait is pending
+        w.h.StepSeconds(0.3f);
+        run.OnGameOver();
+        EXPECT_EQ(run.runningRoutines(), 0);
+        EXPECT_EQ(w.follower().followSpeed, 0);
+        EXPECT_EQ(Time::timeScale(), 1.0f);
+        Calls().clear();
+        run.WinAction();  // a win trigger met after the death
+        w.h.StepSeconds(8.0f);
+        EXPECT_EQ(w.state(), UIManager::State::Failed);
+        EXPECT_FALSE(run.GameOver);
+        EXPECT_EQ(w.follower().followSpeed, 0);
+        EXPECT_EQ(Calls(), std::vector<std::string>{});
+    }
+}
+
+TEST(GameManagerTest, ABadLevelShapeFailsWithAnErrorLine) {
+    // An enemy that is not two levels under the level (no pack, no packs'
+    // container): creation fails through the failure boundary, whatever
+    // else failed before it.
+    for (const char* level : {R"({"name":"L","components":[{"type":"GameManager"},{"type":"Enemy"}]})",
+                              R"({"name":"L","components":[{"type":"GameManager"}],
+                                  "children":[{"name":"E","components":[{"type":"Enemy"}]}]})"}) {
+        SCOPED_TRACE(level);
+        Harness h;
+        json file = {{"format", "railshot-scene/1"}, {"root", json::parse(level)}};
+        h.scene().Attach(BuildTreeDetached(h.scene(), file, "bad-level"));
+        h.Step();
+        h.Step();
+        bool named = false;
+        for (const std::string& line : h.log().Lines(LogLevel::Error))
+            named = named || line.find("enemy pack container") != std::string::npos;
+        EXPECT_TRUE(named);
+    }
+}
+
 TEST(GameManagerTest, RewardArrivesAfterTheLevelWasReplaced) {
     FlowWorld w({{"E1"}}, {{0.2f, "StartShooting", "Pack1"}});
     w.h.Step();
@@ -275,9 +359,8 @@ TEST(GameManagerTest, NewLevelStartsAtNormalTimeScale) {
     GameManager& run = w.run();
     run.StartGame();
     run.SlowMotionShootingRight(*run.transform().parent()->Find("Packs/Pack1"));
-    run.OnGameOver();  // death in slow motion
     EXPECT_EQ(Time::timeScale(), 0.5f);
-    w.SpawnLevel();
+    w.SpawnLevel();  // replaced in the middle of slow motion
     EXPECT_EQ(Time::timeScale(), 1.0f);
 }
 

@@ -38,8 +38,10 @@ struct Catalogue {
     std::vector<GameObject*> prefabs;
     LevelManagement* levels = nullptr;
 
-    explicit Catalogue(int n, int completed = -1, int lastIndex = -1) {
-        PlayerPrefs::OpenInMemory();
+    // completed, lastIndex: stored first when not negative; freshPrefs false
+    // keeps the settings the test stored.
+    explicit Catalogue(int n, int completed = -1, int lastIndex = -1, bool freshPrefs = true) {
+        if (freshPrefs) PlayerPrefs::OpenInMemory();
         if (completed >= 0) PlayerPrefs::SetInt("CurrentLevelCount", completed);
         if (lastIndex >= 0) PlayerPrefs::SetInt("LastLevelIndex", lastIndex);
         GameObject& go = h.Create("LevelManagement");
@@ -116,6 +118,60 @@ TEST(LevelManagementTest, AfterAllLevelsReplaysRandomOthers) {
         EXPECT_EQ(static_cast<int>(seen.size()), k.n) << "n=" << k.n;
         EXPECT_EQ(PlayerPrefs::GetInt("CurrentLevelCount"), k.n + 40);
         EXPECT_EQ(c.levels->CurrentLevelCount(), k.n + 41);  // the number keeps rising
+    }
+}
+
+TEST(LevelManagementTest, RelaunchAfterAllLevelsNeverReplaysTheLastPlayed) {
+    // At creation the level played last before the relaunch is the stored
+    // "LastLevelIndex", not the editor value of CurrentLevelIndex.
+    for (int last : {0, 1, 2}) {
+        for (int trial = 0; trial < 20; ++trial) {
+            Catalogue c(3, /*completed*/ 7, last);
+            std::string spawned = c.Spawned();
+            EXPECT_NE(spawned, "L" + std::to_string(last) + "(Clone)") << "last " << last;
+            EXPECT_NE(c.levels->CurrentLevelIndex, last);
+        }
+    }
+}
+
+TEST(LevelManagementTest, StoredValuesOutsideTheGameAreReadSafely) {
+    // A negative count is read as no progress; a count past what the level
+    // numbers can show is clamped (it still means every level is done); a
+    // last index that is no level is ignored. Each with one warning.
+    struct Case {
+        int completed;
+        int lastIndex;
+        int count;          // CurrentLevelCount() seen
+        std::string level;  // spawned, "" when random
+        std::string warning;
+    };
+    const int kMax = 2147483647;
+    for (const Case& k :
+         std::vector<Case>{{-1, 0, 1, "L0(Clone)", "stored \"CurrentLevelCount\" -1 is negative; read as 0"},
+                           {kMax, 0, kMax - 1, "",
+                            "stored \"CurrentLevelCount\" 2147483647 is too large; read as 2147483645"},
+                           {1, -1, 2, "L1(Clone)", "stored \"LastLevelIndex\" -1 is not a level; ignored"},
+                           {1, 99, 2, "L1(Clone)", "stored \"LastLevelIndex\" 99 is not a level; ignored"}}) {
+        SCOPED_TRACE(std::to_string(k.completed) + " " + std::to_string(k.lastIndex));
+        Analytics a;
+        LogCapture log;
+        PlayerPrefs::OpenInMemory();
+        PlayerPrefs::SetInt("CurrentLevelCount", k.completed);
+        PlayerPrefs::SetInt("LastLevelIndex", k.lastIndex);
+        Catalogue c(3, -1, -1, /*freshPrefs*/ false);
+        std::string spawned = c.Spawned();
+        if (!k.level.empty()) {
+            EXPECT_EQ(spawned, k.level);
+        }
+        EXPECT_NE(spawned.find("(Clone)"), std::string::npos) << spawned;
+        EXPECT_EQ(c.levels->CurrentLevelCount(), k.count);
+        c.levels->SendStart();
+        EXPECT_EQ(a.events.back(), (std::pair<std::string, std::string>{"start", std::to_string(k.count)}));
+        EXPECT_EQ(log.Count(k.warning), 1) << k.warning;
+        // Progress past the top stays at the top; a valid count is kept as stored.
+        c.levels->NextLevel();
+        int stored = k.completed < 0 ? 1 : k.completed >= kMax - 2 ? kMax - 2 : k.completed + 1;
+        EXPECT_EQ(PlayerPrefs::GetInt("CurrentLevelCount"), stored);
     }
 }
 

@@ -24,6 +24,12 @@ void Click(FlowWorld& w, const std::string& path) {
     w.scene().FindByPath(path)->GetComponent<Button>()->onClick.Invoke();
 }
 
+// A press released over the button, as a finger gives it: nothing when the
+// button takes no press.
+void Tap(FlowWorld& w, const std::string& path) {
+    w.scene().FindByPath(path)->GetComponent<Button>()->Click();
+}
+
 // Start, win, wait for the win screen.
 void PlayAndWin(FlowWorld& w) {
     Click(w, "World/UI/Menu/ButtonStart");
@@ -57,11 +63,106 @@ TEST(ScreensTest, FailAtLevelTwoThenRestart) {
     EXPECT_EQ(w.state(), UIManager::State::Failed);
     EXPECT_EQ(w.text("World/UI/Failed/Title"), "Level 2");
     int index = w.levels->CurrentLevelIndex;
+    Ref<GameManager> failedRun(&w.run());
+    AnalyticsLog a;
     Click(w, "World/UI/Failed/ButtonRestart");
     EXPECT_EQ(w.state(), UIManager::State::MainMenu);
     EXPECT_EQ(w.text("World/UI/Menu/Header"), "Level 3");
+    EXPECT_EQ(a.events, (std::vector<std::pair<std::string, std::string>>{{"fail", "2"}}));
+    w.h.Step();
+    // A fresh copy of the same level replaced the failed one.
+    EXPECT_FALSE(failedRun);
+    ASSERT_EQ(w.levels->transform().childCount(), 1);
+    EXPECT_EQ(&w.run().transform().parent()->parent()->gameObject(), &w.levels->gameObject());
+    EXPECT_EQ(w.state(), UIManager::State::MainMenu);
     EXPECT_EQ(w.levels->CurrentLevelIndex, index);  // the same level again
     EXPECT_EQ(PlayerPrefs::GetInt("CurrentLevelCount"), 1);
+}
+
+TEST(ScreensTest, DoubleTapsActOnce) {
+    // Start, Next and Restart lie on the same spot; a second tap, one frame
+    // or half a second later, meets the closing screen and does nothing.
+    enum class Button { Start, Next, Restart };
+    for (Button button : {Button::Start, Button::Next, Button::Restart}) {
+        for (float gap : {1 / 60.0f, 0.5f}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(button)) + " gap " + std::to_string(gap));
+            FlowWorld w = WinLevel();
+            w.h.Step();
+            std::string path = "World/UI/Menu/ButtonStart";
+            if (button == Button::Next) {
+                PlayAndWin(w);
+                path = "World/UI/Win/ButtonNext";
+            } else if (button == Button::Restart) {
+                Tap(w, "World/UI/Menu/ButtonStart");
+                w.h.StepSeconds(1.1f);
+                w.run().OnGameOver();
+                path = "World/UI/Failed/ButtonRestart";
+            }
+            AnalyticsLog a;
+            Tap(w, path);
+            w.h.StepSeconds(gap);
+            Ref<GameManager> afterFirst(&w.run());
+            Tap(w, path);
+            w.h.StepSeconds(1.1f);
+            switch (button) {
+                case Button::Start:
+                    EXPECT_EQ(a.events, (std::vector<std::pair<std::string, std::string>>{{"start", "1"}}));
+                    EXPECT_EQ(w.state(), UIManager::State::Play);
+                    break;
+                case Button::Next:
+                    EXPECT_EQ(a.events,
+                              (std::vector<std::pair<std::string, std::string>>{{"complete", "1"}}));
+                    EXPECT_EQ(PlayerPrefs::GetInt("CurrentLevelCount"), 1);
+                    EXPECT_EQ(w.levels->CurrentLevelIndex, 1);  // level 2 is played next
+                    EXPECT_EQ(w.state(), UIManager::State::MainMenu);
+                    break;
+                case Button::Restart:
+                    EXPECT_EQ(a.events, (std::vector<std::pair<std::string, std::string>>{{"fail", "1"}}));
+                    EXPECT_EQ(w.state(), UIManager::State::MainMenu);
+                    break;
+            }
+            EXPECT_TRUE(afterFirst);  // the level spawned by the first tap is still the one
+        }
+    }
+}
+
+TEST(ScreensTest, EachButtonActsOncePerShowing) {
+    // Even a click that reaches the handlers twice (a closing panel's
+    // button lock aside) acts once; the next showing takes it again.
+    FlowWorld w = WinLevel();
+    w.h.Step();
+    AnalyticsLog a;
+    Click(w, "World/UI/Menu/ButtonStart");
+    Click(w, "World/UI/Menu/ButtonStart");
+    EXPECT_EQ(a.Count("start"), 1);
+    w.run().WinAction();
+    w.h.StepSeconds(4.1f);
+    Click(w, "World/UI/Win/ButtonNext");
+    Click(w, "World/UI/Win/ButtonNext");
+    EXPECT_EQ(a.Count("complete"), 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("CurrentLevelCount"), 1);
+    w.h.Step();
+    Tap(w, "World/UI/Menu/ButtonStart");  // the menu shown again takes its press again
+    EXPECT_EQ(a.Count("start"), 2);
+    w.run().OnGameOver();
+    Click(w, "World/UI/Failed/ButtonRestart");
+    Click(w, "World/UI/Failed/ButtonRestart");
+    EXPECT_EQ(a.Count("fail"), 1);
+}
+
+TEST(ScreensTest, ReopeningCancelsAPendingClose) {
+    FlowWorld w = WinLevel();
+    w.h.Step();
+    GameObject& start = *w.scene().FindByPath("World/UI/Menu/ButtonStart");
+    UIManager::Default()->CurState(UIManager::State::Play);
+    EXPECT_FALSE(start.GetComponent<rs::Button>()->interactable);  // closing: no press
+    w.h.StepSeconds(0.5f);
+    UIManager::Default()->CurState(UIManager::State::MainMenu);  // back before the close ends
+    w.h.StepSeconds(1.5f);
+    EXPECT_TRUE(start.activeSelf());
+    EXPECT_TRUE(w.scene().FindByPath("World/UI/Menu/Header")->activeSelf());
+    EXPECT_TRUE(start.GetComponent<rs::Button>()->interactable);
+    EXPECT_FALSE(w.scene().FindByPath("World/UI/Progress/Hud")->activeSelf());  // its own close ended
 }
 
 TEST(ScreensTest, WinScreenShowsStoredMoneyAndKills) {
@@ -108,10 +209,27 @@ TEST(ScreensTest, PanelsShowAtOnceAndHideAfterTheirClip) {
     EXPECT_TRUE(closing.GetCurrentAnimatorStateInfo(0).IsName("Panel Out"));
     ASSERT_EQ(closing.GetCurrentAnimatorClipInfoCount(0), 1);
     EXPECT_EQ(closing.GetCurrentAnimatorClipInfo(0)[0].clip, "Panel Out");
-    w.h.StepSeconds(0.9f);
+    // The clips move the panels: the opening one grows into place, the
+    // closing one shrinks away, over the clip's second.
+    Transform& progress = w.scene().FindByPath("World/UI/Progress")->transform();
+    Transform& menu = w.scene().FindByPath("World/UI/Menu")->transform();
+    w.h.Step();
+    EXPECT_LT(progress.localScale().x, 0.9f);
+    EXPECT_GT(menu.localScale().x, 0.99f);
+    w.h.StepSeconds(0.5f);
+    EXPECT_GT(progress.localScale().x, 0.95f);
+    EXPECT_LT(progress.localScale().x, 0.99f);
+    EXPECT_LT(menu.localScale().x, 0.98f);
+    w.h.StepSeconds(0.4f);
     EXPECT_TRUE(menuContent.activeSelf());
     w.h.StepSeconds(0.2f);
     EXPECT_FALSE(menuContent.activeSelf());
+    EXPECT_FLOAT_EQ(progress.localScale().x, 1.0f);
+    EXPECT_NEAR(menu.localScale().x, 0.88f, 1e-4f);
+    // Opened again, the menu starts over from small and comes to full size.
+    UIManager::Default()->CurState(UIManager::State::MainMenu);
+    w.h.StepSeconds(1.1f);
+    EXPECT_FLOAT_EQ(menu.localScale().x, 1.0f);
 }
 
 TEST(ScreensTest, ScoreAndLevelLabelsFollowTheHub) {
@@ -158,8 +276,13 @@ TEST(ScreensTest, FieldOfViewFitsTallScreens) {
         int w, h;
         float fov;
     };
-    for (Case c : std::vector<Case>{
-             {1080, 1920, 60}, {1080, 2340, 75}, {1080, 2160, 40}, {1000, 1700, 40}, {1000, 2200, 40}}) {
+    for (Case c : std::vector<Case>{{1080, 1920, 60},
+                                    {1080, 2340, 75},
+                                    {1080, 2160, 40},
+                                    {1000, 1700, 40},
+                                    {1000, 1800, 40},
+                                    {1000, 2100, 40},
+                                    {1000, 2200, 40}}) {
         Harness h;
         Screen::SetSize(c.w, c.h);
         Camera& cam = h.Create("Camera").AddComponent<Camera>();
