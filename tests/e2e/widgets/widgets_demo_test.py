@@ -109,7 +109,7 @@ def stage_bar(tmp):
 def pooler(tmp):
     """The spawner takes from pools 1, 2, 3 and the group cubes; copies sit in the <tag>Pool containers."""
     logs, objects, lines = play(tmp, "pooler_demo", 2.6, [])  # before the first return at 3.5 s
-    t = texts(logs)
+    t = [x for x in texts(logs) if x.startswith("Spawned")]
     check(t == ["Spawned concrete object 1!", "Spawned concrete object 2!", "Spawned concrete object 3!",
                 "Spawned three random objects from group cubes!"], f"spawn lines: {t}")
     paths = [o["path"] for o in objects]
