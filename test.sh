@@ -12,10 +12,13 @@ cd "$RAILSHOT_ROOT"
 "$RAILSHOT_ROOT/scripts/install-deps.sh" || rs_fail "installing dependencies"
 
 # Without a display, the whole ctest run goes under one Xvfb screen the size
-# of the game's portrait window.
+# of the game's portrait window. -noreset: by default an X server resets
+# whenever its last client disconnects and refuses connections meanwhile, so
+# with tests opening and closing windows in parallel a window could find no
+# display right after its test saw one.
 run_tests=()
 if [[ -z "${DISPLAY:-}" ]]; then
-    run_tests=(xvfb-run -a -s "-screen 0 540x960x24")
+    run_tests=(xvfb-run -a -s "-screen 0 540x960x24 -noreset")
 fi
 
 # Every test binary also runs whole, twice, in shuffled order; new seeds each

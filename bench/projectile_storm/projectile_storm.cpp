@@ -23,31 +23,35 @@
 // counts after a few hundred frames, so the counts check the whole chain
 // (generator, geometry, casts, arithmetic in binary32, without FMA).
 //
-// No physics step runs before or during the storm. Freshly placed, the boxes
+// By default each N runs twice over: with no physics step before or during
+// the storm, and after 10 settling frames. Freshly placed, the boxes
 // sit in Bullet's broadphase tree of moving objects with a few centimetres
 // of slack, as plain Bullet keeps static objects that never sleep; the
 // sub-simplex test's answers near box edges depend on which boxes the
 // broadphase lets through, so the reference counts need that state. In play
 // the physics steps soon move scenery to the tree of still objects:
 // --settle FRAMES steps the engine that many frames first, to time that
-// state (reference counts are then not checked).
+// state (reference counts are then not checked). The two figures should
+// match: the physics world rebuilds the tree of still objects when scenery
+// comes to rest in it.
 //
 // Run it: ./bench.sh (builds build/bench with -DRAILSHOT_BENCH=ON and runs
 // every benchmark), or directly:
 //   build/bench/bench/bench_projectile_storm [--mode engine|reference|both]
-//       [--n N]... [--runs K] [--settle FRAMES]
-// Defaults: both modes, N = 100, 1000, 5000, two runs each. Google
+//       [--n N]... [--runs K] [--settle FRAMES]...
+// Defaults: both modes, N = 100, 1000, 5000, two runs each, unsettled and
+// after 10 settling frames (--settle replaces these; 0 is unsettled). Google
 // Benchmark options (--benchmark_*), which ./bench.sh passes to every
 // benchmark, are ignored. Run on an idle machine; on shared machines runs
 // spread by 10-20%.
 //
 // Output, per run:
-//   railshot N=<n> frame_ms_mean=<x> frame_ms_median=<y> hits=<h>
+//   railshot N=<n> settle=<frames> frame_ms_mean=<x> frame_ms_median=<y> hits=<h>
 // (hits over all 660 frames and projectiles), then a line with the
 // projectiles outside the interior at the end, the reference values, the
 // fastest and slowest frame and the heap allocations (operator new and
 // malloc alike) during the measured frames, which must be 0; and per N a
-// line with the spread of the runs' means and medians.
+// line (per settling) with the spread of the runs' means and medians.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -345,10 +349,10 @@ const Reference& ReferenceFor(int n) {
 void Usage() {
     std::fprintf(stderr,
                  "usage: bench_projectile_storm [--mode engine|reference|both] [--n N]... [--runs K]\n"
-                 "                              [--settle FRAMES]\n"
+                 "                              [--settle FRAMES]...\n"
                  "  N is 100, 1000 or 5000 (others run without reference values)\n"
                  "  --settle: engine frames (with physics steps) before the storm; reference\n"
-                 "            counts are then not checked\n");
+                 "            counts are then not checked. Default: 0 and 10\n");
     std::exit(2);
 }
 
@@ -358,7 +362,7 @@ int main(int argc, char** argv) {
     std::vector<Mode> modes = {Mode::Engine, Mode::Reference};
     std::vector<int> counts;
     int runs = 2;
-    int settle = 0;
+    std::vector<int> settles;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -381,8 +385,9 @@ int main(int argc, char** argv) {
             if (n <= 0) Usage();
             counts.push_back(n);
         } else if (a == "--settle") {
-            settle = std::atoi(value().c_str());
+            int settle = std::atoi(value().c_str());
             if (settle < 0) Usage();
+            settles.push_back(settle);
         } else if (a == "--runs") {
             runs = std::atoi(value().c_str());
             if (runs <= 0) Usage();
@@ -391,46 +396,53 @@ int main(int argc, char** argv) {
         }
     }
     if (counts.empty()) counts.assign(kCounts.begin(), kCounts.end());
+    if (settles.empty()) settles = {0, 10};
+    std::string settleList;
+    for (int f : settles) settleList += (settleList.empty() ? "" : " and ") + std::to_string(f);
 
     CheckDraws();
     std::printf(
         "projectile storm: %d static boxes, %d warm-up + %d measured frames, %d run(s) per N, "
-        "%d settling frames%s\n",
-        static_cast<int>(kRoom.size()) + kObstacles, kWarmupFrames, kMeasuredFrames, runs, settle,
+        "%s settling frames%s\n",
+        static_cast<int>(kRoom.size()) + kObstacles, kWarmupFrames, kMeasuredFrames, runs, settleList.c_str(),
         kCountsMalloc ? "" : " (malloc not counted under AddressSanitizer)");
 
     bool mismatch = false, allocated = false;
     for (Mode mode : modes) {
         std::printf("mode=%s\n", mode == Mode::Engine ? "engine (precise ray tests, as the engine ships)"
                                                       : "reference (Bullet's default sub-simplex ray tests)");
-        for (int n : counts) {
-            const Reference& ref = ReferenceFor(n);
-            double meanLo = 1e300, meanHi = 0, medLo = 1e300, medHi = 0;
-            for (int k = 0; k < runs; ++k) {
-                RunResult r = Run(n, mode, settle);
-                std::printf("railshot N=%d frame_ms_mean=%.4f frame_ms_median=%.4f hits=%ld\n", n, r.meanMs,
-                            r.medianMs, r.hits);
-                std::printf(
-                    "  outside=%d reference_hits=%ld reference_outside=%d frame_ms_min=%.4f "
-                    "frame_ms_max=%.4f allocs_measured: new=%ld malloc=%ld (warm-up: new=%ld malloc=%ld)\n",
-                    r.outside, ref.hits, ref.outside, r.minMs, r.maxMs, r.measuredAllocs.news,
-                    r.measuredAllocs.mallocs, r.warmupAllocs.news, r.warmupAllocs.mallocs);
-                std::fflush(stdout);
-                if (mode == Mode::Reference && settle == 0 && ref.hits >= 0 &&
-                    (r.hits != ref.hits || r.outside != ref.outside))
-                    mismatch = true;
-                if (r.measuredAllocs.news != 0 || r.measuredAllocs.mallocs != 0) allocated = true;
-                meanLo = std::min(meanLo, r.meanMs);
-                meanHi = std::max(meanHi, r.meanMs);
-                medLo = std::min(medLo, r.medianMs);
-                medHi = std::max(medHi, r.medianMs);
+        for (int settle : settles) {
+            for (int n : counts) {
+                const Reference& ref = ReferenceFor(n);
+                double meanLo = 1e300, meanHi = 0, medLo = 1e300, medHi = 0;
+                for (int k = 0; k < runs; ++k) {
+                    RunResult r = Run(n, mode, settle);
+                    std::printf("railshot N=%d settle=%d frame_ms_mean=%.4f frame_ms_median=%.4f hits=%ld\n",
+                                n, settle, r.meanMs, r.medianMs, r.hits);
+                    std::printf(
+                        "  outside=%d reference_hits=%ld reference_outside=%d frame_ms_min=%.4f "
+                        "frame_ms_max=%.4f allocs_measured: new=%ld malloc=%ld (warm-up: new=%ld "
+                        "malloc=%ld)\n",
+                        r.outside, ref.hits, ref.outside, r.minMs, r.maxMs, r.measuredAllocs.news,
+                        r.measuredAllocs.mallocs, r.warmupAllocs.news, r.warmupAllocs.mallocs);
+                    std::fflush(stdout);
+                    if (mode == Mode::Reference && settle == 0 && ref.hits >= 0 &&
+                        (r.hits != ref.hits || r.outside != ref.outside))
+                        mismatch = true;
+                    if (r.measuredAllocs.news != 0 || r.measuredAllocs.mallocs != 0) allocated = true;
+                    meanLo = std::min(meanLo, r.meanMs);
+                    meanHi = std::max(meanHi, r.meanMs);
+                    medLo = std::min(medLo, r.medianMs);
+                    medHi = std::max(medHi, r.medianMs);
+                }
+                if (runs > 1)
+                    std::printf(
+                        "  N=%d settle=%d spread over %d runs: mean %.4f..%.4f ms (%.1f%%), median "
+                        "%.4f..%.4f ms "
+                        "(%.1f%%)\n",
+                        n, settle, runs, meanLo, meanHi, 100 * (meanHi - meanLo) / meanLo, medLo, medHi,
+                        100 * (medHi - medLo) / medLo);
             }
-            if (runs > 1)
-                std::printf(
-                    "  N=%d spread over %d runs: mean %.4f..%.4f ms (%.1f%%), median %.4f..%.4f ms "
-                    "(%.1f%%)\n",
-                    n, runs, meanLo, meanHi, 100 * (meanHi - meanLo) / meanLo, medLo, medHi,
-                    100 * (medHi - medLo) / medLo);
         }
     }
     if (mismatch) Fail("reference mode: hits or outside counts differ from plain Bullet's");

@@ -2,9 +2,38 @@
 #include "engine/anim/animator_controller.h"
 
 #include "engine/core/log.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_json.h"
 
 namespace rs {
+
+const ValueKind& ValueTraits<AnimatorState>::Kind() {
+    static const ValueKind k = [] {
+        ValueKind v;
+        v.tag = ValueKind::Tag::Custom;
+        v.typeName = "AnimatorState";
+        v.describe = [] {
+            Json j = detail::DescribeRecord(*RecordKey<AnimatorState>::info);
+            j["or"] = "a state name";
+            return j;
+        };
+        v.save = [](const void* p, SaveContext& ctx) {
+            return detail::SaveRecordFields(*RecordKey<AnimatorState>::info, p, ctx);
+        };
+        v.load = [](void* p, const Json& j, LoadContext& ctx) {
+            AnimatorState& state = *static_cast<AnimatorState*>(p);
+            if (j.is_string()) {
+                state = AnimatorState{};
+                state.name = j.get<std::string>();
+                state.clips = {state.name};
+                return;
+            }
+            detail::LoadRecordFields(*RecordKey<AnimatorState>::info, p, j, ctx);
+            if (j.is_object() && !j.contains("clips")) state.clips = {state.name};
+        };
+        return v;
+    }();
+    return k;
+}
 
 RS_ENUM(ProceduralMotion, "ProceduralMotion", {"None", 0}, {"Sway", 1}, {"Bob", 2}, {"Recoil", 3},
         {"Fall", 4}, {"ScalePulse", 5}, {"PopIn", 6}, {"PopOut", 7});

@@ -134,26 +134,8 @@ private:
 // plays one clip named like the state. Declared here so that every use of
 // the field table sees it.
 template <>
-struct ValueTraits<AnimatorState> {
-    static const TypeInfo& Info() { return *RecordKey<AnimatorState>::info; }
-    static Json Describe() {
-        Json fields = Json::array();
-        for (auto& f : Info().fields()) fields.push_back({{"name", f.name}, {"type", f.describe()}});
-        return {{"type", "record"}, {"record", "AnimatorState"}, {"fields", fields}, {"or", "a state name"}};
-    }
-    static Json Save(const AnimatorState& v, SaveContext& ctx) {
-        return detail::SaveRecordFields(Info(), &v, ctx);
-    }
-    static void Load(AnimatorState& v, const Json& j, LoadContext& ctx) {
-        if (j.is_string()) {
-            v = AnimatorState{};
-            v.name = j.get<std::string>();
-            v.clips = {v.name};
-            return;
-        }
-        detail::LoadRecordFields(Info(), &v, j, ctx);
-        if (j.is_object() && !j.contains("clips")) v.clips = {v.name};
-    }
+struct ValueTraits<AnimatorState> : ValueLoad<AnimatorState> {
+    static const ValueKind& Kind();  // animator_controller.cpp
     static void Visit(AnimatorState&, const RefVisitor&) {}
     static constexpr bool kHasRefs = false;
 };

@@ -7,6 +7,7 @@
 #include "engine/audio/private/openal_backend.h"
 #include "engine/camera/camera.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect_json.h"
 #include "engine/core/trace.h"
 #include "engine/core/transform.h"
 #include "engine/io/content.h"
@@ -165,6 +166,31 @@ void AudioSystem::Shutdown() {
 }
 
 AudioSystem& AudioSystem::Current() { return Engine::Get().System<AudioSystem>(); }
+
+const ValueKind& ValueTraits<Sound>::Kind() {
+    static const ValueKind k = [] {
+        ValueKind v;
+        v.tag = ValueKind::Tag::Custom;
+        v.typeName = "Sound";
+        v.describe = [] { return Json{{"type", "sound"}, {"format", "a name in content/sounds, or null"}}; };
+        v.save = [](const void* p, SaveContext&) {
+            const Sound& s = *static_cast<const Sound*>(p);
+            return s.empty() ? Json(nullptr) : Json(s.name());
+        };
+        v.load = [](void* p, const Json& j, LoadContext&) {
+            Sound& s = *static_cast<Sound*>(p);
+            if (j.is_null()) {
+                s = Sound();
+                return;
+            }
+            if (!j.is_string()) detail::TypeMismatch("a sound name", j);
+            s = Sound(j.get<std::string>());
+            if (!s.empty()) detail::LoadSoundField(s);
+        };
+        return v;
+    }();
+    return k;
+}
 
 namespace detail {
 void LoadSoundField(Sound& sound) {

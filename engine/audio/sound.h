@@ -39,19 +39,10 @@ namespace detail {
 void LoadSoundField(Sound& sound);
 }  // namespace detail
 
+// In files: the name as a text, or null for none (audio_system.cpp).
 template <>
-struct ValueTraits<Sound> {
-    static Json Describe() { return {{"type", "sound"}, {"format", "a name in content/sounds, or null"}}; }
-    static Json Save(const Sound& v, SaveContext&) { return v.empty() ? Json(nullptr) : Json(v.name()); }
-    static void Load(Sound& v, const Json& j, LoadContext&) {
-        if (j.is_null()) {
-            v = Sound();
-            return;
-        }
-        if (!j.is_string()) detail::TypeMismatch("a sound name", j);
-        v = Sound(j.get<std::string>());
-        if (!v.empty()) detail::LoadSoundField(v);
-    }
+struct ValueTraits<Sound> : ValueLoad<Sound> {
+    static const ValueKind& Kind();
     static constexpr bool kHasRefs = false;
 };
 

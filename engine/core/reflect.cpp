@@ -1,7 +1,10 @@
 // engine/core/reflect.cpp
+#include <cmath>
 #include "engine/core/reflect.h"
 
 #include <cstdio>
+
+#include "engine/core/reflect_json.h"
 
 namespace rs {
 
@@ -156,6 +159,11 @@ std::string JsonKind(const Json& j) {
         case Json::value_t::object: return "an object";
         default: return "something else";
     }
+}
+
+void CheckAtMost(const Json& j, double highest) {
+    if (j.is_number() && j.get<double>() > highest)
+        throw FieldError("at most " + std::to_string(static_cast<long long>(highest)) + " allowed, got " + j.dump());
 }
 
 void TypeMismatch(const char* expected, const Json& got) {
@@ -327,6 +335,258 @@ Color ColorFromJson(const Json& j) {
             if (s == n) return c;
     }
     TypeMismatch("a colour [r, g, b, a] or \"#RRGGBB(AA)\"", j);
+}
+
+namespace {
+
+const TypeInfo& RecordInfo(const ValueKind& k) {
+    if (!*k.recordInfo) throw FieldError("record type " + std::string(k.typeName) + " is not registered");
+    return **k.recordInfo;
+}
+
+const char* VecExpected(int n) {
+    return n == 2 ? "a list of 2 numbers" : n == 3 ? "a list of 3 numbers" : "a list of 4 numbers";
+}
+
+void LoadFloats(float* out, int n, const Json& j) {
+    if (!j.is_array() || j.size() != static_cast<size_t>(n)) TypeMismatch(VecExpected(n), j);
+    for (int i = 0; i < n; ++i) {
+        if (!j[static_cast<size_t>(i)].is_number()) TypeMismatch(VecExpected(n), j);
+        out[i] = j[static_cast<size_t>(i)].get<float>();
+    }
+}
+
+Json SaveFloats(const float* v, int n) {
+    Json a = Json::array();
+    for (int i = 0; i < n; ++i) a.push_back(v[i]);
+    return a;
+}
+
+long long EnumOne(const ValueKind& k, const Json& j) {
+    if (j.is_number_integer()) return j.get<long long>();
+    if (j.is_string()) {
+        for (auto& [n, x] : k.enumValues())
+            if (n == j.get<std::string>()) return x;
+        std::string names;
+        for (auto& [n, x] : k.enumValues()) names += (names.empty() ? "" : ", ") + n;
+        throw FieldError("unknown " + k.enumName() + " value \"" + j.get<std::string>() +
+                         "\" (expected one of: " + names + ")");
+    }
+    TypeMismatch("an enumeration name or number", j);
+}
+
+std::string RefTargetName(const ValueKind& k) {
+    switch (k.refTo) {
+        case ValueKind::RefTo::Object: return "GameObject";
+        case ValueKind::RefTo::Transform: return "Transform";
+        default: return NameOfComponentType(*k.componentInfo, k.typeName);
+    }
+}
+
+}  // namespace
+
+Json DescribeRecord(const TypeInfo& t) {
+    Json fields = Json::array();
+    for (auto& f : t.fields()) fields.push_back({{"name", f.name}, {"type", f.describe()}});
+    return {{"type", "record"}, {"record", t.name}, {"fields", fields}};
+}
+
+Json DescribeValue(const ValueKind& k) {
+    using Tag = ValueKind::Tag;
+    switch (k.tag) {
+        case Tag::Bool: return {{"type", "bool"}};
+        case Tag::Int: return {{"type", "int"}};
+        case Tag::Float: return {{"type", "float"}};
+        case Tag::String: return {{"type", "string"}};
+        case Tag::Enum: {
+            Json vals = Json::array();
+            for (auto& [n, v] : k.enumValues()) vals.push_back({{"name", n}, {"value", v}});
+            return {{"type", "enum"}, {"enum", k.enumName()}, {"values", vals}};
+        }
+        case Tag::Vec2: return {{"type", "vec2"}};
+        case Tag::Vec3: return {{"type", "vec3"}};
+        case Tag::Vec4: return {{"type", "vec4"}};
+        case Tag::Color: return {{"type", "color"}};
+        case Tag::Quat: return {{"type", "rotation"}, {"format", "Euler degrees [x, y, z]"}};
+        case Tag::Ref: return {{"type", "ref"}, {"to", RefTargetName(k)}};
+        case Tag::Asset: return {{"type", "asset"}, {"to", std::string(k.typeName)}};
+        case Tag::Calls:
+            return {{"type", "calls"}, {"format", "[{\"target\": {\"ref\": path}, \"call\": name, \"arg\": value}]"}};
+        case Tag::List: return {{"type", "list"}, {"of", DescribeValue(*k.element)}};
+        case Tag::Record: return DescribeRecord(RecordInfo(k));
+        case Tag::Custom: return k.describe();
+    }
+    return nullptr;
+}
+
+Json SaveValue(const ValueKind& k, const void* p, SaveContext& ctx) {
+    using Tag = ValueKind::Tag;
+    switch (k.tag) {
+        case Tag::Bool: return *static_cast<const bool*>(p);
+        case Tag::Int:
+            if (k.isUnsigned) return static_cast<unsigned long long>(k.getInt(p));
+            return k.getInt(p);
+        case Tag::Float: return k.getFloat(p);
+        case Tag::String: return *static_cast<const std::string*>(p);
+        case Tag::Enum: {
+            long long raw = k.getInt(p);
+            for (auto& [n, x] : k.enumValues())
+                if (x == raw) return n;
+            return raw;
+        }
+        case Tag::Vec2: return SaveFloats(&static_cast<const Vec2*>(p)->x, 2);
+        case Tag::Vec3: return SaveFloats(&static_cast<const Vec3*>(p)->x, 3);
+        case Tag::Vec4: return SaveFloats(&static_cast<const Vec4*>(p)->x, 4);
+        case Tag::Color: return ColorToJson(*static_cast<const Color*>(p));
+        case Tag::Quat: {
+            Vec3 e = EulerAngles(*static_cast<const Quat*>(p));
+            return Json::array({e.x, e.y, e.z});
+        }
+        case Tag::Ref: {
+            GameObject* go = k.refGet(p);
+            if (!go) return nullptr;
+            return ctx.RefJson(go);
+        }
+        case Tag::Asset: {
+            const Asset* a = k.assetGet(p);
+            if (!a) return nullptr;
+            return {{"asset", a->assetName()}};
+        }
+        case Tag::Calls: return BoundCallsToJson(*static_cast<const BoundCalls*>(p), ctx);
+        case Tag::List: {
+            Json a = Json::array();
+            size_t n = k.listSize(p);
+            for (size_t i = 0; i < n; ++i) {
+                if (k.flagAt) a.push_back(k.flagAt(p, i));
+                else a.push_back(SaveValue(*k.element, k.listAt(const_cast<void*>(p), i), ctx));
+            }
+            return a;
+        }
+        case Tag::Record: return SaveRecordFields(RecordInfo(k), p, ctx);
+        case Tag::Custom: return k.save(p, ctx);
+    }
+    return nullptr;
+}
+
+void LoadValue(const ValueKind& k, void* p, const Json& j, LoadContext& ctx) {
+    using Tag = ValueKind::Tag;
+    switch (k.tag) {
+        case Tag::Bool: {
+            bool& v = *static_cast<bool*>(p);
+            if (j.is_boolean()) v = j.get<bool>();
+            else if (j.is_number_integer()) v = j.get<long long>() != 0;
+            else TypeMismatch("a flag", j);
+            return;
+        }
+        case Tag::Int: {
+            if (!j.is_number()) TypeMismatch("a whole number", j);
+            // A whole number the field cannot hold is refused, never wrapped.
+            double d = j.get<double>();
+            if (!(d >= k.intLo && d < k.intAbove && d == std::trunc(d))) {
+                if (d == std::trunc(d)) TypeMismatch("a whole number that fits the field", j);
+                TypeMismatch("a whole number", j);
+            }
+            if (j.is_number_unsigned()) k.setInt(p, static_cast<long long>(j.get<unsigned long long>()));
+            else if (j.is_number_integer()) k.setInt(p, j.get<long long>());
+            else k.setInt(p, static_cast<long long>(d));
+            return;
+        }
+        case Tag::Float:
+            if (j.is_number()) k.setFloat(p, j.get<double>());
+            else TypeMismatch("a number", j);
+            return;
+        case Tag::String:
+            if (j.is_string()) *static_cast<std::string*>(p) = j.get<std::string>();
+            else TypeMismatch("a text", j);
+            return;
+        case Tag::Enum:
+            if (j.is_array()) {  // flags: names or numbers or-ed together
+                long long acc = 0;
+                for (auto& x : j) acc |= EnumOne(k, x);
+                k.setInt(p, acc);
+            } else {
+                k.setInt(p, EnumOne(k, j));
+            }
+            return;
+        case Tag::Vec2: LoadFloats(&static_cast<Vec2*>(p)->x, 2, j); return;
+        case Tag::Vec3: LoadFloats(&static_cast<Vec3*>(p)->x, 3, j); return;
+        case Tag::Vec4: LoadFloats(&static_cast<Vec4*>(p)->x, 4, j); return;
+        case Tag::Color: *static_cast<Color*>(p) = ColorFromJson(j); return;
+        case Tag::Quat: {
+            Vec3 e;
+            LoadFloats(&e.x, 3, j);
+            *static_cast<Quat*>(p) = Euler(e);
+            return;
+        }
+        case Tag::Ref: {
+            if (j.is_null()) {
+                k.refSet(p, nullptr);
+                return;
+            }
+            GameObject* go = ResolveRefJson(j, ctx);
+            if (!k.refSet(p, go))
+                throw FieldError("object '" + go->Path() + "' has no " + RefTargetName(k) + " component");
+            return;
+        }
+        case Tag::Asset: {
+            if (j.is_null()) {
+                k.assetSet(p, nullptr);
+                return;
+            }
+            if (!j.is_object() || !j.contains("asset") || !j["asset"].is_string())
+                TypeMismatch("{\"asset\": name}", j);
+            auto any = ctx.LoadAsset(j["asset"].get<std::string>());
+            // A missing asset reads as another type's, as before: not this type.
+            if (!any || !k.assetSet(p, any))
+                throw FieldError("asset \"" + j["asset"].get<std::string>() + "\" is not a " + std::string(k.typeName));
+            return;
+        }
+        case Tag::Calls: BoundCallsFromJson(*static_cast<BoundCalls*>(p), j, ctx); return;
+        case Tag::List: {
+            if (!j.is_array()) TypeMismatch("a list", j);
+            std::unique_ptr<void, void (*)(void*)> out(k.listNew(j.size()), k.listFree);
+            for (size_t i = 0; i < j.size(); ++i) {
+                try {
+                    if (k.setFlagAt) {
+                        bool b = false;
+                        LoadValue(*k.element, &b, j[i], ctx);
+                        k.setFlagAt(out.get(), i, b);
+                    } else {
+                        LoadValue(*k.element, k.listAt(out.get(), i), j[i], ctx);
+                    }
+                } catch (const FieldError& e) {
+                    throw e.Prefixed(IndexTag(i));
+                }
+            }
+            k.listMove(p, out.get());
+            return;
+        }
+        case Tag::Record: LoadRecordFields(RecordInfo(k), p, j, ctx); return;
+        case Tag::Custom: k.load(p, j, ctx); return;
+    }
+}
+
+void BindMember(FieldDesc& f, const ValueKind& kind, std::function<void*(void*)> at) {
+    const ValueKind* k = &kind;
+    f.describe = [k] { return DescribeValue(*k); };
+    f.save = [k, at](const void* p, SaveContext& ctx) { return SaveValue(*k, at(const_cast<void*>(p)), ctx); };
+    f.load = [k, at](void* p, const Json& j, LoadContext& ctx) { LoadValue(*k, at(p), j, ctx); };
+}
+
+void BindProperty(FieldDesc& f, const ValueKind& kind, std::shared_ptr<void> (*makeValue)(),
+                  std::function<void(const void*, void*)> get, std::function<void(void*, const void*)> set) {
+    const ValueKind* k = &kind;
+    f.describe = [k] { return DescribeValue(*k); };
+    f.save = [k, makeValue, get](const void* p, SaveContext& ctx) {
+        std::shared_ptr<void> v = makeValue();
+        get(p, v.get());
+        return SaveValue(*k, v.get(), ctx);
+    };
+    f.load = [k, makeValue, set](void* p, const Json& j, LoadContext& ctx) {
+        std::shared_ptr<void> v = makeValue();
+        LoadValue(*k, v.get(), j, ctx);
+        set(p, v.get());
+    };
 }
 
 std::string NameOfComponentType(const TypeInfo* info, std::string_view fallback) {

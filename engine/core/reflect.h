@@ -32,15 +32,12 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "engine/core/json_fwd.h"
 #include "engine/core/asset.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 
 namespace rs {
-
-using Json = nlohmann::json;
 
 // A data error met while reading a field; `where` grows outward
 // ("Levels[1].LevelPrefab").
@@ -241,230 +238,273 @@ struct IsShared : std::false_type {};
 template <class T>
 struct IsShared<std::shared_ptr<T>> : std::true_type {};
 
-std::string JsonKind(const Json& j);
 std::string IndexTag(size_t i);  // "[i]"
-[[noreturn]] void TypeMismatch(const char* expected, const Json& got);
-Json SaveRecordFields(const TypeInfo& t, const void* p, SaveContext& ctx);
-void LoadRecordFields(const TypeInfo& t, void* p, const Json& j, LoadContext& ctx);
-GameObject* ResolveRefJson(const Json& j, LoadContext& ctx);
-Json BoundCallsToJson(const BoundCalls& c, SaveContext& ctx);
-void BoundCallsFromJson(BoundCalls& c, const Json& j, LoadContext& ctx);
-Json ColorToJson(const Color& c);
-Color ColorFromJson(const Json& j);
 std::string NameOfComponentType(const TypeInfo* info, std::string_view fallback);
 }  // namespace detail
 
-// How each value kind reads, writes, describes itself and shows its references.
+// What a value kind is to files, without any JSON: a tag and the few
+// functions that reach into the C++ value. The reading, writing and
+// describing live in reflect.cpp (see reflect_json.h), so declaring a
+// component and writing its table needs no JSON library.
+struct ValueKind {
+    enum class Tag : unsigned char {
+        Bool, Int, Float, String, Enum, Vec2, Vec3, Vec4, Color, Quat, Ref, Asset, Calls, List, Record, Custom
+    };
+    enum class RefTo : unsigned char { Object, Transform, Component };
+
+    Tag tag = Tag::Custom;
+    // Int and Enum: the value as a whole number; Float as a double.
+    bool isUnsigned = false;
+    double intLo = 0, intAbove = 0;  // Int: the whole numbers the field can hold
+    long long (*getInt)(const void*) = nullptr;
+    void (*setInt)(void*, long long) = nullptr;
+    double (*getFloat)(const void*) = nullptr;
+    void (*setFloat)(void*, double) = nullptr;
+    // Enum: its registered name and values.
+    std::string& (*enumName)() = nullptr;
+    std::vector<std::pair<std::string, long long>>& (*enumValues)() = nullptr;
+    // Ref, Asset and Record: the C++ type's name for messages.
+    std::string_view typeName;
+    // Ref: what it points at; the object it names (null when empty); set
+    // from an object (null clears), false when it lacks the component.
+    RefTo refTo = RefTo::Object;
+    const TypeInfo* const* componentInfo = nullptr;
+    GameObject* (*refGet)(const void*) = nullptr;
+    bool (*refSet)(void*, GameObject*) = nullptr;
+    // Asset: the asset held (or null); set, false when of another type.
+    const Asset* (*assetGet)(const void*) = nullptr;
+    bool (*assetSet)(void*, std::shared_ptr<Asset>) = nullptr;
+    // List: the element kind and the list's storage.
+    const ValueKind* element = nullptr;
+    size_t (*listSize)(const void*) = nullptr;
+    void* (*listNew)(size_t count) = nullptr;  // a list of `count` default elements
+    void (*listFree)(void*) = nullptr;
+    void (*listMove)(void* dst, void* src) = nullptr;
+    void* (*listAt)(void*, size_t) = nullptr;  // null for lists of flags
+    bool (*flagAt)(const void*, size_t) = nullptr;
+    void (*setFlagAt)(void*, size_t, bool) = nullptr;
+    // Record: the registered table (null until registered).
+    TypeInfo* const* recordInfo = nullptr;
+    // Custom: a kind with its own file form, written in a source file.
+    Json (*describe)() = nullptr;
+    Json (*save)(const void*, SaveContext&) = nullptr;
+    void (*load)(void*, const Json&, LoadContext&) = nullptr;
+};
+
+namespace detail {
+// Refuses a number file value above `highest` (reflect.cpp).
+void CheckAtMost(const Json& j, double highest);
+// Reads a value of that kind from a file value (reflect.cpp).
+void LoadValue(const ValueKind& kind, void* value, const Json& j, LoadContext& ctx);
+// Gives a field its describe, save and load functions: a member reached
+// through `at`, or a property read and written through a copy.
+void BindMember(FieldDesc& f, const ValueKind& kind, std::function<void*(void*)> at);
+void BindProperty(FieldDesc& f, const ValueKind& kind, std::shared_ptr<void> (*makeValue)(),
+                  std::function<void(const void* object, void* value)> get,
+                  std::function<void(void* object, const void* value)> set);
+
+template <class T>
+ValueKind PlainKind(ValueKind::Tag tag) {
+    ValueKind k;
+    k.tag = tag;
+    return k;
+}
+}  // namespace detail
+
+// How each value kind is known to files (Kind) and shows its references
+// (Visit). Load reads one value, for code that holds a file value.
+template <class V>
+struct ValueLoad {
+    static void Load(V& v, const Json& j, LoadContext& ctx);
+};
 template <class V, class Enable = void>
 struct ValueTraits;
 
 template <>
-struct ValueTraits<bool> {
-    static Json Describe() { return {{"type", "bool"}}; }
-    static Json Save(const bool& v, SaveContext&) { return v; }
-    static void Load(bool& v, const Json& j, LoadContext&) {
-        if (j.is_boolean()) v = j.get<bool>();
-        else if (j.is_number_integer()) v = j.get<long long>() != 0;
-        else detail::TypeMismatch("a flag", j);
+struct ValueTraits<bool> : ValueLoad<bool> {
+    static const ValueKind& Kind() {
+        static const ValueKind k = detail::PlainKind<bool>(ValueKind::Tag::Bool);
+        return k;
     }
     static constexpr bool kHasRefs = false;
 };
 
 template <class I>
-struct ValueTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
-    static Json Describe() { return {{"type", "int"}}; }
-    static Json Save(const I& v, SaveContext&) { return v; }
-    static void Load(I& v, const Json& j, LoadContext&) {
-        // A whole number the field cannot hold is refused, never wrapped.
-        constexpr double lo = static_cast<double>(std::numeric_limits<I>::min());
-        constexpr double above = static_cast<double>(std::numeric_limits<I>::max() / 2 + 1) * 2.0;
-        double d = j.is_number() ? j.get<double>() : 0;
-        if (j.is_number() && !(d >= lo && d < above && d == std::trunc(d))) {
-            if (d == std::trunc(d)) detail::TypeMismatch("a whole number that fits the field", j);
-            detail::TypeMismatch("a whole number", j);
-        }
-        if (j.is_number_unsigned()) v = static_cast<I>(j.get<unsigned long long>());
-        else if (j.is_number_integer()) v = static_cast<I>(j.get<long long>());
-        else if (j.is_number_float()) v = static_cast<I>(d);
-        else detail::TypeMismatch("a whole number", j);
+struct ValueTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> : ValueLoad<I> {
+    static const ValueKind& Kind() {
+        static const ValueKind k = [] {
+            ValueKind v;
+            v.tag = ValueKind::Tag::Int;
+            v.isUnsigned = std::is_unsigned_v<I>;
+            // The range a file value must fall in: [intLo, intAbove).
+            v.intLo = static_cast<double>(std::numeric_limits<I>::min());
+            v.intAbove = static_cast<double>(std::numeric_limits<I>::max() / 2 + 1) * 2.0;
+            v.getInt = [](const void* p) { return static_cast<long long>(*static_cast<const I*>(p)); };
+            v.setInt = [](void* p, long long x) { *static_cast<I*>(p) = static_cast<I>(x); };
+            return v;
+        }();
+        return k;
     }
     static constexpr bool kHasRefs = false;
 };
 
 template <class F>
-struct ValueTraits<F, std::enable_if_t<std::is_floating_point_v<F>>> {
-    static Json Describe() { return {{"type", "float"}}; }
-    static Json Save(const F& v, SaveContext&) { return v; }
-    static void Load(F& v, const Json& j, LoadContext&) {
-        if (j.is_number()) v = j.get<F>();
-        else detail::TypeMismatch("a number", j);
+struct ValueTraits<F, std::enable_if_t<std::is_floating_point_v<F>>> : ValueLoad<F> {
+    static const ValueKind& Kind() {
+        static const ValueKind k = [] {
+            ValueKind v;
+            v.tag = ValueKind::Tag::Float;
+            v.getFloat = [](const void* p) { return static_cast<double>(*static_cast<const F*>(p)); };
+            v.setFloat = [](void* p, double x) { *static_cast<F*>(p) = static_cast<F>(x); };
+            return v;
+        }();
+        return k;
     }
     static constexpr bool kHasRefs = false;
 };
 
 template <>
-struct ValueTraits<std::string> {
-    static Json Describe() { return {{"type", "string"}}; }
-    static Json Save(const std::string& v, SaveContext&) { return v; }
-    static void Load(std::string& v, const Json& j, LoadContext&) {
-        if (j.is_string()) v = j.get<std::string>();
-        else detail::TypeMismatch("a text", j);
+struct ValueTraits<std::string> : ValueLoad<std::string> {
+    static const ValueKind& Kind() {
+        static const ValueKind k = detail::PlainKind<std::string>(ValueKind::Tag::String);
+        return k;
     }
     static constexpr bool kHasRefs = false;
 };
 
 template <class E>
-struct ValueTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
-    static Json Describe() {
-        Json vals = Json::array();
-        for (auto& [n, v] : EnumInfo<E>::Values()) vals.push_back({{"name", n}, {"value", v}});
-        return {{"type", "enum"}, {"enum", EnumInfo<E>::Name()}, {"values", vals}};
-    }
-    static Json Save(const E& v, SaveContext&) {
-        auto raw = static_cast<long long>(v);
-        for (auto& [n, x] : EnumInfo<E>::Values())
-            if (x == raw) return n;
-        return raw;
-    }
-    static long long One(const Json& j) {
-        if (j.is_number_integer()) return j.get<long long>();
-        if (j.is_string()) {
-            for (auto& [n, x] : EnumInfo<E>::Values())
-                if (n == j.get<std::string>()) return x;
-            std::string names;
-            for (auto& [n, x] : EnumInfo<E>::Values()) names += (names.empty() ? "" : ", ") + n;
-            throw FieldError("unknown " + EnumInfo<E>::Name() + " value \"" + j.get<std::string>() +
-                             "\" (expected one of: " + names + ")");
-        }
-        detail::TypeMismatch("an enumeration name or number", j);
-    }
-    static void Load(E& v, const Json& j, LoadContext&) {
-        if (j.is_array()) {  // flags: names or numbers or-ed together
-            long long acc = 0;
-            for (auto& x : j) acc |= One(x);
-            v = static_cast<E>(acc);
-        } else {
-            v = static_cast<E>(One(j));
-        }
+struct ValueTraits<E, std::enable_if_t<std::is_enum_v<E>>> : ValueLoad<E> {
+    static const ValueKind& Kind() {
+        static const ValueKind k = [] {
+            ValueKind v;
+            v.tag = ValueKind::Tag::Enum;
+            v.getInt = [](const void* p) { return static_cast<long long>(*static_cast<const E*>(p)); };
+            v.setInt = [](void* p, long long x) { *static_cast<E*>(p) = static_cast<E>(x); };
+            v.enumName = &EnumInfo<E>::Name;
+            v.enumValues = &EnumInfo<E>::Values;
+            return v;
+        }();
+        return k;
     }
     static constexpr bool kHasRefs = false;
 };
 
-template <glm::length_t N>
-struct VecTraits {
-    using V = glm::vec<N, float, glm::defaultp>;
-    static Json Describe() { return {{"type", "vec" + std::to_string(N)}}; }
-    static Json Save(const V& v, SaveContext&) {
-        Json a = Json::array();
-        for (glm::length_t i = 0; i < N; ++i) a.push_back(v[i]);
-        return a;
+template <>
+struct ValueTraits<Vec2> : ValueLoad<Vec2> {
+    static const ValueKind& Kind() {
+        static const ValueKind k = detail::PlainKind<Vec2>(ValueKind::Tag::Vec2);
+        return k;
     }
-    static void Load(V& v, const Json& j, LoadContext&) {
-        if (!j.is_array() || j.size() != static_cast<size_t>(N)) detail::TypeMismatch(kExpected, j);
-        for (glm::length_t i = 0; i < N; ++i) {
-            if (!j[i].is_number()) detail::TypeMismatch(kExpected, j);
-            v[i] = j[i].get<float>();
-        }
-    }
-    static inline const char* kExpected = N == 2 ? "a list of 2 numbers" : N == 3 ? "a list of 3 numbers" : "a list of 4 numbers";
     static constexpr bool kHasRefs = false;
 };
 template <>
-struct ValueTraits<Vec2> : VecTraits<2> {};
+struct ValueTraits<Vec3> : ValueLoad<Vec3> {
+    static const ValueKind& Kind() {
+        static const ValueKind k = detail::PlainKind<Vec3>(ValueKind::Tag::Vec3);
+        return k;
+    }
+    static constexpr bool kHasRefs = false;
+};
 template <>
-struct ValueTraits<Vec3> : VecTraits<3> {};
-template <>
-struct ValueTraits<Vec4> : VecTraits<4> {};
-
-template <>
-struct ValueTraits<Color> {
-    static Json Describe() { return {{"type", "color"}}; }
-    static Json Save(const Color& v, SaveContext&) { return detail::ColorToJson(v); }
-    static void Load(Color& v, const Json& j, LoadContext&) { v = detail::ColorFromJson(j); }
+struct ValueTraits<Vec4> : ValueLoad<Vec4> {
+    static const ValueKind& Kind() {
+        static const ValueKind k = detail::PlainKind<Vec4>(ValueKind::Tag::Vec4);
+        return k;
+    }
     static constexpr bool kHasRefs = false;
 };
 
 template <>
-struct ValueTraits<Quat> {
-    static Json Describe() { return {{"type", "rotation"}, {"format", "Euler degrees [x, y, z]"}}; }
-    static Json Save(const Quat& v, SaveContext&) {
-        Vec3 e = EulerAngles(v);
-        return Json::array({e.x, e.y, e.z});
+struct ValueTraits<Color> : ValueLoad<Color> {
+    static const ValueKind& Kind() {
+        static const ValueKind k = detail::PlainKind<Color>(ValueKind::Tag::Color);
+        return k;
     }
-    static void Load(Quat& v, const Json& j, LoadContext& ctx) {
-        Vec3 e;
-        ValueTraits<Vec3>::Load(e, j, ctx);
-        v = Euler(e);
+    static constexpr bool kHasRefs = false;
+};
+
+// Euler degrees in files.
+template <>
+struct ValueTraits<Quat> : ValueLoad<Quat> {
+    static const ValueKind& Kind() {
+        static const ValueKind k = detail::PlainKind<Quat>(ValueKind::Tag::Quat);
+        return k;
     }
     static constexpr bool kHasRefs = false;
 };
 
 template <class T>
-struct ValueTraits<Ref<T>> {
-    static Json Describe() {
-        std::string to;
-        if constexpr (std::is_same_v<T, GameObject>) to = "GameObject";
-        else if constexpr (std::is_same_v<T, Transform>) to = "Transform";
-        else to = detail::NameOfComponentType(TypeKey<T>::info, TypeNameOf<T>());
-        return {{"type", "ref"}, {"to", to}};
-    }
-    static Json Save(const Ref<T>& v, SaveContext& ctx) {
-        T* p = v.get();
-        if (!p) return nullptr;
-        if constexpr (std::is_same_v<T, GameObject>) return ctx.RefJson(p);
-        else return ctx.RefJson(&p->gameObject());
-    }
-    static void Load(Ref<T>& v, const Json& j, LoadContext& ctx) {
-        if (j.is_null()) {
-            v = nullptr;
-            return;
-        }
-        GameObject* go = detail::ResolveRefJson(j, ctx);
-        if constexpr (std::is_same_v<T, GameObject>) {
-            v = go;
-        } else if constexpr (std::is_same_v<T, Transform>) {
-            v = &go->transform();
-        } else {
-            T* c = go->GetComponent<T>();
-            if (!c)
-                throw FieldError("object '" + go->Path() + "' has no " +
-                                 detail::NameOfComponentType(TypeKey<T>::info, TypeNameOf<T>()) + " component");
-            v = c;
-        }
+struct ValueTraits<Ref<T>> : ValueLoad<Ref<T>> {
+    static const ValueKind& Kind() {
+        static const ValueKind k = [] {
+            ValueKind v;
+            v.tag = ValueKind::Tag::Ref;
+            v.typeName = TypeNameOf<T>();
+            if constexpr (std::is_same_v<T, GameObject>) v.refTo = ValueKind::RefTo::Object;
+            else if constexpr (std::is_same_v<T, Transform>) v.refTo = ValueKind::RefTo::Transform;
+            else v.refTo = ValueKind::RefTo::Component;
+            v.componentInfo = &TypeKey<T>::info;
+            v.refGet = [](const void* p) -> GameObject* {
+                T* t = static_cast<const Ref<T>*>(p)->get();
+                if (!t) return nullptr;
+                if constexpr (std::is_same_v<T, GameObject>) return t;
+                else return &t->gameObject();
+            };
+            v.refSet = [](void* p, GameObject* go) {
+                Ref<T>& r = *static_cast<Ref<T>*>(p);
+                if (!go) {
+                    r = nullptr;
+                } else if constexpr (std::is_same_v<T, GameObject>) {
+                    r = go;
+                } else if constexpr (std::is_same_v<T, Transform>) {
+                    r = &go->transform();
+                } else {
+                    T* c = go->GetComponent<T>();
+                    if (!c) return false;
+                    r = c;
+                }
+                return true;
+            };
+            return v;
+        }();
+        return k;
     }
     static void Visit(Ref<T>& v, const RefVisitor& f) { f(v); }
     static constexpr bool kHasRefs = true;
 };
 
 template <class A>
-struct ValueTraits<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>>> {
-    static Json Describe() { return {{"type", "asset"}, {"to", std::string(TypeNameOf<A>())}}; }
-    static Json Save(const std::shared_ptr<A>& v, SaveContext&) {
-        if (!v) return nullptr;
-        return {{"asset", v->assetName()}};
-    }
-    static void Load(std::shared_ptr<A>& v, const Json& j, LoadContext& ctx) {
-        if (j.is_null()) {
-            v = nullptr;
-            return;
-        }
-        if (!j.is_object() || !j.contains("asset") || !j["asset"].is_string())
-            detail::TypeMismatch("{\"asset\": name}", j);
-        auto any = ctx.LoadAsset(j["asset"].get<std::string>());
-        auto typed = std::dynamic_pointer_cast<A>(any);
-        if (!typed)
-            throw FieldError("asset \"" + j["asset"].get<std::string>() + "\" is not a " +
-                             std::string(TypeNameOf<A>()));
-        v = typed;
+struct ValueTraits<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>>> : ValueLoad<std::shared_ptr<A>> {
+    static const ValueKind& Kind() {
+        static const ValueKind k = [] {
+            ValueKind v;
+            v.tag = ValueKind::Tag::Asset;
+            v.typeName = TypeNameOf<A>();
+            v.assetGet = [](const void* p) -> const Asset* { return static_cast<const std::shared_ptr<A>*>(p)->get(); };
+            v.assetSet = [](void* p, std::shared_ptr<Asset> any) {
+                auto& held = *static_cast<std::shared_ptr<A>*>(p);
+                if (!any) {
+                    held = nullptr;
+                    return true;
+                }
+                auto typed = std::dynamic_pointer_cast<A>(any);
+                if (!typed) return false;
+                held = std::move(typed);
+                return true;
+            };
+            return v;
+        }();
+        return k;
     }
     static constexpr bool kHasRefs = false;
 };
 
 template <>
-struct ValueTraits<BoundCalls> {
-    static Json Describe() { return {{"type", "calls"}, {"format", "[{\"target\": {\"ref\": path}, \"call\": name, \"arg\": value}]"}}; }
-    static Json Save(const BoundCalls& v, SaveContext& ctx) { return detail::BoundCallsToJson(v, ctx); }
-    static void Load(BoundCalls& v, const Json& j, LoadContext& ctx) { detail::BoundCallsFromJson(v, j, ctx); }
+struct ValueTraits<BoundCalls> : ValueLoad<BoundCalls> {
+    static const ValueKind& Kind() {
+        static const ValueKind k = detail::PlainKind<BoundCalls>(ValueKind::Tag::Calls);
+        return k;
+    }
     static void Visit(BoundCalls& v, const RefVisitor& f) {
         for (auto& c : v.calls) {
             f(c.target);
@@ -475,30 +515,26 @@ struct ValueTraits<BoundCalls> {
 };
 
 template <class T>
-struct ValueTraits<std::vector<T>> {
-    static Json Describe() { return {{"type", "list"}, {"of", ValueTraits<T>::Describe()}}; }
-    static Json Save(const std::vector<T>& v, SaveContext& ctx) {
-        Json a = Json::array();
-        for (auto& x : v) a.push_back(ValueTraits<T>::Save(x, ctx));
-        return a;
-    }
-    static void Load(std::vector<T>& v, const Json& j, LoadContext& ctx) {
-        if (!j.is_array()) detail::TypeMismatch("a list", j);
-        std::vector<T> out(j.size());
-        for (size_t i = 0; i < j.size(); ++i) {
-            try {
-                if constexpr (std::is_same_v<T, bool>) {
-                    bool b = false;
-                    ValueTraits<bool>::Load(b, j[i], ctx);
-                    out[i] = b;
-                } else {
-                    ValueTraits<T>::Load(out[i], j[i], ctx);
-                }
-            } catch (const FieldError& e) {
-                throw e.Prefixed(detail::IndexTag(i));
+struct ValueTraits<std::vector<T>> : ValueLoad<std::vector<T>> {
+    using List = std::vector<T>;
+    static const ValueKind& Kind() {
+        static const ValueKind k = [] {
+            ValueKind v;
+            v.tag = ValueKind::Tag::List;
+            v.element = &ValueTraits<T>::Kind();
+            v.listSize = [](const void* p) { return static_cast<const List*>(p)->size(); };
+            v.listNew = [](size_t n) -> void* { return new List(n); };
+            v.listFree = [](void* p) { delete static_cast<List*>(p); };
+            v.listMove = [](void* dst, void* src) { *static_cast<List*>(dst) = std::move(*static_cast<List*>(src)); };
+            if constexpr (std::is_same_v<T, bool>) {
+                v.flagAt = [](const void* p, size_t i) { return static_cast<bool>((*static_cast<const List*>(p))[i]); };
+                v.setFlagAt = [](void* p, size_t i, bool b) { (*static_cast<List*>(p))[i] = b; };
+            } else {
+                v.listAt = [](void* p, size_t i) -> void* { return &(*static_cast<List*>(p))[i]; };
             }
-        }
-        v = std::move(out);
+            return v;
+        }();
+        return k;
     }
     static void Visit(std::vector<T>& v, const RefVisitor& f) {
         if constexpr (ValueTraits<T>::kHasRefs)
@@ -513,25 +549,32 @@ struct ValueTraits<R, std::enable_if_t<std::is_class_v<R> && !detail::IsVector<R
                                        !detail::IsShared<R>::value && !std::is_same_v<R, std::string> &&
                                        !std::is_same_v<R, BoundCalls> && !std::is_same_v<R, Color> &&
                                        !std::is_same_v<R, Quat> && !std::is_same_v<R, Vec2> &&
-                                       !std::is_same_v<R, Vec3> && !std::is_same_v<R, Vec4>>> {
+                                       !std::is_same_v<R, Vec3> && !std::is_same_v<R, Vec4>>> : ValueLoad<R> {
     static const TypeInfo& Info() {
         if (!RecordKey<R>::info) throw FieldError("record type " + std::string(TypeNameOf<R>()) + " is not registered");
         return *RecordKey<R>::info;
     }
-    static Json Describe() {
-        const TypeInfo& t = Info();
-        Json fields = Json::array();
-        for (auto& f : t.fields()) fields.push_back({{"name", f.name}, {"type", f.describe()}});
-        return {{"type", "record"}, {"record", t.name}, {"fields", fields}};
+    static const ValueKind& Kind() {
+        static const ValueKind k = [] {
+            ValueKind v;
+            v.tag = ValueKind::Tag::Record;
+            v.typeName = TypeNameOf<R>();
+            v.recordInfo = &RecordKey<R>::info;
+            return v;
+        }();
+        return k;
     }
-    static Json Save(const R& v, SaveContext& ctx) { return detail::SaveRecordFields(Info(), &v, ctx); }
-    static void Load(R& v, const Json& j, LoadContext& ctx) { detail::LoadRecordFields(Info(), &v, j, ctx); }
     static void Visit(R& v, const RefVisitor& f) {
         for (auto& fd : Info().fields())
             if (fd.visitRefs) fd.visitRefs(&v, f);
     }
     static constexpr bool kHasRefs = true;  // decided per field at run time
 };
+
+template <class V>
+void ValueLoad<V>::Load(V& v, const Json& j, LoadContext& ctx) {
+    detail::LoadValue(ValueTraits<V>::Kind(), &v, j, ctx);
+}
 
 // Conversion of a bound argument to an operation's parameter type.
 template <class A>
@@ -592,13 +635,8 @@ public:
         static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>, "field of another class");
         FieldDesc f;
         f.name = name;
-        f.describe = [] { return ValueTraits<V>::Describe(); };
-        f.save = [member](const void* p, SaveContext& ctx) {
-            return ValueTraits<V>::Save(detail::FromVoid<T>(p)->*member, ctx);
-        };
-        f.load = [member](void* p, const Json& j, LoadContext& ctx) {
-            ValueTraits<V>::Load(detail::FromVoid<T>(p)->*member, j, ctx);
-        };
+        detail::BindMember(f, ValueTraits<V>::Kind(),
+                           [member](void* p) -> void* { return &(detail::FromVoid<T>(p)->*member); });
         f.copy = [member](void* dst, const void* src) {
             detail::FromVoid<T>(dst)->*member = detail::FromVoid<T>(src)->*member;
         };
@@ -623,16 +661,10 @@ public:
     TypeBuilder& property(const char* name, Get get, Set set) {
         FieldDesc f;
         f.name = name;
-        f.describe = [] { return ValueTraits<V>::Describe(); };
-        f.save = [get](const void* p, SaveContext& ctx) {
-            V v = get(*detail::FromVoid<T>(p));
-            return ValueTraits<V>::Save(v, ctx);
-        };
-        f.load = [set](void* p, const Json& j, LoadContext& ctx) {
-            V v{};
-            ValueTraits<V>::Load(v, j, ctx);
-            set(*detail::FromVoid<T>(p), v);
-        };
+        detail::BindProperty(
+            f, ValueTraits<V>::Kind(), [] { return std::static_pointer_cast<void>(std::make_shared<V>()); },
+            [get](const void* p, void* value) { *static_cast<V*>(value) = get(*detail::FromVoid<T>(p)); },
+            [set](void* p, const void* value) { set(*detail::FromVoid<T>(p), *static_cast<const V*>(value)); });
         f.copy = [get, set](void* dst, const void* src) { set(*detail::FromVoid<T>(dst), get(*detail::FromVoid<T>(src))); };
         if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>) {
             f.raiseTo = [get, set](void* p, double lowest) {
@@ -685,9 +717,7 @@ public:
         f.max = highest;
         auto load = f.load;
         f.load = [load, highest](void* p, const Json& j, LoadContext& ctx) {
-            if (j.is_number() && j.get<double>() > highest)
-                throw FieldError("at most " + std::to_string(static_cast<long long>(highest)) + " allowed, got " +
-                                 j.dump());
+            detail::CheckAtMost(j, highest);
             load(p, j, ctx);
         };
         return *this;

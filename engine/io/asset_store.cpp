@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_json.h"
 #include "engine/io/content.h"
 #include "engine/io/scene_loader.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/engine.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_json.h"
 #include "engine/io/object_builder.h"
 
 namespace rs {

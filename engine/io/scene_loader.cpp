@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "engine/core/log.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_json.h"
 #include "engine/io/asset_store.h"
 #include "engine/io/object_builder.h"
 

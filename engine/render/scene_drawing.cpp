@@ -37,12 +37,15 @@ Color Multiply(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a
 // sprite files, kept between frames.
 class SceneDrawer {
 public:
-    void DrawWorld(Renderer& r) {
+    void DrawWorld(Renderer& r, const CameraMatrices& camera) {
         items_.clear();
         if (UISystem* ui = Engine::Get().GetSystem<UISystem>()) ui->CollectDrawList(items_);
         DrawParticles(r);
         for (const UIDrawItem& item : items_)
             if (item.worldSpace && item.kind == UIDrawItem::Kind::Image) DrawImage(r, item);
+        // After every world image, so a canvas's labels sit on its images.
+        for (const UIDrawItem& item : items_)
+            if (item.worldSpace && item.kind == UIDrawItem::Kind::Text) DrawWorldLabel(r, camera, item);
     }
 
     void DrawScreen(Renderer& r) {
@@ -144,6 +147,53 @@ private:
         r.DrawText(text.text, Rect{bounds.x, bounds.y, bounds.width, bounds.height}, style);
     }
 
+    // A label of a world-space canvas: its rectangle's centre projected to
+    // the screen, drawn upright facing the camera, its font scaled by how
+    // many pixels the rectangle's world height covers at that distance (so
+    // the canvas's scale sets its size in metres). Nothing is drawn when the
+    // label is behind the camera.
+    void DrawWorldLabel(Renderer& r, const CameraMatrices& camera, const UIDrawItem& item) {
+        const Text& text = *item.text;
+        if (text.text.empty() || text.color.a <= 0) return;
+        const RectTransform& rt = *item.rect;
+        const ScreenRect local = rt.rect();
+        if (local.width <= 0 || local.height <= 0) return;
+        Vec3 c[4];  // bottom-left, top-left, top-right, bottom-right
+        rt.GetWorldCorners(c);
+        const float worldHeight = glm::length(c[1] - c[0]);
+        const float worldWidth = glm::length(c[3] - c[0]);
+        if (worldHeight <= 0 || worldWidth <= 0) return;
+        const Vec3 centre = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
+        // The camera's up axis in the world: the second row of the view
+        // rotation.
+        const Vec3 up = glm::normalize(Vec3(camera.view[0][1], camera.view[1][1], camera.view[2][1]));
+        Vec2 at, above;
+        if (!ToScreen(r, camera, centre, at) || !ToScreen(r, camera, centre + up * worldHeight, above)) return;
+        const float pixelHeight = glm::length(above - at);
+        const float scale = pixelHeight / local.height;
+        if (!(scale > 0)) return;
+        const float pixelWidth = worldWidth / worldHeight * pixelHeight;
+        TextStyle style;
+        style.size = float(text.fontSize) * scale;
+        style.color = text.color;
+        static constexpr TextAlign kAlign[3] = {TextAlign::Left, TextAlign::Center, TextAlign::Right};
+        static constexpr TextVAlign kVAlign[3] = {TextVAlign::Top, TextVAlign::Middle, TextVAlign::Bottom};
+        style.align = kAlign[HorizontalIndex(text.alignment)];
+        style.valign = kVAlign[VerticalIndex(text.alignment)];
+        style.richText = text.richText;
+        style.wrap = true;
+        r.DrawText(text.text, Rect{at.x - pixelWidth * 0.5f, at.y - pixelHeight * 0.5f, pixelWidth, pixelHeight}, style);
+    }
+
+    // Screen pixels (origin bottom-left) of a world point; false behind the
+    // camera.
+    static bool ToScreen(const Renderer& r, const CameraMatrices& camera, const Vec3& p, Vec2& out) {
+        const Vec4 clip = camera.projection * camera.view * Vec4(p, 1);
+        if (clip.w <= 1e-6f) return false;
+        out = {(clip.x / clip.w * 0.5f + 0.5f) * float(r.width()), (clip.y / clip.w * 0.5f + 0.5f) * float(r.height())};
+        return true;
+    }
+
     std::vector<UIDrawItem> items_;
     std::vector<Billboard> billboards_;
     std::unordered_map<std::string, TextureId> textures_;
@@ -155,7 +205,7 @@ void InstallSceneDrawing(RenderSystem& system) {
     system.SetCameraSource(MainCameraMatrices);
     auto drawer = std::make_shared<SceneDrawer>();
     system.AddPass(RenderSystem::Pass::World,
-                   [drawer](Renderer& r, const CameraMatrices&) { drawer->DrawWorld(r); });
+                   [drawer](Renderer& r, const CameraMatrices& camera) { drawer->DrawWorld(r, camera); });
     system.AddPass(RenderSystem::Pass::Screen,
                    [drawer](Renderer& r, const CameraMatrices&) { drawer->DrawScreen(r); });
 }

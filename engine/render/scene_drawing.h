@@ -7,8 +7,9 @@
 //   - the screen controls of the UISystem in their drawing order: images
 //     (sprite or plain colour, tint, fill, preserved aspect, rotation and
 //     scale of their rectangles) and text labels (size, alignment, colour,
-//     rich-text colour tags); controls of world-space canvases are drawn
-//     among the meshes, the others on top of everything.
+//     rich-text colour tags); images of world-space canvases are drawn
+//     among the meshes, their labels after them facing the camera and
+//     sized by the canvas's placement, the others on top of everything.
 // Sprite image files are read from the content folder once and kept.
 #pragma once
 

@@ -553,6 +553,26 @@ void World::WakeUp(Body* b) {
 
 bool World::Moving(const Body* b) const { return b->inWorld && !b->params.kinematic && b->rb->isActive(); }
 
+// Bullet's broadphase keeps two trees: objects that moved lately and still
+// ones. Each step it moves every object that has not moved for two steps
+// into the still tree, inserting them one at a time (newest first), and for
+// a while afterwards reinserts 1% of that tree's leaves per step. Built so
+// from a whole scene, the tree overlaps badly and stays so: the projectile
+// storm's casts cost about four times as much after ten steps as in the tree
+// the scenery was placed in. So the still tree is rebuilt top-down whenever
+// it has grown by a tenth since its last rebuild; a few objects coming to
+// rest are left to Bullet's insertion.
+void World::RebuildStillTreeIfGrown() {
+    btDbvt& still = broadphase_->m_sets[1];
+    if (still.m_leaves < stillLeavesAtRebuild_) stillLeavesAtRebuild_ = still.m_leaves;
+    if (still.m_leaves <= stillLeavesAtRebuild_ + stillLeavesAtRebuild_ / 10) return;
+    still.optimizeTopDown();
+    // Bullet's own improvement of the tree (reinserting leaves one by one)
+    // would only undo the rebuild: nothing is left for it to do.
+    broadphase_->m_fixedleft = 0;
+    stillLeavesAtRebuild_ = still.m_leaves;
+}
+
 void World::Step(float dt) {
     if (dt != stepDt_) {
         stepDt_ = dt;
@@ -561,6 +581,7 @@ void World::Step(float dt) {
     Flush();
     // One internal step of exactly dt: no sub-stepping, no interpolation.
     world_->stepSimulation(dt, 0);
+    RebuildStillTreeIfGrown();
 }
 
 }  // namespace rs::phys

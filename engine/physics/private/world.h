@@ -202,6 +202,7 @@ private:
     void RemoveStandalone(Collider* c);
     void DetachFromBody(Collider* c);
     void MarkDirty(Body* b);
+    void RebuildStillTreeIfGrown();
     void OverlapSphereImpl(const Vec3& centre, float radius, const Filter& filter,
                            bool (*out)(Collider*, void*), void* ctx);
 
@@ -221,6 +222,7 @@ private:
     Vec3 gravity_{0, -9.81f, 0};
     float stepDt_ = 0.02f;
     uint32_t stamp_ = 0;
+    int stillLeavesAtRebuild_ = 0;  // leaves of the broadphase's still tree at its last rebuild
 };
 
 template <class Out>

@@ -6,7 +6,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/anim/animator_controller.h"
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_json.h"
 #include "engine/core/testing/harness.h"
 
 using namespace rs;

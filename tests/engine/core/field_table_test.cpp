@@ -4,7 +4,7 @@
 // what files give, and bound calls invoke registered operations.
 #include <gtest/gtest.h>
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_json.h"
 #include "engine/core/testing/harness.h"
 
 using namespace rs;

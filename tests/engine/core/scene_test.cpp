@@ -46,6 +46,34 @@ TEST(Transforms, WorldValuesFollowTheParent) {
     ExpectVec(p.transform().TransformDirection(kForward), kRight);
 }
 
+// A world rotation set under a turned parent is the child's world rotation,
+// whatever the parent's turn. Turns about one axis commute and would hide a
+// product taken in the wrong order, so the parent is also tilted about X.
+TEST(Transforms, SetRotationUnderATurnedParent) {
+    struct Case {
+        const char* name;
+        Vec3 parent;  // Euler degrees
+        Vec3 world;
+    };
+    const Case cases[] = {
+        {"parent and child turned about Y", {0, 90, 0}, {0, 30, 0}},
+        {"parent tilted 90 about X, child turned about Y", {90, 0, 0}, {0, 30, 0}},
+        {"parent tilted 90 about X, child rolled about Z", {90, 0, 0}, {0, 0, 45}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        GameObject& p = h.Create("P");
+        p.transform().SetRotation(Euler(c.parent));
+        GameObject& child = h.Create("C", &p.transform());
+        Quat q = Euler(c.world);
+        child.transform().SetRotation(q);
+        ExpectVec(child.transform().forward(), q * kForward);
+        ExpectVec(child.transform().up(), q * kUp);
+        ExpectVec(p.transform().rotation() * child.transform().localRotation() * kForward, q * kForward);
+    }
+}
+
 TEST(Transforms, ReparentingKeepsWorldOrLocal) {
     Harness h;
     GameObject& a = h.Create("A");

@@ -66,15 +66,35 @@ TEST(DelayedActions, BelowOneMillisecondRunsInsideTheCall) {
     EXPECT_TRUE(ran);
 }
 
+// The due frame of a delayed action: real time counts, not game time, and an
+// action due exactly on a frame boundary runs in that frame. 0.1 s frames sum
+// past 1 s in floating point; 0.25 s frames land on it exactly.
 TEST(DelayedActions, CountRealTimeNotGameTime) {
-    Harness h(0.1f);
-    Time::SetTimeScale(0.5f);
-    int ran = 0;
-    h.engine().delayed().Run(1.0, [&] { ++ran; });
-    h.Step(9);
-    EXPECT_EQ(ran, 0);
-    h.Step(1);
-    EXPECT_EQ(ran, 1);
+    struct Case {
+        const char* name;
+        float frame;      // real seconds per frame
+        float timeScale;
+        int framesBefore;  // stepped before the action is asked for
+        double delay;
+        int runsAfter;     // frames after the ask in which it runs
+    };
+    const Case cases[] = {
+        {"half time scale, 0.1 s frames", 0.1f, 0.5f, 0, 1.0, 10},
+        {"due exactly on a boundary, 0.25 s frames", 0.25f, 1.0f, 0, 1.0, 4},
+        {"asked after some frames, due exactly on a boundary", 0.25f, 0.5f, 3, 0.5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(c.frame);
+        Time::SetTimeScale(c.timeScale);
+        h.Step(c.framesBefore);
+        int ran = 0;
+        h.engine().delayed().Run(c.delay, [&] { ++ran; });
+        h.Step(c.runsAfter - 1);
+        EXPECT_EQ(ran, 0);
+        h.Step(1);
+        EXPECT_EQ(ran, 1);
+    }
 }
 
 TEST(DelayedActions, AFailingActionIsLoggedAndOthersRun) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/reflect_json.h"
 #include "engine/core/testing/harness.h"
 #include "engine/path/path_follower.h"
 #include "engine/path/spline_path.h"

@@ -19,6 +19,8 @@ TEST_F(Bodies, ForceModesChangeVelocityAsTheyShould) {
         Vec3 value;
         Vec3 atOnce;     // velocity right after the call
         Vec3 afterStep;  // and after one step
+        bool relative = false;  // given in the body's own axes
+        Vec3 turn{};            // the body's rotation, Euler degrees
     } rows[] = {
         {"impulse: J / m at once", ForceMode::Impulse, 2, {4, 0, -2}, {2, 0, -1}, {2, 0, -1}},
         {"velocity change: at once, mass ignored",
@@ -34,11 +36,17 @@ TEST_F(Bodies, ForceModesChangeVelocityAsTheyShould) {
          {10, 0, 0},
          {0, 0, 0},
          {0.2f, 0, 0}},
+        // Turned 90 degrees about Y, the body's forward is the world's right.
+        {"relative impulse on a turned body", ForceMode::Impulse, 2, {0, 0, 4}, {2, 0, 0}, {2, 0, 0}, true, {0, 90, 0}},
+        {"relative force on a turned body", ForceMode::Force, 2, {0, 0, 10}, {0, 0, 0}, {0.1f, 0, 0}, true, {0, 90, 0}},
     };
     float x = 0;
     for (const Row& r : rows) {
-        Rigidbody& body = BodyOn(Ball(r.name, {x += 5, 0, 0}), r.mass);
-        body.AddForce(r.value, r.mode);
+        SphereCollider& ball = Ball(r.name, {x += 5, 0, 0});
+        ball.transform().SetRotation(Euler(r.turn));
+        Rigidbody& body = BodyOn(ball, r.mass);
+        if (r.relative) body.AddRelativeForce(r.value, r.mode);
+        else body.AddForce(r.value, r.mode);
         ExpectNear(body.velocity(), r.atOnce, 1e-5f, r.name);
         h.Step();
         ExpectNear(body.velocity(), r.afterStep, 1e-5f, r.name);
@@ -56,6 +64,12 @@ TEST_F(Bodies, TorqueModesSpinTheBody) {
     Rigidbody& change = BodyOn(Box("Change", {5, 0, 0}), 3);
     change.AddTorque({0, 0, 2}, ForceMode::VelocityChange);
     ExpectNear(change.angularVelocity(), {0, 0, 2}, 1e-3f);
+    // Turned 90 degrees about Y, the body's own X axis is the world's -Z.
+    BoxCollider& turnedBox = Box("Turned", {15, 0, 0});
+    turnedBox.transform().SetRotation(Euler(0, 90, 0));
+    Rigidbody& turned = BodyOn(turnedBox, 1);
+    turned.AddRelativeTorque({2, 0, 0}, ForceMode::VelocityChange);
+    ExpectNear(turned.angularVelocity(), {0, 0, -2}, 1e-3f);
     Rigidbody& force = BodyOn(Box("Force", {10, 0, 0}), 1);
     force.AddRelativeTorque({1, 0, 0});
     h.Step();

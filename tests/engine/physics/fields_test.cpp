@@ -1,7 +1,7 @@
 // tests/engine/physics/fields_test.cpp
 // The field tables that scene files use: the names of every physics
 // component's fields, and values read from JSON reaching the physics.
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_json.h"
 #include "tests/engine/physics/physics_fixture.h"
 
 namespace physics_test {

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_json.h"
 #include "engine/core/testing/harness.h"
 
 namespace rs {

@@ -2,7 +2,8 @@
 // A small scene drawn through InstallSceneDrawing: the main camera, a mesh,
 // screen controls (a filled image, a rotated image, a sprite from a file, a
 // label) over it, a world-space canvas image among the meshes and a
-// particle burst. Runs in an offscreen context (or a window under Xvfb).
+// particle burst, and labels of world-space canvases facing the camera and
+// sized by distance. Runs in an offscreen context (or a window under Xvfb).
 #include "engine/render/scene_drawing.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,67 @@ TEST_F(SceneDrawingTest, WorldCanvasAndParticlesAmongTheMeshes) {
     EXPECT_TRUE(Near(At(kW / 2 + barHalf / 2, barY), kRed));
     EXPECT_TRUE(Near(At(kW / 2, kH / 2 - Px(1.5f)), {255, 255, 0}));
     EXPECT_TRUE(Near(At(kW / 2 + Px(0.8f), kH / 2 - Px(1.5f)), kBlack));
+}
+
+// Bounds of the bright pixels in columns x0..x1 (rows over the whole height).
+struct Bright {
+    int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
+    int height() const { return maxY < 0 ? 0 : maxY - minY + 1; }
+    float centreX() const { return (minX + maxX) * 0.5f; }
+    float centreY() const { return (minY + maxY) * 0.5f; }
+};
+
+TEST_F(SceneDrawingTest, WorldCanvasLabelsFaceTheCameraAndShrinkWithDistance) {
+    // Two canvases of 100 x 40 units at 0.01 m a unit (1 m x 0.4 m), with one
+    // white label each: the near one 5 m from the camera, the far one 10 m
+    // and turned 60 degrees away, both 1.2 m (at 5 m) left and right of the
+    // centre on screen.
+    auto label = [&](const char* name, Vec3 position, float turn) {
+        GameObject& canvas = harness_->Create(name);
+        canvas.AddComponent<UICanvas>().renderMode = UICanvas::RenderMode::WorldSpace;
+        canvas.AddComponent<RectTransform>().SetSizeDelta({100, 40});
+        canvas.transform().SetPosition(position);
+        canvas.transform().SetRotation(Euler(0, turn, 0));
+        canvas.transform().SetLocalScale({0.01f, 0.01f, 0.01f});
+        GameObject& go = harness_->Create("Label", &canvas.transform());
+        RectTransform& r = go.AddComponent<RectTransform>();
+        r.SetAnchors({0, 0}, {1, 1});
+        r.SetSizeDelta({0, 0});
+        Text& t = go.AddComponent<Text>();
+        t.text = "HHH";
+        t.fontSize = 30;
+        t.color = {1, 1, 1, 1};
+        return &t;
+    };
+    label("Near", {-1.2f, 0, 0}, 0);
+    label("Far", {2.4f, 0, 5}, 60);
+    // Behind the camera: not drawn, and nothing fails.
+    label("Behind", {0, 0, -8}, 0);
+    Frame();
+    auto bright = [&](int x0, int x1) {
+        Bright b;
+        for (int y = 0; y < kH; ++y)
+            for (int x = x0; x < x1; ++x) {
+                Rgb p = At(x, y);
+                if (p.r > 128 && p.g > 128 && p.b > 128) {
+                    b.minX = std::min(b.minX, x), b.maxX = std::max(b.maxX, x);
+                    b.minY = std::min(b.minY, y), b.maxY = std::max(b.maxY, y);
+                }
+            }
+        return b;
+    };
+    const Bright near = bright(0, kW / 2), far = bright(kW / 2, kW);
+    ASSERT_GT(near.height(), 0) << "the near label is drawn";
+    ASSERT_GT(far.height(), 0) << "the far label is drawn";
+    // Centred where the canvases' centres project.
+    EXPECT_NEAR(near.centreX(), kW / 2 - Px(1.2f), 4);
+    EXPECT_NEAR(far.centreX(), kW / 2 + Px(1.2f), 4);
+    EXPECT_NEAR(near.centreY(), kH / 2, 4);
+    EXPECT_NEAR(far.centreY(), kH / 2, 4);
+    // Twice the distance, half the size (the far one upright although its
+    // canvas is turned away).
+    EXPECT_NEAR(double(far.height()) / near.height(), 0.5, 0.12);
+    EXPECT_LT(near.height(), Px(0.4f) + 2);  // inside its 0.4 m rectangle
 }
 
 }  // namespace

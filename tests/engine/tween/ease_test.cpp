@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "engine/core/reflect.h"
+#include "engine/core/reflect_json.h"
 #include "engine/tween/ease.h"
 
 using namespace rs;

@@ -315,6 +315,37 @@ TEST(Sequence, RunsItsTimelineInOrder) {
     EXPECT_FALSE(s.IsActive());
 }
 
+// A Join starts with the step added last. Only after a second Append does
+// that differ from the sequence's start. 0.25 s frames land on each end.
+TEST(Sequence, JoinStartsWithTheLastAppendedStep) {
+    struct Case {
+        const char* name;
+        std::vector<float> appends;  // durations; a negative one is an interval
+        int joinedDoneFrame;         // frame in which a joined 0.25 s scale ends
+    };
+    const Case cases[] = {
+        {"after one append", {0.5f}, 1},
+        {"after a second append", {0.5f, 0.5f}, 3},
+        {"after an interval and an append", {0.5f, -0.5f, 0.5f}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(0.25f);
+        Sequence s = Sequence::Create();
+        int i = 0;
+        for (float d : c.appends) {
+            if (d < 0) s.AppendInterval(-d);
+            else s.Append(Tween::Scale(h.Create("Leg" + std::to_string(i++)).transform(), 2, d));
+        }
+        int doneFrame = -1;
+        s.Join(Tween::Scale(h.Create("Joined").transform(), 2, 0.25f).OnComplete([&] {
+            doneFrame = static_cast<int>(Time::frameCount());
+        }));
+        h.Step(8);
+        EXPECT_EQ(doneFrame, c.joinedDoneFrame);
+    }
+}
+
 TEST(Sequence, KillSkipsTheRestAndTheCompletion) {
     Harness h(0.1f);
     Transform& t = h.Create("Walker").transform();

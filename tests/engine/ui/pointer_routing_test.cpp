@@ -22,6 +22,11 @@ public:
         front = &ImageControl("Front", nullptr, {100, 100}, {100, 100});
         for (Image* i : {back, backChild, front}) i->gameObject().AddComponent<PointerProbe>().log = &log;
     }
+    // A later root over Back holding a Button and no graphic of its own.
+    void AddBareButton() {
+        bare = &Control("BareButton", nullptr, {20, 20}, {20, 20}).gameObject();
+        bare->AddComponent<Button>();
+    }
     std::string HitName(Vec2 p) const {
         GameObject* g = ui_->Raycast(p);
         return g ? g->name() : "none";
@@ -30,6 +35,7 @@ public:
     Image* back = nullptr;
     Image* backChild = nullptr;
     Image* front = nullptr;
+    GameObject* bare = nullptr;
     std::vector<std::string> log;
 };
 
@@ -74,6 +80,11 @@ TEST_F(RoutingTest, TopmostRaycastTargetTable) {
          },
          {410, 410},
          "Front"},
+        {"a button with no graphic of its own is a target",
+         [](RoutingTest& t) { t.AddBareButton(); },
+         [](RoutingTest& t) { t.bare->SetActive(false); },
+         {30, 30},
+         "BareButton"},
     };
     for (const Row& r : rows) {
         r.change(*this);
