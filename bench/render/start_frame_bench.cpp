@@ -4,6 +4,8 @@
 // level and the menu), present. Two contexts: a window (needs a display,
 // e.g. Xvfb) and offscreen (EGL, no display; Present waits for the frame).
 // Vsync is off, so the time is the work, not the wait for the screen.
+// The "lit" runs add a sun to the scene (a Light with its shadow map, the
+// hemisphere ambient and fog), the look a finished level draws with.
 // Each run warms up for a few frames (shaders, meshes, glyph atlas), then
 // times every frame: "mean_ms" and "median_ms" per frame, and
 // "allocs/step", heap allocations inside Engine::Step. That count includes
@@ -34,6 +36,10 @@
 #include "engine/platform/frame_timer.h"
 #include "engine/platform/window.h"
 #include "engine/platform/window_bridge.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/core/transform.h"
+#include "engine/render/light.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/scene_drawing.h"
@@ -59,7 +65,7 @@ struct StartScene {
     std::unique_ptr<WindowBridge> bridge;
     RenderSystem* drawing = nullptr;
 
-    explicit StartScene(bool offscreen) {
+    StartScene(bool offscreen, bool lit) {
         WindowDesc desc;
         desc.offscreen = offscreen;
         desc.vsync = false;
@@ -90,6 +96,11 @@ struct StartScene {
         InstallSceneDrawing(*drawing);
         try {
             engine->System<SceneSystem>().LoadNow("start");
+            if (lit) {
+                GameObject& sun = engine->scene().CreateObject("Sun", nullptr);
+                sun.transform().SetRotation(Euler(50, -30, 0));
+                sun.AddComponent<Light>();
+            }
         } catch (const std::exception& e) {
             error = e.what();
         }
@@ -115,12 +126,12 @@ struct StartScene {
     }
 };
 
-void StartFrame(benchmark::State& state, bool offscreen) {
+void StartFrame(benchmark::State& state, bool offscreen, bool lit) {
     if (!offscreen && !Window::DisplayAvailable()) {
         state.SkipWithError("no display (run under xvfb-run)");
         return;
     }
-    StartScene scene(offscreen);
+    StartScene scene(offscreen, lit);
     if (!scene.ready()) {
         state.SkipWithError(scene.error.c_str());
         return;
@@ -151,12 +162,16 @@ void StartFrame(benchmark::State& state, bool offscreen) {
     const RenderStats& stats = scene.renderer->stats();
     state.counters["draw_calls"] = stats.drawCalls;
     state.counters["meshes"] = stats.meshes;
+    state.counters["shadow_casters"] = stats.shadowCasters;
+    state.counters["samples"] = scene.renderer->multisample();
     state.SetLabel(scene.window->backend() + " " + std::to_string(scene.window->width()) + "x" +
                    std::to_string(scene.window->height()) + ", " + scene.renderer->glDescription());
 }
 
-BENCHMARK_CAPTURE(StartFrame, window, false)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(StartFrame, offscreen, true)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, window, false, false)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, offscreen, true, false)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, window_lit, false, true)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, offscreen_lit, true, true)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

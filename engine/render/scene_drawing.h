@@ -7,9 +7,11 @@
 //   - the screen controls of the UISystem in their drawing order: images
 //     (sprite or plain colour, tint, fill, preserved aspect, rotation and
 //     scale of their rectangles) and text labels (size, alignment, colour,
-//     rich-text colour tags); controls of world-space canvases are drawn
+//     rich-text colour tags, outline or drop shadow); controls of world-space canvases are drawn
 //     among the meshes, the others on top of everything.
-// Sprite image files are read from the content folder once and kept.
+// Particles with a stretch are drawn as streaks along their flight.
+// Sprite image files are read from the content folder once and kept;
+// painted sprites (Sprite::procedural) are painted once and kept.
 #pragma once
 
 #include "engine/render/render_system.h"
