@@ -26,7 +26,7 @@ public:
     float intensity = 0.8f;
     // The sky's top colour lights faces turned up, its horizon colour times
     // groundColor faces turned down; both times ambientIntensity.
-    float ambientIntensity = 0.65f;
+    float ambientIntensity = 0.9f;
     Color groundColor{0.7f, 0.62f, 0.55f, 1};
     bool shadows = true;
     float shadowStrength = 0.7f;  // 0..1 of the sun's light a shadow takes away

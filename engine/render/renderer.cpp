@@ -772,11 +772,14 @@ struct Renderer::Impl {
         order.clear();
         for (uint32_t i = 0; i < uint32_t(queue.size()); ++i)
             if (!queue[i].blended) order.push_back(i);
-        std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+        // Call order breaks ties, so frames sort alike (std::sort, unlike
+        // stable_sort, needs no scratch buffer).
+        std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
             const Queued& qa = queue[a];
             const Queued& qb = queue[b];
             if (qa.kind != qb.kind) return qa.kind < qb.kind;
-            return qa.mirrored < qb.mirrored;
+            if (qa.mirrored != qb.mirrored) return qb.mirrored;
+            return a < b;
         });
         const size_t opaqueCount = order.size();
         for (uint32_t i = 0; i < uint32_t(queue.size()); ++i)

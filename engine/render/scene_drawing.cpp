@@ -75,10 +75,10 @@ private:
 
     TextureId SpriteTexture(Renderer& r, const Sprite& sprite) {
         if (sprite.flat()) return {};
-        // Painted images are keyed apart from files ("@" starts no file name here).
-        const std::string key = sprite.file.empty() ? "@" + sprite.procedural : sprite.file;
-        auto it = textures_.find(key);
-        if (it != textures_.end()) return it->second;
+        auto& cache = sprite.file.empty() ? painted_ : textures_;
+        const std::string& key = sprite.file.empty() ? sprite.procedural : sprite.file;
+        auto it = cache.find(key);
+        if (it != cache.end()) return it->second;
         TextureId t;
         if (sprite.file.empty()) {
             SpriteArt art;
@@ -92,7 +92,7 @@ private:
             t = r.LoadTexture(Content::Root() + "/" + sprite.file, error);
             if (!t) Log::Warning("sprite " + sprite.assetName() + ": " + error + "; drawn as its colour");
         }
-        textures_.emplace(key, t);  // a failed image is not tried again
+        cache.emplace(key, t);  // a failed image is not tried again
         return t;
     }
 
@@ -165,7 +165,8 @@ private:
 
     std::vector<UIDrawItem> items_;
     std::vector<Billboard> billboards_;
-    std::unordered_map<std::string, TextureId> textures_;
+    std::unordered_map<std::string, TextureId> textures_;  // by file
+    std::unordered_map<std::string, TextureId> painted_;   // by painted image name
 };
 
 }  // namespace
