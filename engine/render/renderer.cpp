@@ -585,6 +585,9 @@ struct Renderer::Impl {
     // comparisons, which the 3x3 taps smooth further).
     bool BuildShadowMap(int size, std::string& error) {
         shadowMapSize = size;
+        // The caller's framebuffer (a window's offscreen one) stays bound.
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
         glGenTextures(1, &shadowTexture);
         glBindTexture(GL_TEXTURE_2D, shadowTexture);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
@@ -602,7 +605,7 @@ struct Renderer::Impl {
         glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
         GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
         if (status != GL_FRAMEBUFFER_COMPLETE) {
             error = "the shadow map's framebuffer is incomplete (" + std::to_string(status) + ")";
             return false;

@@ -342,5 +342,19 @@ TEST_F(LooksFrameTest, MultisampledEdgesHavePartialCoverage) {
     EXPECT_GT(partial, 200);  // along the tilted edges
 }
 
+// A renderer made while a window's offscreen framebuffer is bound leaves it
+// bound (its own buffers are made and let go): the frame drawn straight
+// after lands in the window's pixels.
+TEST_F(LooksFrameTest, ANewRendererLeavesTheBoundFramebufferBound) {
+    std::string error;
+    std::unique_ptr<Renderer> second = Renderer::Create({}, error);
+    ASSERT_NE(second, nullptr) << error;
+    second->BeginFrame(kW, kH, Sky::Flat(Color{0, 1, 0, 1}));
+    second->EndFrame();
+    int w = 0, h = 0;
+    ASSERT_TRUE(second->ReadPixels(pixels_, w, h));
+    EXPECT_TRUE(Near(At(10, 10), {0, 255, 0}, 2));
+}
+
 }  // namespace
 }  // namespace rs
