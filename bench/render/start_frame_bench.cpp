@@ -5,7 +5,9 @@
 // e.g. Xvfb) and offscreen (EGL, no display; Present waits for the frame).
 // Vsync is off, so the time is the work, not the wait for the screen.
 // The "lit" runs add a sun to the scene (a Light with its shadow map, the
-// hemisphere ambient and fog), the look a finished level draws with.
+// hemisphere ambient and fog), the look a finished level draws with; the
+// "busy" runs add 400 props (cubes, barrels, capsules) in front of the
+// camera, about what a fought level shows.
 // Each run warms up for a few frames (shaders, meshes, glyph atlas), then
 // times every frame: "mean_ms" and "median_ms" per frame, and
 // "allocs/step", heap allocations inside Engine::Step. That count includes
@@ -39,7 +41,9 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
+#include "engine/camera/camera.h"
 #include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/scene_drawing.h"
@@ -65,7 +69,7 @@ struct StartScene {
     std::unique_ptr<WindowBridge> bridge;
     RenderSystem* drawing = nullptr;
 
-    StartScene(bool offscreen, bool lit) {
+    StartScene(bool offscreen, bool lit, bool busy) {
         WindowDesc desc;
         desc.offscreen = offscreen;
         desc.vsync = false;
@@ -96,6 +100,7 @@ struct StartScene {
         InstallSceneDrawing(*drawing);
         try {
             engine->System<SceneSystem>().LoadNow("start");
+            if (busy) AddProps();
             if (lit) {
                 GameObject& sun = engine->scene().CreateObject("Sun", nullptr);
                 sun.transform().SetRotation(Euler(50, -30, 0));
@@ -119,6 +124,28 @@ struct StartScene {
 
     bool ready() const { return error.empty(); }
 
+    // A 20 x 20 grid of props from 6 to 44 m ahead of the camera as the
+    // first frame places it.
+    void AddProps() {
+        Frame();
+        Camera* cam = Camera::main();
+        const Vec3 eye = cam ? cam->transform().position() : Vec3(0, 1, -10);
+        Vec3 ahead = cam ? cam->transform().forward() : Vec3(0, 0, 1);
+        ahead.y = 0;
+        ahead = Normalized(ahead);
+        const Vec3 side = glm::cross(Vec3(0, 1, 0), ahead);
+        const MeshKind kinds[] = {MeshKind::Cube, MeshKind::Cylinder, MeshKind::Capsule};
+        for (int i = 0; i < 400; ++i) {
+            GameObject& go = engine->scene().CreateObject("Prop", nullptr);
+            const float along = 6 + 2 * float(i / 20), across = 2 * float(i % 20) - 19;
+            go.transform().SetPosition(Vec3(eye.x, 0.5f, eye.z) + ahead * along + side * across);
+            go.transform().SetLocalScale(Vec3(0.8f));
+            auto& mr = go.AddComponent<MeshRenderer>();
+            mr.mesh = kinds[i % 3];
+            mr.color = {0.3f + 0.4f * float(i % 7) / 7, 0.5f, 0.4f, 1};
+        }
+    }
+
     void Frame() {
         window->PollEvents();
         engine->Step(kFrameTime);
@@ -126,12 +153,12 @@ struct StartScene {
     }
 };
 
-void StartFrame(benchmark::State& state, bool offscreen, bool lit) {
+void StartFrame(benchmark::State& state, bool offscreen, bool lit, bool busy) {
     if (!offscreen && !Window::DisplayAvailable()) {
         state.SkipWithError("no display (run under xvfb-run)");
         return;
     }
-    StartScene scene(offscreen, lit);
+    StartScene scene(offscreen, lit, busy);
     if (!scene.ready()) {
         state.SkipWithError(scene.error.c_str());
         return;
@@ -168,10 +195,12 @@ void StartFrame(benchmark::State& state, bool offscreen, bool lit) {
                    std::to_string(scene.window->height()) + ", " + scene.renderer->glDescription());
 }
 
-BENCHMARK_CAPTURE(StartFrame, window, false, false)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(StartFrame, offscreen, true, false)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(StartFrame, window_lit, false, true)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(StartFrame, offscreen_lit, true, true)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, window, false, false, false)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, offscreen, true, false, false)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, window_lit, false, true, false)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, offscreen_lit, true, true, false)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, window_busy, false, false, true)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, window_busy_lit, false, true, true)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
