@@ -4,16 +4,12 @@
 #include <algorithm>
 
 #include "engine/core/reflect.h"
+#include "engine/core/scene.h"
 #include "engine/core/transform.h"
 
 namespace rs {
 
 namespace {
-std::vector<Light*>& EnabledList() {
-    static std::vector<Light*> list;
-    return list;
-}
-
 Color Scaled(const Color& c, float k) { return {c.r * k, c.g * k, c.b * k, 1}; }
 }  // namespace
 
@@ -58,22 +54,6 @@ Fog Light::ToFog(const Sky& sky) const {
     return f;
 }
 
-void Light::OnEnable() {
-    if (listed_) return;
-    EnabledList().push_back(this);
-    listed_ = true;
-}
-
-void Light::OnDisable() { Leave(); }
-
-Light::~Light() { Leave(); }
-
-void Light::Leave() {
-    if (!listed_) return;
-    std::erase(EnabledList(), this);
-    listed_ = false;
-}
-
-const std::vector<Light*>& Light::enabled() { return EnabledList(); }
+EnabledSet<Light> Light::enabled() { return Scene::EnabledInCurrent<Light>(); }
 
 }  // namespace rs

@@ -11,10 +11,9 @@
 //                       "shadows": true, "fogStart": 40, "fogEnd": 140 } ] }
 #pragma once
 
-#include <cstdint>
-#include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/component_set.h"
 #include "engine/math/math.h"
 #include "engine/render/renderer.h"
 
@@ -22,6 +21,7 @@ namespace rs {
 
 class Light : public Component {
 public:
+    using EnabledSetOf = Light;
     Color color{1, 0.96f, 0.88f, 1};
     float intensity = 0.8f;
     // The sky's top colour lights faces turned up, its horizon colour times
@@ -39,16 +39,9 @@ public:
     DirectionalLight ToDirectionalLight(const Sky& sky) const;
     Fog ToFog(const Sky& sky) const;
 
-    void OnEnable() override;
-    void OnDisable() override;
-    ~Light() override;
-
-    // Enabled lights on active objects, oldest first.
-    static const std::vector<Light*>& enabled();
-
-private:
-    void Leave();
-    bool listed_ = false;
+    // Enabled lights on active objects of the current engine's scene,
+    // oldest first.
+    static EnabledSet<Light> enabled();
 };
 
 }  // namespace rs

@@ -84,7 +84,7 @@ void RenderSystem::Render() {
     renderer_->SetCamera(camera_.view, camera_.projection);
     // The level's sun, ambient and fog, or the system's own light.
     if (!Light::enabled().empty()) {
-        const Light& sun = *Light::enabled().front();
+        const Light& sun = *Light::enabled()[0];
         renderer_->SetLight(sun.ToDirectionalLight(sky));
         renderer_->SetFog(sun.ToFog(sky));
     } else {

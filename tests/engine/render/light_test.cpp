@@ -83,9 +83,9 @@ TEST(Light, TheFirstEnabledLightLeadsAndLeavesWhenDisabledOrDestroyed) {
     GameObject& bGo = h.Create("B");
     Light& b = bGo.AddComponent<Light>();
     ASSERT_EQ(Light::enabled().size(), 2u);
-    EXPECT_EQ(Light::enabled().front(), &a);
+    EXPECT_EQ(Light::enabled()[0], &a);
     a.SetEnabled(false);
-    EXPECT_EQ(Light::enabled().front(), &b);
+    EXPECT_EQ(Light::enabled()[0], &b);
     bGo.SetActive(false);
     EXPECT_TRUE(Light::enabled().empty());
     bGo.SetActive(true);
