@@ -475,6 +475,11 @@ struct Renderer::Impl {
         GLint maxSamples = 1;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         samples = std::clamp(options.multisample, 1, std::max(int(maxSamples), 1));
+        // A software rasteriser (Mesa's llvmpipe, softpipe) pays for every
+        // sample on the CPU: 4 samples made the start scene's frame about 4x
+        // slower there, so it draws single-sampled.
+        for (const char* software : {"llvmpipe", "softpipe", "swrast"})
+            if (glDescription.find(software) != std::string::npos) samples = 1;
         queue.reserve(512);
         order.reserve(512);
         instances.reserve(512);
