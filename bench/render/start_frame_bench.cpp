@@ -5,6 +5,10 @@
 // e.g. Xvfb), offscreen (EGL, no display; Present waits for the frame), and
 // headless (no drawing at all, as `railshot --headless` runs).
 // Vsync is off, so the time is the work, not the wait for the screen.
+// The "lit" runs add a sun to the scene (a Light with its shadow map, the
+// hemisphere ambient and fog), the look a finished level draws with; the
+// "busy" runs add 400 props (cubes, barrels, capsules) in front of the
+// camera, about what a fought level shows.
 // Each run warms up for a few frames (shaders, meshes, glyph atlas), then
 // times every frame: "mean_ms" and "median_ms" per frame, and
 // "allocs/step", heap allocations inside Engine::Step. That count includes
@@ -39,6 +43,12 @@
 #include "engine/platform/frame_timer.h"
 #include "engine/platform/window.h"
 #include "engine/platform/window_bridge.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/core/transform.h"
+#include "engine/camera/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/scene_drawing.h"
@@ -66,7 +76,7 @@ struct StartScene {
 
     enum class Mode { Window, Offscreen, Headless };
 
-    explicit StartScene(Mode mode) {
+    StartScene(Mode mode, bool lit, bool busy) {
         if (mode != Mode::Headless) {
             WindowDesc desc;
             desc.offscreen = mode == Mode::Offscreen;
@@ -106,6 +116,12 @@ struct StartScene {
         }
         try {
             engine->System<SceneSystem>().LoadNow("start");
+            if (busy) AddProps();
+            if (lit) {
+                GameObject& sun = engine->scene().CreateObject("Sun", nullptr);
+                sun.transform().SetRotation(Euler(50, -30, 0));
+                sun.AddComponent<Light>();
+            }
         } catch (const std::exception& e) {
             error = e.what();
         }
@@ -124,6 +140,28 @@ struct StartScene {
 
     bool ready() const { return error.empty(); }
 
+    // A 20 x 20 grid of props from 6 to 44 m ahead of the camera as the
+    // first frame places it.
+    void AddProps() {
+        Frame();
+        Camera* cam = Camera::main();
+        const Vec3 eye = cam ? cam->transform().position() : Vec3(0, 1, -10);
+        Vec3 ahead = cam ? cam->transform().forward() : Vec3(0, 0, 1);
+        ahead.y = 0;
+        ahead = Normalized(ahead);
+        const Vec3 side = glm::cross(Vec3(0, 1, 0), ahead);
+        const MeshKind kinds[] = {MeshKind::Cube, MeshKind::Cylinder, MeshKind::Capsule};
+        for (int i = 0; i < 400; ++i) {
+            GameObject& go = engine->scene().CreateObject("Prop", nullptr);
+            const float along = 6 + 2 * float(i / 20), across = 2 * float(i % 20) - 19;
+            go.transform().SetPosition(Vec3(eye.x, 0.5f, eye.z) + ahead * along + side * across);
+            go.transform().SetLocalScale(Vec3(0.8f));
+            auto& mr = go.AddComponent<MeshRenderer>();
+            mr.mesh = kinds[i % 3];
+            mr.color = {0.3f + 0.4f * float(i % 7) / 7, 0.5f, 0.4f, 1};
+        }
+    }
+
     void Frame() {
         if (window) window->PollEvents();
         engine->Step(kFrameTime);
@@ -131,12 +169,12 @@ struct StartScene {
     }
 };
 
-void StartFrame(benchmark::State& state, StartScene::Mode mode) {
+void StartFrame(benchmark::State& state, StartScene::Mode mode, bool lit, bool busy) {
     if (mode == StartScene::Mode::Window && !Window::DisplayAvailable()) {
         state.SkipWithError("no display (run under xvfb-run)");
         return;
     }
-    StartScene scene(mode);
+    StartScene scene(mode, lit, busy);
     if (!scene.ready()) {
         state.SkipWithError(scene.error.c_str());
         return;
@@ -175,17 +213,20 @@ void StartFrame(benchmark::State& state, StartScene::Mode mode) {
     const RenderStats& stats = scene.renderer->stats();
     state.counters["draw_calls"] = stats.drawCalls;
     state.counters["meshes"] = stats.meshes;
+    state.counters["shadow_casters"] = stats.shadowCasters;
+    state.counters["samples"] = scene.renderer->multisample();
     state.SetLabel(scene.window->backend() + " " + std::to_string(scene.window->width()) + "x" +
                    std::to_string(scene.window->height()) + ", " + scene.renderer->glDescription());
 }
 
-BENCHMARK_CAPTURE(StartFrame, window, StartScene::Mode::Window)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(StartFrame, offscreen, StartScene::Mode::Offscreen)
-    ->Iterations(kFrames)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(StartFrame, headless, StartScene::Mode::Headless)
-    ->Iterations(kFrames)
-    ->Unit(benchmark::kMillisecond);
+using Mode = StartScene::Mode;
+BENCHMARK_CAPTURE(StartFrame, window, Mode::Window, false, false)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, offscreen, Mode::Offscreen, false, false)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, headless, Mode::Headless, false, false)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, window_lit, Mode::Window, true, false)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, offscreen_lit, Mode::Offscreen, true, false)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, window_busy, Mode::Window, false, true)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, window_busy_lit, Mode::Window, true, true)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

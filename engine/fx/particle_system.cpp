@@ -50,6 +50,9 @@ RS_COMPONENT(ParticleSystem, "ParticleSystem") {
         .field("randomSize", &ParticleSystem::randomSize)
         .field("endSize", &ParticleSystem::endSize)
         .field("fadeOut", &ParticleSystem::fadeOut)
+        .field("colorOverLifetime", &ParticleSystem::colorOverLifetime)
+        .field("endColor", &ParticleSystem::endColor)
+        .field("stretch", &ParticleSystem::stretch)
         .field("simulationSpace", &ParticleSystem::simulationSpace)
         .field("stopAction", &ParticleSystem::stopAction)
         .field("additive", &ParticleSystem::additive)
@@ -192,8 +195,8 @@ void ParticleSystem::Simulate(float dt) {
         p.position = world ? p.simPosition : t.TransformPoint(p.simPosition);
         float life = p.age / p.lifetime;
         p.size = p.startSize * (1 + (endSize - 1) * life);
-        p.color = startColor;
-        if (fadeOut) p.color.a = startColor.a * (1 - life);
+        p.color = colorOverLifetime ? LerpColor(startColor, endColor, life) : startColor;
+        if (fadeOut) p.color.a *= 1 - life;
         ++i;
     }
 
@@ -215,6 +218,12 @@ void ParticleSystem::RunStopAction() {
             Engine::Get().scene().Destroy(gameObject());
             break;
     }
+}
+
+Vec3 ParticleSystem::StreakOf(const Particle& p) const {
+    if (stretch <= 0) return {0, 0, 0};
+    Vec3 v = simulationSpace == ParticleSimulationSpace::World ? p.velocity : transform().TransformDirection(p.velocity);
+    return v * (stretch * 0.5f);
 }
 
 bool ParticleSystem::DescendantsAlive(const Transform& t) {

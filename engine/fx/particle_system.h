@@ -2,7 +2,8 @@
 // Particle effects: a burst (and optionally a steady rate) of particles
 // from the object's position, flying out in a cone about its forward axis,
 // falling with gravity x gravityModifier, growing or shrinking to endSize and
-// fading out over their lifetime. Effects are usually templates spawned as
+// fading out over their lifetime; optionally turning from startColor to
+// endColor over it, and drawn stretched along their flight (tracers, sparks). Effects are usually templates spawned as
 // copies (a muzzle flash, a smoke puff); with playOnAwake they start when
 // the copy wakes.
 //
@@ -18,7 +19,8 @@
 // end themselves.
 //
 // Drawing reads particles(): position (world), size (metres, edge length of
-// a camera-facing square) and colour, plus `additive` and `round`.
+// a camera-facing square) and colour, plus `additive` and `round`; with
+// `stretch` > 0, StreakOf() gives the half-length vector of each streak.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +74,14 @@ public:
     float randomSize = 0;   // 0..1: the same for the start size
     float endSize = 1;      // size at the end of a life, times the start size
     bool fadeOut = true;    // alpha falls to 0 over a life
+    // Colour over a life: from startColor to endColor (alpha too, before the
+    // fade) when set.
+    bool colorOverLifetime = false;
+    Color endColor{1, 1, 1, 1};
+    // Seconds of flight one streak covers: a particle is drawn as a strip
+    // from where it was `stretch` seconds ago to where it is, `size` wide.
+    // 0 draws squares or discs.
+    float stretch = 0;
     ParticleSimulationSpace simulationSpace = ParticleSimulationSpace::Local;
     ParticleStopAction stopAction = ParticleStopAction::None;
     bool additive = false;  // drawing: light added (flashes, sparks), else blended (smoke)
@@ -94,6 +104,9 @@ public:
     int particleCount() const { return int(particles_.size()); }
     float time() const { return time_; }  // seconds into the current cycle
     std::span<const Particle> particles() const { return particles_; }
+    // Half the streak of a particle in world space (stretch x velocity / 2),
+    // zero when the effect is not stretched.
+    Vec3 StreakOf(const Particle& p) const;
 
     // One step of dt game seconds; the fx system calls it.
     void Simulate(float dt);

@@ -103,6 +103,64 @@ void Cylinder(MeshData& m) {
     }
 }
 
+// Base radius 0.5 at y = -1, apex at y = +1. Each side facet gets its own
+// apex vertex so the normals there point the facet's way.
+void Cone(MeshData& m) {
+    const float radius = 0.5f, halfHeight = 1.0f;
+    auto sideNormal = [&](float lon) {
+        return Normalized(Vec3{std::cos(lon) * 2 * halfHeight, radius, std::sin(lon) * 2 * halfHeight});
+    };
+    for (int s = 0; s < kSegments; ++s) {
+        float lon0 = float(s) / float(kSegments) * 2.0f * kPi;
+        float lon1 = float(s + 1) / float(kSegments) * 2.0f * kPi;
+        uint32_t a = AddVertex(m, {std::cos(lon0) * radius, -halfHeight, std::sin(lon0) * radius}, sideNormal(lon0));
+        uint32_t b = AddVertex(m, {std::cos(lon1) * radius, -halfHeight, std::sin(lon1) * radius}, sideNormal(lon1));
+        uint32_t apex = AddVertex(m, {0, halfHeight, 0}, sideNormal((lon0 + lon1) * 0.5f));
+        AddTriangle(m, a, b, apex);
+    }
+    uint32_t centre = AddVertex(m, {0, -halfHeight, 0}, {0, -1, 0});
+    for (int s = 0; s <= kSegments; ++s) {
+        float lon = float(s) / float(kSegments) * 2.0f * kPi;
+        AddVertex(m, {std::cos(lon) * radius, -halfHeight, std::sin(lon) * radius}, {0, -1, 0});
+    }
+    for (int s = 0; s < kSegments; ++s) AddTriangle(m, centre, centre + 1 + uint32_t(s), centre + 2 + uint32_t(s));
+}
+
+// A unit cube with edges rounded to `radius`: each face a grid whose outer
+// rows bend round the edge. A grid point q on the cube's surface moves to
+// c + r * normalize(q - c), c being q clamped into the inner box; the bend
+// rows sit where the normal has turned 22.5 and 45 degrees, so two faces
+// meet at 45 degrees along each edge with matching vertices.
+void RoundedBox(MeshData& m, float radius) {
+    const float inner = 0.5f - radius;
+    const float bend = inner + radius * std::tan(22.5f * kDeg2Rad);
+    const float steps[] = {-0.5f, -bend, -inner, inner, bend, 0.5f};
+    constexpr int kSteps = 6;
+    struct Face {
+        Vec3 n, u, v;
+    };
+    const Face faces[6] = {
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+    };
+    for (const Face& f : faces) {
+        uint32_t base = uint32_t(m.vertices.size());
+        for (int j = 0; j < kSteps; ++j)
+            for (int i = 0; i < kSteps; ++i) {
+                Vec3 q = f.n * 0.5f + f.u * steps[i] + f.v * steps[j];
+                Vec3 c = glm::clamp(q, Vec3(-inner), Vec3(inner));
+                Vec3 n = Normalized(q - c);
+                AddVertex(m, c + n * radius, n);
+            }
+        for (int j = 0; j + 1 < kSteps; ++j)
+            for (int i = 0; i + 1 < kSteps; ++i) {
+                uint32_t a = base + uint32_t(j * kSteps + i);
+                AddQuad(m, a, a + 1, a + 1 + kSteps, a + kSteps);
+            }
+    }
+}
+
 void FlatQuad(MeshData& m, const Vec3& u, const Vec3& v, const Vec3& n) {
     uint32_t a = AddVertex(m, -u - v, n);
     uint32_t b = AddVertex(m, u - v, n);
@@ -133,6 +191,12 @@ MeshData BuildMesh(MeshKind kind) {
             break;
         case MeshKind::Quad:
             FlatQuad(m, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, -1});
+            break;
+        case MeshKind::Cone:
+            Cone(m);
+            break;
+        case MeshKind::RoundedBox:
+            RoundedBox(m, 0.1f);
             break;
     }
     return m;

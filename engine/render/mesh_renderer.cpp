@@ -7,7 +7,7 @@
 namespace rs {
 
 RS_ENUM(MeshKind, "MeshKind", {"Cube", 0}, {"Sphere", 1}, {"Capsule", 2}, {"Cylinder", 3}, {"Plane", 4},
-        {"Quad", 5});
+        {"Quad", 5}, {"Cone", 6}, {"RoundedBox", 7});
 
 RS_COMPONENT(MeshRenderer, "MeshRenderer") {
     t.field("mesh", &MeshRenderer::mesh)

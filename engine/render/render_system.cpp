@@ -8,6 +8,7 @@
 #include "engine/core/material.h"
 #include "engine/core/screen.h"
 #include "engine/core/transform.h"
+#include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 
 namespace rs {
@@ -81,7 +82,15 @@ void RenderSystem::Render() {
 
     if (!cameraSource_ || !cameraSource_(w, h, camera_)) camera_ = DefaultCamera(w, h);
     renderer_->SetCamera(camera_.view, camera_.projection);
-    renderer_->SetLight(light_);
+    // The level's sun, ambient and fog, or the system's own light.
+    if (!Light::enabled().empty()) {
+        const Light& sun = *Light::enabled()[0];
+        renderer_->SetLight(sun.ToDirectionalLight(sky));
+        renderer_->SetFog(sun.ToFog(sky));
+    } else {
+        renderer_->SetLight(light_);
+        renderer_->SetFog({});
+    }
 
     CollectBlendShapes();
     blended_.clear();

@@ -2,7 +2,9 @@
 // The engine's drawing phase: each frame, in the engine's Render() phase,
 //   1. the sky of RenderSettings::skybox() (or the default sky),
 //   2. the camera from the camera source (the main camera, set by whoever
-//      owns cameras) or a default one,
+//      owns cameras) or a default one; the light and fog of the first
+//      enabled Light (its ambient and fog colours from the sky), or the
+//      system's own light without shadow or fog,
 //   3. every MeshRenderer on the drawn list: opaque ones first, then those
 //      with colour alpha below 1 from far to near; a part named by a blend
 //      shape of an enabled SkinnedMeshRenderer is squashed by its weight,
@@ -49,6 +51,7 @@ public:
     int AddPass(Pass pass, PassFn fn);
     void RemovePass(int id);
 
+    // The light used while no Light component is enabled.
     void SetLight(const DirectionalLight& light) { light_ = light; }
     void SetDefaultSky(const Sky& sky) { defaultSky_ = sky; }
     // Default camera: 10 m behind the origin and 1 m up, looking along +Z,

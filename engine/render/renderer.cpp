@@ -42,39 +42,114 @@ out vec4 oColor;
 void main() { oColor = vec4(mix(uBottom.rgb, uTop.rgb, clamp(vT, 0.0, 1.0)), 1.0); }
 )";
 
+// Meshes are drawn instanced: each instance carries its model matrix, the
+// matrix for its normals, its colour and its style (squash, unlit).
 constexpr const char* kMeshVs = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec4 aModel3;
+layout(location = 6) in vec3 aNormal0;
+layout(location = 7) in vec3 aNormal1;
+layout(location = 8) in vec3 aNormal2;
+layout(location = 9) in vec4 aColor;
+layout(location = 10) in vec2 aStyle;
 uniform mat4 uViewProjection;
-uniform mat3 uNormalMatrix;
-uniform float uSquash;
+uniform mat4 uShadowMatrix;
+uniform float uShadowNormalOffset;
 out vec3 vNormal;
+out vec4 vColor;
+out float vUnlit;
+out vec3 vWorld;
+out vec4 vShadow;
 void main() {
     // The squash scales local Y; normals take the inverse scale.
-    float keep = clamp(1.0 - uSquash, 0.0, 1.0);
+    float keep = clamp(1.0 - aStyle.x, 0.0, 1.0);
     vec3 p = vec3(aPosition.x, aPosition.y * keep, aPosition.z);
     vec3 n = vec3(aNormal.x, aNormal.y / max(keep, 0.02), aNormal.z);
-    vNormal = uNormalMatrix * n;
-    gl_Position = uViewProjection * (uModel * vec4(p, 1.0));
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vNormal = mat3(aNormal0, aNormal1, aNormal2) * n;
+    vColor = aColor;
+    vUnlit = aStyle.y;
+    vec4 world = model * vec4(p, 1.0);
+    vWorld = world.xyz;
+    // Looked up a little off the surface, along its normal, so a face does
+    // not shadow itself.
+    vShadow = uShadowMatrix * vec4(world.xyz + normalize(vNormal) * uShadowNormalOffset, 1.0);
+    gl_Position = uViewProjection * world;
 }
 )";
 constexpr const char* kMeshFs = R"(#version 330 core
+precision highp float;
+precision highp sampler2DShadow;
 in vec3 vNormal;
-uniform vec4 uColor;
+in vec4 vColor;
+in float vUnlit;
+in vec3 vWorld;
+in vec4 vShadow;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
-uniform int uUnlit;
+uniform vec3 uGroundAmbient;
+uniform float uShadowStrength;
+uniform vec2 uShadowTexel;
+uniform sampler2DShadow uShadowMap;
+uniform vec3 uEye;
+uniform vec3 uFog;  // start, 1 / (end - start), on (1) or off (0)
+uniform vec3 uFogColor;
 out vec4 oColor;
-void main() {
-    vec3 rgb = uColor.rgb;
-    if (uUnlit == 0) {
-        float lambert = max(dot(normalize(vNormal), uToLight), 0.0);
-        rgb *= uAmbient + uLightColor * lambert;
-    }
-    oColor = vec4(min(rgb, vec3(1.0)), uColor.a);
+
+// 0 in full sun .. 1 in full shadow: nine filtered taps smooth the edge.
+float Shadowed() {
+    vec3 s = vShadow.xyz;
+    if (uShadowStrength <= 0.0 || s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0)
+        return 0.0;
+    float lit = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            lit += texture(uShadowMap, vec3(s.xy + vec2(float(x), float(y)) * uShadowTexel, s.z));
+    return 1.0 - lit / 9.0;
 }
+
+void main() {
+    vec3 rgb = vColor.rgb;
+    if (vUnlit < 0.5) {
+        vec3 n = normalize(vNormal);
+        float lambert = max(dot(n, uToLight), 0.0);
+        float sun = lambert > 0.0 ? lambert * (1.0 - uShadowStrength * Shadowed()) : 0.0;
+        vec3 ambient = mix(uGroundAmbient, uAmbient, n.y * 0.5 + 0.5);
+        rgb *= ambient + uLightColor * sun;
+    }
+    rgb = min(rgb, vec3(1.0));
+    if (uFog.z > 0.5) {
+        float f = clamp((distance(vWorld, uEye) - uFog.x) * uFog.y, 0.0, 1.0);
+        rgb = mix(rgb, uFogColor, f);
+    }
+    oColor = vec4(rgb, vColor.a);
+}
+)";
+
+// The shadow map's depth pass: the same instances seen from the sun.
+constexpr const char* kShadowVs = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec4 aModel3;
+layout(location = 10) in vec2 aStyle;
+uniform mat4 uLightViewProjection;
+void main() {
+    float keep = clamp(1.0 - aStyle.x, 0.0, 1.0);
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    gl_Position = uLightViewProjection * (model * vec4(aPosition.x, aPosition.y * keep, aPosition.z, 1.0));
+}
+)";
+constexpr const char* kShadowFs = R"(#version 330 core
+precision highp float;
+out vec4 oColor;
+void main() { oColor = vec4(1.0); }
 )";
 
 constexpr const char* kBillboardVs = R"(#version 330 core
@@ -191,6 +266,15 @@ struct BillboardVertex {
     uint8_t r, g, b, a;
 };
 
+// One mesh instance as the mesh programs read it (attribute locations 2..10).
+struct MeshInstance {
+    float model[16];
+    float normal[9];
+    float color[4];
+    float squash;
+    float unlit;
+};
+
 uint8_t ToByte(float c) { return uint8_t(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
 
 // A glyph bitmap's place in the atlas.
@@ -219,6 +303,10 @@ const char* MeshKindName(MeshKind kind) {
             return "Plane";
         case MeshKind::Quad:
             return "Quad";
+        case MeshKind::Cone:
+            return "Cone";
+        case MeshKind::RoundedBox:
+            return "RoundedBox";
     }
     return "?";
 }
@@ -239,10 +327,12 @@ Mat4 OrthographicMatrix(float halfHeight, float aspect, float nearPlane, float f
 
 struct Renderer::Impl {
     // Programs and their uniforms.
-    GLuint skyProgram = 0, meshProgram = 0, billboardProgram = 0, uiProgram = 0;
+    GLuint skyProgram = 0, meshProgram = 0, shadowProgram = 0, billboardProgram = 0, uiProgram = 0;
     GLint skyTop = -1, skyBottom = -1;
-    GLint meshModel = -1, meshViewProjection = -1, meshNormalMatrix = -1, meshSquash = -1, meshColor = -1,
-          meshToLight = -1, meshLightColor = -1, meshAmbient = -1, meshUnlit = -1;
+    GLint meshViewProjection = -1, meshToLight = -1, meshLightColor = -1, meshAmbient = -1,
+          meshGroundAmbient = -1, meshShadowMatrix = -1, meshShadowNormalOffset = -1, meshShadowStrength = -1,
+          meshShadowTexel = -1, meshShadowMap = -1, meshEye = -1, meshFog = -1, meshFogColor = -1;
+    GLint shadowLightViewProjection = -1;
     GLint billboardViewProjection = -1, billboardDisc = -1, billboardTexture = -1;
     GLint uiScreen = -1, uiImage = -1, uiAtlas = -1;
 
@@ -254,6 +344,30 @@ struct Renderer::Impl {
         size_t offset = 0;  // bytes into the index buffer
     };
     std::array<MeshRange, kMeshKindCount> meshRanges{};
+    // Meshes queued since the last flush, and their instance buffer.
+    struct Queued {
+        MeshInstance instance;
+        MeshKind kind;
+        bool mirrored;  // the model matrix flips handedness (front faces turn)
+        bool blended;
+    };
+    std::vector<Queued> queue;
+    std::vector<uint32_t> order;  // opaque queue entries sorted by batch
+    std::vector<MeshInstance> instances;
+    GLuint instanceVbo = 0;
+    size_t instanceCapacity = 0;  // instances
+
+    // The sun's shadow map and the camera it is drawn with.
+    GLuint shadowFbo = 0, shadowTexture = 0;
+    int shadowMapSize = 1024;
+    Mat4 shadowMatrix{0.0f};  // world to shadow-map texture space (0..1 in x, y, depth)
+    float shadowTexelWorld = 0;  // metres per shadow-map texel
+
+    // The multisampled frame, resolved into targetFbo at EndFrame.
+    int samples = 1;
+    GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
+    int msaaWidth = 0, msaaHeight = 0;
+    GLint targetFbo = 0;
     GLuint billboardVao = 0, billboardVbo = 0;
     size_t billboardCapacity = 0;  // vertices
     std::vector<BillboardVertex> billboardVertices;
@@ -282,17 +396,24 @@ struct Renderer::Impl {
     Mat4 projection{1.0f};
     Mat4 viewProjection{1.0f};
     DirectionalLight light;
+    Fog fog;
+    Vec3 eye{0, 0, 0};
     bool frameUniformsDirty = true;
     RenderStats stats, lastStats;
     std::string glDescription;
 
     ~Impl() {
-        for (GLuint p : {skyProgram, meshProgram, billboardProgram, uiProgram})
+        for (GLuint p : {skyProgram, meshProgram, shadowProgram, billboardProgram, uiProgram})
             if (p) glDeleteProgram(p);
         GLuint vaos[] = {emptyVao, meshVao, billboardVao, uiVao};
         glDeleteVertexArrays(4, vaos);
-        GLuint buffers[] = {meshVbo, meshIbo, billboardVbo, uiVbo};
-        glDeleteBuffers(4, buffers);
+        GLuint buffers[] = {meshVbo, meshIbo, instanceVbo, billboardVbo, uiVbo};
+        glDeleteBuffers(5, buffers);
+        GLuint fbos[] = {shadowFbo, msaaFbo};
+        glDeleteFramebuffers(2, fbos);
+        GLuint rbs[] = {msaaColor, msaaDepth};
+        glDeleteRenderbuffers(2, rbs);
+        glDeleteTextures(1, &shadowTexture);
         glDeleteTextures(1, &whiteTexture);
         glDeleteTextures(1, &atlasTexture);
         if (!ownedTextures.empty()) glDeleteTextures(GLsizei(ownedTextures.size()), ownedTextures.data());
@@ -313,19 +434,27 @@ struct Renderer::Impl {
 
         if (!(skyProgram = LinkProgram(kSkyVs, kSkyFs, error))) return false;
         if (!(meshProgram = LinkProgram(kMeshVs, kMeshFs, error))) return false;
+        if (!(shadowProgram = LinkProgram(kShadowVs, kShadowFs, error))) return false;
         if (!(billboardProgram = LinkProgram(kBillboardVs, kBillboardFs, error))) return false;
         if (!(uiProgram = LinkProgram(kUiVs, kUiFs, error))) return false;
         skyTop = glGetUniformLocation(skyProgram, "uTop");
         skyBottom = glGetUniformLocation(skyProgram, "uBottom");
-        meshModel = glGetUniformLocation(meshProgram, "uModel");
         meshViewProjection = glGetUniformLocation(meshProgram, "uViewProjection");
-        meshNormalMatrix = glGetUniformLocation(meshProgram, "uNormalMatrix");
-        meshSquash = glGetUniformLocation(meshProgram, "uSquash");
-        meshColor = glGetUniformLocation(meshProgram, "uColor");
         meshToLight = glGetUniformLocation(meshProgram, "uToLight");
         meshLightColor = glGetUniformLocation(meshProgram, "uLightColor");
         meshAmbient = glGetUniformLocation(meshProgram, "uAmbient");
-        meshUnlit = glGetUniformLocation(meshProgram, "uUnlit");
+        meshGroundAmbient = glGetUniformLocation(meshProgram, "uGroundAmbient");
+        meshShadowMatrix = glGetUniformLocation(meshProgram, "uShadowMatrix");
+        meshShadowNormalOffset = glGetUniformLocation(meshProgram, "uShadowNormalOffset");
+        meshShadowStrength = glGetUniformLocation(meshProgram, "uShadowStrength");
+        meshShadowTexel = glGetUniformLocation(meshProgram, "uShadowTexel");
+        meshShadowMap = glGetUniformLocation(meshProgram, "uShadowMap");
+        meshEye = glGetUniformLocation(meshProgram, "uEye");
+        meshFog = glGetUniformLocation(meshProgram, "uFog");
+        meshFogColor = glGetUniformLocation(meshProgram, "uFogColor");
+        glUseProgram(meshProgram);
+        glUniform1i(meshShadowMap, 2);  // unit 2, clear of the 2D units
+        shadowLightViewProjection = glGetUniformLocation(shadowProgram, "uLightViewProjection");
         billboardViewProjection = glGetUniformLocation(billboardProgram, "uViewProjection");
         billboardDisc = glGetUniformLocation(billboardProgram, "uDisc");
         billboardTexture = glGetUniformLocation(billboardProgram, "uTexture");
@@ -342,6 +471,18 @@ struct Renderer::Impl {
         glGenVertexArrays(1, &emptyVao);
         BuildMeshes();
         BuildDynamicBuffers();
+        if (!BuildShadowMap(std::clamp(options.shadowMapSize, 64, 4096), error)) return false;
+        GLint maxSamples = 1;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        samples = std::clamp(options.multisample, 1, std::max(int(maxSamples), 1));
+        // A software rasteriser (Mesa's llvmpipe, softpipe) pays for every
+        // sample on the CPU: 4 samples made the start scene's frame about 4x
+        // slower there, so it draws single-sampled.
+        for (const char* software : {"llvmpipe", "softpipe", "swrast"})
+            if (glDescription.find(software) != std::string::npos) samples = 1;
+        queue.reserve(512);
+        order.reserve(512);
+        instances.reserve(512);
 
         const uint8_t white[4] = {255, 255, 255, 255};
         whiteTexture = MakeTexture(1, 1, GL_RGBA8, GL_RGBA, white, false);
@@ -419,8 +560,94 @@ struct Renderer::Impl {
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                               reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        glGenBuffers(1, &instanceVbo);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        for (GLuint loc = 2; loc <= 10; ++loc) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribDivisor(loc, 1);
+        }
+        PointInstances(0);
         glBindVertexArray(0);
     }
+
+    // Points the instance attributes at the instance buffer from instance
+    // `first` on (OpenGL ES 3.0 has no base instance for draws). The mesh
+    // vertex array and the instance buffer must be bound.
+    static void PointInstances(size_t first) {
+        const size_t stride = sizeof(MeshInstance);
+        auto at = [&](size_t offset) { return reinterpret_cast<void*>(first * stride + offset); };
+        for (GLuint c = 0; c < 4; ++c)
+            glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, GLsizei(stride),
+                                  at(offsetof(MeshInstance, model) + c * 4 * sizeof(float)));
+        for (GLuint c = 0; c < 3; ++c)
+            glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, GLsizei(stride),
+                                  at(offsetof(MeshInstance, normal) + c * 3 * sizeof(float)));
+        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, GLsizei(stride), at(offsetof(MeshInstance, color)));
+        glVertexAttribPointer(10, 2, GL_FLOAT, GL_FALSE, GLsizei(stride), at(offsetof(MeshInstance, squash)));
+    }
+
+    // A depth texture compared on lookup (linear filtering then blends four
+    // comparisons, which the 3x3 taps smooth further).
+    bool BuildShadowMap(int size, std::string& error) {
+        shadowMapSize = size;
+        // The caller's framebuffer (a window's offscreen one) stays bound.
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        glGenTextures(1, &shadowTexture);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadowFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+        if (status != GL_FRAMEBUFFER_COMPLETE) {
+            error = "the shadow map's framebuffer is incomplete (" + std::to_string(status) + ")";
+            return false;
+        }
+        return true;
+    }
+
+    // (Re)makes the multisampled frame buffer at the frame's size; false
+    // (and no multisampling from now on) when the device refuses it.
+    bool EnsureMsaa(int w, int h) {
+        if (msaaFbo && msaaWidth == w && msaaHeight == h) return true;
+        if (!msaaFbo) {
+            glGenFramebuffers(1, &msaaFbo);
+            glGenRenderbuffers(1, &msaaColor);
+            glGenRenderbuffers(1, &msaaDepth);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
+        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(targetFbo));
+        if (!ok) {
+            samples = 1;
+            return false;
+        }
+        msaaWidth = w;
+        msaaHeight = h;
+        return true;
+    }
+
+    // The framebuffer the frame is drawn into.
+    GLuint FrameFbo() const { return samples > 1 ? msaaFbo : GLuint(targetFbo); }
 
     void BuildDynamicBuffers() {
         glGenVertexArrays(1, &billboardVao);
@@ -476,6 +703,7 @@ struct Renderer::Impl {
         if (!frameUniformsDirty) return;
         frameUniformsDirty = false;
         viewProjection = projection * view;
+        eye = Vec3(glm::inverse(view)[3]);
         glUseProgram(meshProgram);
         glUniformMatrix4fv(meshViewProjection, 1, GL_FALSE, &viewProjection[0][0]);
         Vec3 toLight = -Normalized(light.direction);
@@ -483,6 +711,12 @@ struct Renderer::Impl {
         glUniform3f(meshLightColor, light.color.r * light.intensity, light.color.g * light.intensity,
                     light.color.b * light.intensity);
         glUniform3f(meshAmbient, light.ambient.r, light.ambient.g, light.ambient.b);
+        const Color& ground = light.hemisphere ? light.groundAmbient : light.ambient;
+        glUniform3f(meshGroundAmbient, ground.r, ground.g, ground.b);
+        glUniform3f(meshEye, eye.x, eye.y, eye.z);
+        float fogSpan = std::max(fog.end - fog.start, 1e-3f);
+        glUniform3f(meshFog, fog.start, 1.0f / fogSpan, fog.enabled ? 1.0f : 0.0f);
+        glUniform3f(meshFogColor, fog.color.r, fog.color.g, fog.color.b);
         glUseProgram(billboardProgram);
         glUniformMatrix4fv(billboardViewProjection, 1, GL_FALSE, &viewProjection[0][0]);
     }
@@ -501,32 +735,176 @@ struct Renderer::Impl {
 
     void DrawMesh(MeshKind kind, const Mat4& model, const Color& color, const MeshStyle& style) {
         FlushUi();
-        SetFrameUniforms();
-        bool blended = color.a < 1.0f;
-        Set3DState(blended, !blended);
+        Queued q{};
+        q.kind = kind;
         Mat3 m3(model);
+        q.mirrored = glm::determinant(m3) < 0;
+        q.blended = color.a < 1.0f;
+        Mat3 normalMatrix = glm::transpose(glm::inverse(m3));
+        std::memcpy(q.instance.model, &model[0][0], sizeof(q.instance.model));
+        std::memcpy(q.instance.normal, &normalMatrix[0][0], sizeof(q.instance.normal));
+        q.instance.color[0] = color.r;
+        q.instance.color[1] = color.g;
+        q.instance.color[2] = color.b;
+        q.instance.color[3] = color.a;
+        q.instance.squash = std::clamp(style.squash, 0.0f, 1.0f);
+        q.instance.unlit = style.unlit ? 1.0f : 0.0f;
+        queue.push_back(q);
+        ++stats.meshes;
+        stats.triangles += meshRanges[size_t(kind)].count / 3;
+    }
+
+    // Batches of `instances` [first, first + count) of one kind and facing.
+    struct Batch {
+        size_t first, count;
+        MeshKind kind;
+        bool mirrored;
+    };
+
+    void DrawBatch(const Batch& b) {
+        PointInstances(b.first);
         // Built-in meshes are wound for the left-handed view (see
         // mesh_builder.h); a mirroring model matrix flips that.
+        glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+        const MeshRange& r = meshRanges[size_t(b.kind)];
+        glDrawElementsInstanced(GL_TRIANGLES, r.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(r.offset),
+                                GLsizei(b.count));
+        ++stats.drawCalls;
+    }
+
+    // Draws the queued meshes: the shadow map from the opaque ones, then the
+    // opaque ones a batch per kind, then the blended ones in call order.
+    void FlushMeshes() {
+        if (queue.empty()) return;
+        SetFrameUniforms();
+        order.clear();
+        for (uint32_t i = 0; i < uint32_t(queue.size()); ++i)
+            if (!queue[i].blended) order.push_back(i);
+        // Call order breaks ties, so frames sort alike (std::sort, unlike
+        // stable_sort, needs no scratch buffer).
+        std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+            const Queued& qa = queue[a];
+            const Queued& qb = queue[b];
+            if (qa.kind != qb.kind) return qa.kind < qb.kind;
+            if (qa.mirrored != qb.mirrored) return qb.mirrored;
+            return a < b;
+        });
+        const size_t opaqueCount = order.size();
+        for (uint32_t i = 0; i < uint32_t(queue.size()); ++i)
+            if (queue[i].blended) order.push_back(i);
+        instances.clear();
+        for (uint32_t i : order) instances.push_back(queue[i].instance);
+
+        glBindVertexArray(meshVao);
+        Upload(instanceVbo, instanceCapacity, instances.data(), instances.size());
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
-        glFrontFace(glm::determinant(m3) < 0 ? GL_CCW : GL_CW);
-        Mat3 normalMatrix = glm::transpose(glm::inverse(m3));
+
+        const bool shadows = light.shadows && light.shadowStrength > 0 && opaqueCount > 0;
+        if (shadows) DrawShadowMap(opaqueCount);
+
         glUseProgram(meshProgram);
-        glUniformMatrix4fv(meshModel, 1, GL_FALSE, &model[0][0]);
-        glUniformMatrix3fv(meshNormalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
-        glUniform1f(meshSquash, std::clamp(style.squash, 0.0f, 1.0f));
-        glUniform4f(meshColor, color.r, color.g, color.b, color.a);
-        glUniform1i(meshUnlit, style.unlit ? 1 : 0);
-        glBindVertexArray(meshVao);
-        const MeshRange& r = meshRanges[size_t(kind)];
-        glDrawElements(GL_TRIANGLES, r.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(r.offset));
-        ++stats.drawCalls;
-        ++stats.meshes;
-        stats.triangles += r.count / 3;
+        glUniformMatrix4fv(meshShadowMatrix, 1, GL_FALSE, &shadowMatrix[0][0]);
+        glUniform1f(meshShadowStrength, shadows ? std::clamp(light.shadowStrength, 0.0f, 1.0f) : 0.0f);
+        glUniform1f(meshShadowNormalOffset, shadows ? shadowTexelWorld * 1.5f : 0.0f);
+        glUniform2f(meshShadowTexel, 1.0f / float(shadowMapSize), 1.0f / float(shadowMapSize));
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture);
+        glActiveTexture(GL_TEXTURE0);
+
+        // The blended tail keeps call order; runs of one kind still share a draw.
+        for (size_t start = 0; start < order.size();) {
+            const Queued& q = queue[order[start]];
+            size_t end = start + 1;
+            const size_t limit = start < opaqueCount ? opaqueCount : order.size();
+            while (end < limit && queue[order[end]].kind == q.kind && queue[order[end]].mirrored == q.mirrored)
+                ++end;
+            Set3DState(q.blended, !q.blended);
+            DrawBatch({start, end - start, q.kind, q.mirrored});
+            start = end;
+        }
+        queue.clear();
+    }
+
+    // Fits the sun's orthographic camera around the part of the view within
+    // shadowDistance (a bounding sphere, so the map's scale does not change
+    // as the view turns; its centre snapped to whole texels, so edges do not
+    // crawl as the view moves), then draws the opaque instances' depth.
+    void DrawShadowMap(size_t opaqueCount) {
+        const Mat4 inv = glm::inverse(viewProjection);
+        Vec3 corners[8];
+        for (int i = 0; i < 8; ++i) {
+            Vec4 p = inv * Vec4(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1, 1);
+            corners[i] = Vec3(p) / p.w;
+        }
+        // Along each edge of the frustum, view depth is linear: cut the far
+        // corners back to shadowDistance.
+        const float reach = std::max(light.shadowDistance, 1.0f);
+        Vec3 centre(0);
+        for (int i = 0; i < 4; ++i) {
+            Vec3& n = corners[i];
+            Vec3& f = corners[i + 4];
+            float zn = (view * Vec4(n, 1)).z, zf = (view * Vec4(f, 1)).z;
+            float t = zf > zn ? std::clamp((reach - zn) / (zf - zn), 0.0f, 1.0f) : 1.0f;
+            f = n + (f - n) * t;
+            centre += n + f;
+        }
+        centre /= 8.0f;
+        float radius = 0;
+        for (const Vec3& c : corners) radius = std::max(radius, glm::length(c - centre));
+        radius = std::ceil(radius * 2.0f) * 0.5f;  // half-metre steps keep the scale steady
+
+        const Vec3 dir = Normalized(light.direction);
+        const Quat rot = LookRotation(dir, std::abs(dir.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0});
+        const float texel = 2.0f * radius / float(shadowMapSize);
+        Vec3 local = glm::inverse(rot) * centre;
+        local.x = std::floor(local.x / texel) * texel;
+        local.y = std::floor(local.y / texel) * texel;
+        centre = rot * local;
+        // Casters up to 60 m beyond the fitted sphere towards the sun still shade it.
+        const float back = radius + 60.0f;
+        const Mat4 lightView = ViewMatrix(centre - dir * back, rot);
+        const Mat4 lightProjection = OrthographicMatrix(radius, 1.0f, 0.0f, back + radius);
+        const Mat4 lightViewProjection = lightProjection * lightView;
+        const Mat4 toTexture = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
+        shadowMatrix = toTexture * lightViewProjection;
+        shadowTexelWorld = texel;
+
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glViewport(0, 0, shadowMapSize, shadowMapSize);
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        // Both faces cast (open planes and quads too); the slope offset keeps
+        // lit faces from shading themselves.
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.0f);
+        glUseProgram(shadowProgram);
+        glUniformMatrix4fv(shadowLightViewProjection, 1, GL_FALSE, &lightViewProjection[0][0]);
+        for (size_t start = 0; start < opaqueCount;) {
+            const Queued& q = queue[order[start]];
+            size_t end = start + 1;
+            while (end < opaqueCount && queue[order[end]].kind == q.kind) ++end;
+            PointInstances(start);
+            const MeshRange& r = meshRanges[size_t(q.kind)];
+            glDrawElementsInstanced(GL_TRIANGLES, r.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(r.offset),
+                                    GLsizei(end - start));
+            ++stats.drawCalls;
+            start = end;
+        }
+        stats.shadowCasters += int(opaqueCount);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_CULL_FACE);
+        glBindFramebuffer(GL_FRAMEBUFFER, FrameFbo());
+        glViewport(0, 0, width, height);
     }
 
     void DrawBillboards(std::span<const Billboard> items, BillboardShape shape, BlendMode blend) {
         if (items.empty()) return;
+        FlushMeshes();
         FlushUi();
         SetFrameUniforms();
         // Camera right and up in world space are the view matrix's first two rows.
@@ -535,9 +913,19 @@ struct Renderer::Impl {
         billboardVertices.clear();
         for (const Billboard& b : items) {
             float h = b.size * 0.5f;
-            float c = std::cos(b.rotation * kDeg2Rad), s = std::sin(b.rotation * kDeg2Rad);
-            Vec3 ax = (right * c + up * s) * h;
-            Vec3 ay = (up * c - right * s) * h;
+            Vec3 ax, ay;
+            if (b.stretch != Vec3(0)) {
+                // Along the stretch, widened across it as the camera sees it.
+                Vec3 across = glm::cross(b.stretch, b.position - eye);
+                float len = glm::length(across);
+                across = len > 1e-6f ? across / len : right;
+                ax = across * h;
+                ay = b.stretch;
+            } else {
+                float c = std::cos(b.rotation * kDeg2Rad), s = std::sin(b.rotation * kDeg2Rad);
+                ax = (right * c + up * s) * h;
+                ay = (up * c - right * s) * h;
+            }
             uint8_t cr = ToByte(b.color.r), cg = ToByte(b.color.g), cb = ToByte(b.color.b),
                     ca = ToByte(b.color.a);
             auto v = [&](float sx, float sy, float u, float vv) {
@@ -579,6 +967,7 @@ struct Renderer::Impl {
 
     void DrawWorldQuad(const Vec3 (&p)[4], const Vec2 (&uv)[4], const Color& color, TextureId texture) {
         if (color.a <= 0) return;
+        FlushMeshes();
         FlushUi();
         SetFrameUniforms();
         billboardVertices.clear();
@@ -622,6 +1011,7 @@ struct Renderer::Impl {
 
     // Corners in order bottom-left, bottom-right, top-right, top-left.
     void PushQuad(const Vec2 (&p)[4], const Vec2 (&uv)[4], const Color& color, float mode) {
+        FlushMeshes();
         uint8_t r = ToByte(color.r), g = ToByte(color.g), b = ToByte(color.b), a = ToByte(color.a);
         auto v = [&](int i) { uiVertices.push_back({p[i].x, p[i].y, uv[i].x, uv[i].y, r, g, b, a, mode}); };
         v(0);
@@ -720,19 +1110,37 @@ struct Renderer::Impl {
     void DrawText(std::string_view text, const Rect& rect, const TextStyle& style) {
         if (text.empty() || !font.loaded() || style.size <= 0) return;
         layouter.Layout(font, text, rect, style);
+        // The outline: every glyph stamped around its place first, in eight
+        // directions (or once, down and right, for a drop shadow), so the
+        // glyphs drawn after it sit on top.
+        static constexpr Vec2 kRing[8] = {{1, 0},        {0.7071f, 0.7071f},   {0, 1},  {-0.7071f, 0.7071f},
+                                          {-1, 0},       {-0.7071f, -0.7071f}, {0, -1}, {0.7071f, -0.7071f}};
+        static constexpr Vec2 kDrop[1] = {{0.7071f, -0.7071f}};
+        if (style.outlineColor.a > 0 && style.outlineWidth > 0) {
+            std::span<const Vec2> offsets = style.shadowOnly ? std::span<const Vec2>(kDrop) : kRing;
+            for (const Vec2& o : offsets) PlaceGlyphs(style, o * style.outlineWidth, &style.outlineColor);
+        }
+        PlaceGlyphs(style, Vec2(0), nullptr);
+    }
+
+    // Pushes the laid-out glyphs moved by `offset` pixels, in their own
+    // colours or, when given, in `color` (its alpha times each glyph's).
+    void PlaceGlyphs(const TextStyle& style, Vec2 offset, const Color* color) {
         for (const PlacedGlyph& pg : layouter.glyphs()) {
             if (pg.codepoint == ' ' || pg.color.a <= 0) continue;
             const AtlasGlyph* g = Glyph(pg.glyph, style.size);
             if (!g || g->width == 0 || g->height == 0) continue;
             // Glyphs sample the atlas on its own unit, so they join any batch.
             float k = style.size / g->rasterSize;
-            float x0 = std::round(pg.x) + float(g->left) * k;
-            float y1 = pg.y + float(g->top) * k;
+            float x0 = std::round(pg.x) + float(g->left) * k + offset.x;
+            float y1 = pg.y + float(g->top) * k + offset.y;
             float x1 = x0 + float(g->width) * k;
             float y0 = y1 - float(g->height) * k;
             Vec2 p[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
             Vec2 uv[4] = {{g->u0, g->v1}, {g->u1, g->v1}, {g->u1, g->v0}, {g->u0, g->v0}};
-            PushQuad(p, uv, pg.color, 1);
+            Color c = pg.color;
+            if (color) c = Color{color->r, color->g, color->b, color->a * pg.color.a};
+            PushQuad(p, uv, c, 1);
         }
     }
 
@@ -743,8 +1151,14 @@ struct Renderer::Impl {
         height = std::max(h, 1);
         stats = {};
         uiVertices.clear();
+        queue.clear();
         uiBatchTexture = 0;
         frameUniformsDirty = true;
+        GLint bound = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+        // A frame begun again without its EndFrame finds its own buffer bound.
+        if (samples <= 1 || GLuint(bound) != msaaFbo) targetFbo = bound;
+        if (samples > 1 && EnsureMsaa(width, height)) glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
         glViewport(0, 0, width, height);
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -768,7 +1182,14 @@ struct Renderer::Impl {
     }
 
     void EndFrame() {
+        FlushMeshes();
         FlushUi();
+        if (samples > 1 && msaaFbo) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(targetFbo));
+            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, GLuint(targetFbo));
+        }
         glBindVertexArray(0);
         glUseProgram(0);
         lastStats = stats;
@@ -788,13 +1209,21 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererOptions& options, std::
 void Renderer::BeginFrame(int width, int height, const Sky& sky) { impl_->BeginFrame(width, height, sky); }
 
 void Renderer::SetCamera(const Mat4& view, const Mat4& projection) {
+    impl_->FlushMeshes();
     impl_->view = view;
     impl_->projection = projection;
     impl_->frameUniformsDirty = true;
 }
 
 void Renderer::SetLight(const DirectionalLight& light) {
+    impl_->FlushMeshes();
     impl_->light = light;
+    impl_->frameUniformsDirty = true;
+}
+
+void Renderer::SetFog(const Fog& fog) {
+    impl_->FlushMeshes();
+    impl_->fog = fog;
     impl_->frameUniformsDirty = true;
 }
 
@@ -919,5 +1348,6 @@ bool Renderer::fontLoaded() const { return impl_->font.loaded(); }
 const std::string& Renderer::fontPath() const { return impl_->fontPath; }
 const std::string& Renderer::fontError() const { return impl_->fontError; }
 const std::string& Renderer::glDescription() const { return impl_->glDescription; }
+int Renderer::multisample() const { return impl_->samples; }
 
 }  // namespace rs

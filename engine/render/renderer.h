@@ -4,14 +4,21 @@
 //
 //   BeginFrame(w, h, sky)            clears to the sky (flat or gradient)
 //   SetCamera(view, projection)      engine conventions: left-handed, +Z forward
-//   SetLight(light)                  one directional light + ambient
+//   SetLight(light) / SetFog(fog)    the sun (with its shadow) and ambient, fog
 //   DrawMesh(...) / DrawBillboards   3D, depth-tested, in call order
 //   DrawRect / DrawImage / DrawText  2D on top, screen pixels, origin bottom-left
 //   EndFrame()
 //   ReadPixels / SaveScreenshot      before the window's Present()
 //
 // Calls are drawn in the order they are made; 2D calls are batched and the
-// batch is drawn before the next 3D call and at EndFrame. Colours are used
+// batch is drawn before the next 3D call and at EndFrame. Meshes are queued
+// and drawn together before the next call of another kind (billboards, a
+// world quad, 2D, a new camera, light or fog) and at EndFrame: opaque ones
+// sorted by mesh and drawn instanced, one draw per kind, after the sun's
+// shadow map has been drawn from them; blended ones in call order, runs of
+// the same kind instanced. With multisampling the frame is drawn into a
+// multisampled buffer of the renderer's and resolved into the bound
+// framebuffer at EndFrame. Colours are used
 // as given (no gamma conversion), with straight (not premultiplied) alpha.
 // A GL context must be current when the renderer is created and used; the
 // renderer draws into whatever framebuffer is bound (the window binds its
@@ -33,9 +40,11 @@ namespace rs {
 // Built-in meshes, centred on the origin (sizes in metres):
 //   Cube 1x1x1; Sphere diameter 1; Capsule radius 0.5, height 2 along Y;
 //   Cylinder radius 0.5, height 2 along Y; Plane 10x10 in XZ facing +Y;
-//   Quad 1x1 in XY facing -Z (seen from a camera looking along +Z).
-enum class MeshKind : uint8_t { Cube, Sphere, Capsule, Cylinder, Plane, Quad };
-inline constexpr int kMeshKindCount = 6;
+//   Quad 1x1 in XY facing -Z (seen from a camera looking along +Z);
+//   Cone base radius 0.5 at y = -1, apex at y = +1;
+//   RoundedBox 1x1x1 with edges rounded to a radius of 0.1.
+enum class MeshKind : uint8_t { Cube, Sphere, Capsule, Cylinder, Plane, Quad, Cone, RoundedBox };
+inline constexpr int kMeshKindCount = 8;
 const char* MeshKindName(MeshKind kind);  // "Cube", "Sphere", ...
 
 // The background: a vertical gradient from bottom to top of the screen, or
@@ -48,12 +57,33 @@ struct Sky {
     bool flat() const { return top == bottom; }
 };
 
-// Lambert shading: colour * (ambient + light colour * intensity * max(0, n.-direction)).
+// Lambert shading: colour * (ambient + light colour * intensity * max(0, n.-direction) * lit),
+// where lit is 1 - shadowStrength in the sun's shadow and 1 elsewhere.
 struct DirectionalLight {
     Vec3 direction{0.3f, -0.8f, 0.5f};  // world space, the way the light travels
     Color color{1, 1, 1, 1};
     float intensity = 0.75f;
     Color ambient{0.4f, 0.4f, 0.45f, 1};
+    // Hemisphere ambient: faces turned up take `ambient` (the sky's light),
+    // faces turned down `groundAmbient`, others a blend by the normal's height.
+    // Off: `ambient` from every side.
+    bool hemisphere = false;
+    Color groundAmbient{0.3f, 0.28f, 0.25f, 1};
+    // The sun's shadow map: opaque meshes shade what lies behind them from
+    // the sun, within shadowDistance metres of the eye (the map is fitted to
+    // that part of the view every frame), with edges filtered over 3x3 taps.
+    bool shadows = false;
+    float shadowStrength = 0.7f;  // 0..1 of the sun's light a shadow takes away
+    float shadowDistance = 40;    // metres
+};
+
+// Linear distance fog: from `start` to `end` metres from the eye, surfaces
+// fade to `color` (a level's sky horizon, so the far end melts into the sky).
+struct Fog {
+    bool enabled = false;
+    Color color{0.75f, 0.85f, 0.95f, 1};
+    float start = 30;  // metres
+    float end = 120;   // metres
 };
 
 struct MeshStyle {
@@ -70,6 +100,11 @@ struct Billboard {
     float size = 0.1f;
     Color color{1, 1, 1, 1};
     float rotation = 0;  // degrees, counter-clockwise on screen
+    // World-space vector (metres): non-zero draws a strip from
+    // position - stretch to position + stretch, `size` wide, turned to face
+    // the camera about its length (tracers, sparks stretched along their
+    // flight). `rotation` is ignored then.
+    Vec3 stretch{0, 0, 0};
 };
 enum class BillboardShape : uint8_t { Square, Disc };  // Disc: round with a soft edge
 enum class BlendMode : uint8_t { Alpha, Additive };
@@ -120,13 +155,20 @@ struct TextStyle {
     bool richText = true;
     bool wrap = false;      // break lines at spaces to fit the rect's width
     float lineSpacing = 1;  // multiple of the font's line height
+    // An outline of `outlineWidth` pixels drawn under the glyphs, so labels
+    // read over a bright sky; none while its alpha is 0. With `shadowOnly`
+    // it is a drop shadow instead, offset down and to the right.
+    Color outlineColor{0, 0, 0, 0};
+    float outlineWidth = 2;
+    bool shadowOnly = false;
 };
 
 // Texture coordinates of a whole texture, corners as the quads take them.
 inline constexpr Vec2 kFullQuadUv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
 struct RenderStats {
-    int drawCalls = 0;
+    int drawCalls = 0;    // every GL draw, the shadow map's included
+    int shadowCasters = 0;  // meshes drawn into the shadow map
     int meshes = 0;
     int triangles = 0;
     int billboards = 0;
@@ -137,6 +179,11 @@ struct RendererOptions {
     // The TrueType font for text. Empty: the RAILSHOT_FONT environment
     // variable, then the standard Debian DejaVu Sans path.
     std::string fontPath;
+    // Samples per pixel of the multisampled frame; 0 or 1 draws straight
+    // into the bound framebuffer. Lowered to what the device offers.
+    int multisample = 4;
+    // Edge length of the sun's square shadow map, texels.
+    int shadowMapSize = 1024;
 };
 
 class Renderer {
@@ -155,6 +202,7 @@ public:
     // PerspectiveMatrix() makes.
     void SetCamera(const Mat4& view, const Mat4& projection);
     void SetLight(const DirectionalLight& light);
+    void SetFog(const Fog& fog);
     // Meshes with colour alpha below 1 are blended and do not write depth:
     // draw them after the opaque ones, far to near.
     void DrawMesh(MeshKind kind, const Mat4& model, const Color& color, const MeshStyle& style = {});
@@ -206,6 +254,8 @@ public:
     const std::string& fontError() const;
     // "4.5 (Core Profile) Mesa 22.3.6, llvmpipe (...)"
     const std::string& glDescription() const;
+    // Samples per pixel in use (1: not multisampled).
+    int multisample() const;
 
     struct Impl;
 

@@ -12,6 +12,7 @@
 #include "engine/core/transform.h"
 #include "engine/fx/particle_system.h"
 #include "engine/io/content.h"
+#include "engine/render/sprite_art.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/sprite.h"
@@ -65,8 +66,11 @@ private:
         for (const ParticleSystem* ps : fx->systems()) {
             if (!ps || ps->particleCount() == 0) continue;
             billboards_.clear();
-            for (const Particle& p : ps->particles())
-                billboards_.push_back({p.position, p.size, p.color, p.rotation});
+            // A streak ends at the particle, reaching back along its flight.
+            for (const Particle& p : ps->particles()) {
+                Vec3 half = ps->StreakOf(p);
+                billboards_.push_back({p.position - half, p.size, p.color, p.rotation, half});
+            }
             r.DrawBillboards(billboards_, ps->round ? BillboardShape::Disc : BillboardShape::Square,
                              ps->additive ? BlendMode::Additive : BlendMode::Alpha);
         }
@@ -74,12 +78,24 @@ private:
 
     TextureId SpriteTexture(Renderer& r, const Sprite& sprite) {
         if (sprite.flat()) return {};
-        auto it = textures_.find(sprite.file);
-        if (it != textures_.end()) return it->second;
-        std::string error;
-        TextureId t = r.LoadTexture(Content::Root() + "/" + sprite.file, error);
-        if (!t) Log::Warning("sprite " + sprite.assetName() + ": " + error + "; drawn as its colour");
-        textures_.emplace(sprite.file, t);  // a failed file is not tried again
+        auto& cache = sprite.file.empty() ? painted_ : textures_;
+        const std::string& key = sprite.file.empty() ? sprite.procedural : sprite.file;
+        auto it = cache.find(key);
+        if (it != cache.end()) return it->second;
+        TextureId t;
+        if (sprite.file.empty()) {
+            SpriteArt art;
+            if (PaintSpriteArt(sprite.procedural, art))
+                t = r.CreateTexture(art.width, art.height, art.rgba.data(), true, true);
+            else
+                Log::Warning("sprite " + sprite.assetName() + ": no painted image is called \"" +
+                             sprite.procedural + "\"; drawn as its colour");
+        } else {
+            std::string error;
+            t = r.LoadTexture(Content::Root() + "/" + sprite.file, error);
+            if (!t) Log::Warning("sprite " + sprite.assetName() + ": " + error + "; drawn as its colour");
+        }
+        cache.emplace(key, t);  // a failed image is not tried again
         return t;
     }
 
@@ -143,6 +159,9 @@ private:
         style.align = kAlign[HorizontalIndex(text.alignment)];
         style.valign = kVAlign[VerticalIndex(text.alignment)];
         style.richText = text.richText;
+        style.outlineColor = text.outlineColor;
+        style.outlineWidth = text.outlineWidth * scale;
+        style.shadowOnly = text.dropShadow;
         style.wrap = true;
         r.DrawText(text.text, Rect{bounds.x, bounds.y, bounds.width, bounds.height}, style);
     }
@@ -196,7 +215,8 @@ private:
 
     std::vector<UIDrawItem> items_;
     std::vector<Billboard> billboards_;
-    std::unordered_map<std::string, TextureId> textures_;
+    std::unordered_map<std::string, TextureId> textures_;  // by file
+    std::unordered_map<std::string, TextureId> painted_;   // by painted image name
 };
 
 }  // namespace

@@ -7,10 +7,13 @@
 //   - the screen controls of the UISystem in their drawing order: images
 //     (sprite or plain colour, tint, fill, preserved aspect, rotation and
 //     scale of their rectangles) and text labels (size, alignment, colour,
-//     rich-text colour tags); images of world-space canvases are drawn
-//     among the meshes, their labels after them facing the camera and
-//     sized by the canvas's placement, the others on top of everything.
-// Sprite image files are read from the content folder once and kept.
+//     rich-text colour tags, outline or drop shadow); images of world-space
+//     canvases are drawn among the meshes, their labels after them facing
+//     the camera and sized by the canvas's placement, the others on top of
+//     everything.
+// Particles with a stretch are drawn as streaks along their flight.
+// Sprite image files are read from the content folder once and kept;
+// painted sprites (Sprite::procedural) are painted once and kept.
 #pragma once
 
 #include "engine/render/render_system.h"

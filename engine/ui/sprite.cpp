@@ -7,6 +7,7 @@ namespace rs {
 
 RS_ASSET(Sprite, "Sprite") {
     t.field("file", &Sprite::file)
+        .field("procedural", &Sprite::procedural)
         .field("color", &Sprite::color)
         .field("width", &Sprite::width)
         .field("height", &Sprite::height)

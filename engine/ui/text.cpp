@@ -14,6 +14,9 @@ RS_COMPONENT(Text, "Text") {
         .field("fontSize", &Text::fontSize)
         .field("alignment", &Text::alignment)
         .field("richText", &Text::richText)
+        .field("outlineColor", &Text::outlineColor)
+        .field("outlineWidth", &Text::outlineWidth)
+        .field("dropShadow", &Text::dropShadow)
         .field("raycastTarget", &Text::raycastTarget);
 }
 

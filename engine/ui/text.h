@@ -1,7 +1,7 @@
 // engine/ui/text.h
 // A text label: its text (rich-text colour tags such as <color=red>..</color>
 // allowed), colour, font size in pixels and where the lines sit in its
-// RectTransform's rectangle. Labels do not take presses unless
+// RectTransform's rectangle, with an optional outline or drop shadow. Labels do not take presses unless
 // raycastTarget is set.
 #pragma once
 
@@ -37,6 +37,12 @@ public:
     int fontSize = 24;  // pixels per em
     TextAnchor alignment = TextAnchor::MiddleCenter;
     bool richText = true;
+    // An outline of outlineWidth pixels round the glyphs, so the label reads
+    // over a bright sky; none while its alpha is 0. dropShadow draws it once,
+    // down and to the right, instead of all round.
+    Color outlineColor{0, 0, 0, 0};
+    float outlineWidth = 2;
+    bool dropShadow = false;
 };
 
 }  // namespace rs

@@ -253,3 +253,32 @@ TEST(ParticleSystem, DeactivationClearsAndReactivationPlaysAgain) {
     h.Step();
     EXPECT_EQ(ps.particleCount(), 6);
 }
+
+// Colour over a life turns startColor into endColor (the fade still
+// applies); a stretched effect gives each particle a streak along its
+// flight, in world space also for a local effect on a turned object.
+TEST(ParticleSystem, ColourOverLifeAndStreaks) {
+    Harness h(kDt);
+    GameObject& go = h.Create("Tracer");
+    go.transform().SetRotation(Euler(0, 90, 0));  // forward is +X
+    ParticleSystem& ps = Burst(go, 1, 1);
+    ps.startSpeed = 10;
+    ps.shapeAngle = 0;
+    ps.startColor = {1, 1, 0.5f, 1};
+    ps.colorOverLifetime = true;
+    ps.endColor = {1, 0, 0, 0.5f};
+    ps.stretch = 0.02f;
+    h.Step(25);  // half a life
+    ASSERT_EQ(ps.particleCount(), 1);
+    const Particle& p = ps.particles()[0];
+    EXPECT_NEAR(p.color.g, 0.5f, 1e-3f);
+    EXPECT_NEAR(p.color.b, 0.25f, 1e-3f);
+    EXPECT_NEAR(p.color.a, 0.75f * 0.5f, 1e-3f);  // halfway to 0.5, then half faded
+    Vec3 half = ps.StreakOf(p);
+    EXPECT_NEAR(half.x, 10 * 0.02f * 0.5f, 1e-4f);
+    EXPECT_NEAR(half.y, 0, 1e-4f);
+    EXPECT_NEAR(half.z, 0, 1e-4f);
+
+    ps.stretch = 0;
+    EXPECT_EQ(ps.StreakOf(p), Vec3(0, 0, 0));
+}

@@ -26,6 +26,10 @@ TEST(MeshBuilder, EveryKind) {
         {MeshKind::Cylinder, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, pi * 0.25f * 2},
         {MeshKind::Plane, {-5, 0, -5}, {5, 0, 5}, 0},
         {MeshKind::Quad, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, 0},
+        {MeshKind::Cone, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, pi * 0.25f * 2 / 3},
+        // A unit cube less its edges and corners rounded to 0.1.
+        {MeshKind::RoundedBox, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f},
+         0.512f + 6 * 0.64f * 0.1f + 3 * pi * 0.01f * 0.8f + 4.0f / 3 * pi * 0.001f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(MeshKindName(c.kind));

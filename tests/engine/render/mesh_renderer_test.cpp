@@ -55,7 +55,8 @@ TEST(MeshRenderer, FieldTableAndMaterialColour) {
     EXPECT_EQ(names, (std::vector<std::string>{"mesh", "color", "material", "squash", "unlit"}));
     Json mesh = info->FindField("mesh")->describe();
     EXPECT_EQ(mesh["enum"], "MeshKind");
-    EXPECT_EQ(mesh["values"].size(), 6u);
+    EXPECT_EQ(mesh["values"].size(), size_t(kMeshKindCount));
+    EXPECT_EQ(mesh["values"][7]["name"], "RoundedBox");
     EXPECT_EQ(mesh["values"][2]["name"], "Capsule");
 
     MeshRenderer r;
