@@ -18,6 +18,15 @@ if [[ -z "${DISPLAY:-}" ]]; then
     run_tests=(xvfb-run -a -s "-screen 0 540x960x24")
 fi
 
+# Every test binary also runs whole, twice, in shuffled order; new seeds each
+# run (RAILSHOT_SHUFFLE_SEEDS="A;B" repeats a run).
+if [[ -z "${RAILSHOT_SHUFFLE_SEEDS:-}" ]]; then
+    seed_a=$((RANDOM + 1))
+    RAILSHOT_SHUFFLE_SEEDS="$seed_a;$((seed_a + 1 + RANDOM % 1000))"
+fi
+echo "test.sh: shuffled test runs use seeds ${RAILSHOT_SHUFFLE_SEEDS/;/ and }"
+shuffle_args=("-DRAILSHOT_SHUFFLE_SEEDS=$RAILSHOT_SHUFFLE_SEEDS")
+
 total_passed=0
 total_failed=0
 total_skipped=0
@@ -60,13 +69,13 @@ summary() {
 }
 
 # --- build/release -----------------------------------------------------------
-rs_configure build/release "${RAILSHOT_RELEASE_ARGS[@]}" || rs_fail "configuring build/release"
+rs_configure build/release "${RAILSHOT_RELEASE_ARGS[@]}" "${shuffle_args[@]}" || rs_fail "configuring build/release"
 cmake --build build/release -j"$RAILSHOT_JOBS" || rs_fail "building build/release"
 test_build build/release
 
 # --- build/asan --------------------------------------------------------------
 rs_configure build/asan -DCMAKE_BUILD_TYPE=Debug -DRAILSHOT_SANITIZE=ON -DRAILSHOT_WERROR=ON \
-    "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" || rs_fail "configuring build/asan"
+    "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "${shuffle_args[@]}" || rs_fail "configuring build/asan"
 cmake --build build/asan -j"$RAILSHOT_JOBS" || rs_fail "building build/asan"
 
 # LeakSanitizer needs to stop and inspect the process (ptrace); some sandboxes

@@ -12,6 +12,8 @@ PACKAGES=(
     # libraries the engine builds on
     libbullet-dev libglm-dev nlohmann-json3-dev libsdl2-dev libstb-dev
     fonts-dejavu-core
+    # sound: OpenAL Soft (its runtime and data come with the headers)
+    libopenal-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     # drawing without a screen: Xvfb and Mesa's software GL

@@ -186,6 +186,7 @@ private:
 class AnimationSystem : public EngineSystem {
 public:
     const char* name() const override { return "animation"; }
+    SystemOrder order() const override { return SystemOrder::Animation; }
     void AfterRoutines() override;
     void Shutdown() override;
     const std::vector<Animator*>& animators() const { return animators_; }

@@ -6,16 +6,10 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/reflect.h"
+#include "engine/core/scene.h"
 #include "engine/core/transform.h"
 
 namespace rs {
-
-namespace {
-std::vector<SkinnedMeshRenderer*>& EnabledList() {
-    static std::vector<SkinnedMeshRenderer*> list;
-    return list;
-}
-}  // namespace
 
 RS_RECORD(BlendShape, "BlendShape") {
     t.field("name", &BlendShape::name)
@@ -64,27 +58,8 @@ float SkinnedMeshRenderer::SquashOf(const Transform& part) const {
     return deepest;
 }
 
-const std::vector<SkinnedMeshRenderer*>& SkinnedMeshRenderer::enabled() { return EnabledList(); }
-
-void SkinnedMeshRenderer::OnEnable() {
-    if (slot_ >= 0) return;
-    auto& list = EnabledList();
-    slot_ = int32_t(list.size());
-    list.push_back(this);
-}
-
-void SkinnedMeshRenderer::OnDisable() { Leave(); }
-
-SkinnedMeshRenderer::~SkinnedMeshRenderer() { Leave(); }
-
-void SkinnedMeshRenderer::Leave() {
-    if (slot_ < 0) return;
-    auto& list = EnabledList();
-    SkinnedMeshRenderer* last = list.back();
-    list[size_t(slot_)] = last;
-    last->slot_ = slot_;
-    list.pop_back();
-    slot_ = -1;
+EnabledSet<SkinnedMeshRenderer> SkinnedMeshRenderer::enabled() {
+    return Scene::EnabledInCurrent<SkinnedMeshRenderer>();
 }
 
 }  // namespace rs

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/component_set.h"
 
 namespace rs {
 
@@ -30,6 +31,7 @@ struct BlendShape {
 
 class SkinnedMeshRenderer : public Component {
 public:
+    using EnabledSetOf = SkinnedMeshRenderer;
     std::vector<BlendShape> blendShapes;
 
     int blendShapeCount() const { return int(blendShapes.size()); }
@@ -48,16 +50,12 @@ public:
     // no shape names it; a shape without targets names the own object).
     float SquashOf(const Transform& part) const;
 
-    static const std::vector<SkinnedMeshRenderer*>& enabled();
-
-    void OnEnable() override;
-    void OnDisable() override;
-    ~SkinnedMeshRenderer() override;
+    // Enabled renderers on active objects of the current engine's scene, in
+    // the order they were enabled.
+    static EnabledSet<SkinnedMeshRenderer> enabled();
 
 private:
     const BlendShape& At(int index) const;
-    void Leave();
-    int32_t slot_ = -1;
 };
 
 }  // namespace rs

@@ -7,19 +7,13 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/reflect.h"
+#include "engine/core/scene.h"
 #include "engine/core/screen.h"
 #include "engine/core/transform.h"
 
 namespace rs {
 
 namespace {
-// Enabled cameras in enable order (order matters for Camera::main, so
-// removal keeps it; there are only ever a few cameras).
-std::vector<Camera*>& CameraList() {
-    static std::vector<Camera*> list;
-    return list;
-}
-
 // Half extents of the view at one metre of depth.
 Vec2 HalfExtentsAtUnitDepth(const Camera& c) {
     float tanHalf = std::tan(c.fieldOfView * 0.5f * kDeg2Rad);
@@ -35,31 +29,14 @@ RS_COMPONENT(Camera, "Camera") {
 
 Camera* Camera::main() {
     Camera* first = nullptr;
-    for (Camera* c : CameraList()) {
+    for (Camera* c : allCameras()) {
         if (c->gameObject().CompareTag("MainCamera")) return c;
         if (!first) first = c;
     }
     return first;
 }
 
-const std::vector<Camera*>& Camera::allCameras() { return CameraList(); }
-
-void Camera::OnEnable() {
-    if (listed_) return;
-    CameraList().push_back(this);
-    listed_ = true;
-}
-
-void Camera::OnDisable() { Leave(); }
-
-Camera::~Camera() { Leave(); }
-
-void Camera::Leave() {
-    if (!listed_) return;
-    auto& list = CameraList();
-    list.erase(std::find(list.begin(), list.end(), this));
-    listed_ = false;
-}
+EnabledSet<Camera> Camera::allCameras() { return Scene::EnabledInCurrent<Camera>(); }
 
 float Camera::aspect() const { return float(pixelWidth()) / float(pixelHeight()); }
 int Camera::pixelWidth() const { return std::max(Screen::width(), 1); }

@@ -23,12 +23,14 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/component_set.h"
 #include "engine/math/math.h"
 
 namespace rs {
 
 class Camera : public Component {
 public:
+    using EnabledSetOf = Camera;
     float fieldOfView = 60;      // vertical, degrees
     float nearClipPlane = 0.3f;  // metres
     float farClipPlane = 1000;   // metres
@@ -38,7 +40,7 @@ public:
     // "First" is the order in which the cameras were enabled.
     static Camera* main();
     // Enabled cameras on active objects, in the order they were enabled.
-    static const std::vector<Camera*>& allCameras();
+    static EnabledSet<Camera> allCameras();
 
     // Screen width / height.
     float aspect() const;
@@ -69,13 +71,6 @@ public:
     Mat4 projectionMatrix() const { return projectionMatrix(aspect()); }
     Mat4 projectionMatrix(float aspectRatio) const;
 
-    void OnEnable() override;
-    void OnDisable() override;
-    ~Camera() override;
-
-private:
-    void Leave();
-    bool listed_ = false;
 };
 
 }  // namespace rs

@@ -8,15 +8,12 @@
 #include "engine/camera/camera_noise.h"
 #include "engine/core/game_object.h"
 #include "engine/core/reflect.h"
+#include "engine/core/scene.h"
 #include "engine/core/transform.h"
 
 namespace rs {
 
 namespace {
-std::vector<VirtualCamera*>& ActiveList() {
-    static std::vector<VirtualCamera*> list;
-    return list;
-}
 uint64_t g_activations = 0;
 
 // Cubic ease in and out, 0..1 to 0..1.
@@ -52,26 +49,11 @@ bool VirtualCamera::isLive() const {
     return brain && brain->live() == this;
 }
 
-const std::vector<VirtualCamera*>& VirtualCamera::active() { return ActiveList(); }
+EnabledSet<VirtualCamera> VirtualCamera::active() { return Scene::EnabledInCurrent<VirtualCamera>(); }
 
 void VirtualCamera::OnEnable() {
     stamp_ = ++g_activations;
     fresh_ = true;
-    if (!listed_) {
-        ActiveList().push_back(this);
-        listed_ = true;
-    }
-}
-
-void VirtualCamera::OnDisable() { Leave(); }
-
-VirtualCamera::~VirtualCamera() { Leave(); }
-
-void VirtualCamera::Leave() {
-    if (!listed_) return;
-    auto& list = ActiveList();
-    list.erase(std::find(list.begin(), list.end(), this));
-    listed_ = false;
 }
 
 void VirtualCamera::UpdatePose(float dt) {

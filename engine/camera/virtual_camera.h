@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/component_set.h"
 #include "engine/core/engine.h"
 #include "engine/math/math.h"
 
@@ -31,6 +32,7 @@ class Transform;
 
 class VirtualCamera : public Component {
 public:
+    using EnabledSetOf = VirtualCamera;
     int Priority = 10;
     Ref<Transform> Follow;
     Ref<Transform> LookAt;
@@ -54,20 +56,16 @@ public:
     uint64_t activationStamp() const { return stamp_; }
 
     // Active and enabled virtual cameras, in the order they were enabled.
-    static const std::vector<VirtualCamera*>& active();
+    static EnabledSet<VirtualCamera> active();
 
     // Moves this object's transform to the follow / look-at placement.
     // Called in LateUpdate; dt in game seconds.
     void UpdatePose(float dt);
 
     void OnEnable() override;
-    void OnDisable() override;
     void LateUpdate() override;
-    ~VirtualCamera() override;
 
 private:
-    void Leave();
-    bool listed_ = false;
     bool fresh_ = true;  // the next pose ignores damping
     uint64_t stamp_ = 0;
 };
@@ -86,6 +84,7 @@ struct CameraState {
 class CameraBrain : public EngineSystem {
 public:
     const char* name() const override { return "camera brain"; }
+    SystemOrder order() const override { return SystemOrder::CameraBrain; }
     void Shutdown() override;
 
     // Highest Priority among the active virtual cameras; the most recently

@@ -3,6 +3,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
 #include "engine/core/reflect.h"
 #include "engine/core/routine_scheduler.h"
 #include "engine/core/transform.h"
@@ -23,17 +24,9 @@ bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_ && g
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
-    if (!gameObject_ || !gameObject_->activeInHierarchy() || !awoken_) return;
-    Scene* s = gameObject_->scene();
-    if (enabled) {
-        liveEnabled_ = true;
-        if (s) s->Track(*this);
-        Engine::Guard("OnEnable", this, [this] { OnEnable(); });
-    } else if (liveEnabled_) {
-        liveEnabled_ = false;
-        if (s) s->Untrack(*this);
-        Engine::Guard("OnDisable", this, [this] { OnDisable(); });
-    }
+    // A component that has not woken yet gets its calls from its object's
+    // activation walk.
+    if (gameObject_) Lifecycle::Sync(*this, Lifecycle::Wake::No);
 }
 
 Coroutine Component::StartCoroutine(Routine routine) { return Engine::Get().routines().Start(*this, std::move(routine)); }

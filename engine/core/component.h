@@ -12,11 +12,30 @@
 //   OnDestroy   when the object is destroyed (end of frame or after a delay)
 //   OnTriggerEnter/Exit, OnApplicationPause/Quit, OnPointerDown/Up
 //
-// One frame: input -> physics steps (FixedUpdate, simulation, contacts,
-// routines waiting a physics step) -> Update -> routines waiting a frame or
-// seconds -> tweens -> LateUpdate -> real-time delayed actions -> drawing ->
-// destruction. Only the per-frame callbacks a class overrides are called: a
-// component without Update costs nothing per frame.
+// One frame (Engine::Step), every step at a fixed place:
+//
+//   step                 what runs
+//   1  time              game and real time advance
+//   2  PreFrame          input; then UI layout and press routing
+//                        (OnPointerDown/Up, Button clicks)
+//   3  Start             pending Start calls
+//   4  physics steps     as many as the scaled time asks, each: FixedUpdate,
+//                        simulation and contacts (OnTriggerEnter/Exit),
+//                        routines waiting a physics step
+//   5  Start             Start of components enabled during the physics steps
+//   6  Update
+//   7  routines          those waiting a frame or seconds
+//   8  AfterRoutines     tweens, animators, particles, then UI layout groups
+//   9  LateUpdate        (the virtual cameras drive the camera brain here)
+//  10  delayed actions   real-time ones that came due
+//  11  Render            drawing
+//  12  destruction       objects and components destroyed this frame, and
+//                        delays that ran out
+//  13  EndFrame          scene loads asked for during the frame
+//
+// Systems run in each phase in their SystemOrder (engine.h). Only the
+// per-frame callbacks a class overrides are called: a component without
+// Update costs nothing per frame.
 //
 // Every callback runs inside the engine's failure boundary: an exception
 // (such as a MissingReferenceError) ends that one callback with an error line
@@ -100,6 +119,7 @@ private:
     friend class GameObject;
     friend class Scene;
     friend class RoutineScheduler;
+    friend class Lifecycle;
     template <class T>
     friend struct ComponentFactory;
 
@@ -111,6 +131,8 @@ private:
     bool started_ = false;
     bool liveEnabled_ = false;  // OnEnable delivered and not yet OnDisable
     bool startQueued_ = false;
+    bool destroying_ = false;   // its end is being delivered
+    int16_t enabledSet_ = 0;    // EnabledSetIdOf its class (0: none)
     int32_t listSlot_[3] = {-1, -1, -1};
     int routineCount_ = 0;
 };

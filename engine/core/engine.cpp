@@ -28,6 +28,10 @@ Engine::~Engine() {
     scene_->Clear(false);
     routines_->Clear();
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Shutdown();
+    // Systems may look each other up while they go: no kept pointers from here.
+    tearingDown_ = true;
+    bySlot_.clear();
+    ordered_.clear();
     while (!systems_.empty()) systems_.pop_back();
     scene_.reset();
     delayed_.reset();
@@ -59,12 +63,40 @@ bool Engine::Guard(const char* what, const Component* context, const std::functi
     return false;
 }
 
+size_t Engine::NextSystemSlot() {
+    static size_t next = 0;
+    return next++;
+}
+
+void Engine::PlaceSystem(EngineSystem& s) {
+    if (phaseDepth_ > 0) {
+        pendingOrder_.push_back(&s);
+        return;
+    }
+    auto after = std::upper_bound(ordered_.begin(), ordered_.end(), s.order(),
+                                  [](SystemOrder o, const EngineSystem* e) { return o < e->order(); });
+    ordered_.insert(after, &s);
+}
+
+// Runs fn for every system in frame order; systems added meanwhile join
+// when the phase ends.
+template <class Fn>
+void Engine::ForEachSystem(Fn fn) {
+    ++phaseDepth_;
+    for (size_t i = 0; i < ordered_.size(); ++i) fn(*ordered_[i]);
+    if (--phaseDepth_ == 0 && !pendingOrder_.empty()) {
+        for (EngineSystem* s : pendingOrder_) PlaceSystem(*s);
+        pendingOrder_.clear();
+    }
+}
+
 void Engine::RunFixedStep() {
     time_.fixedTime += time_.fixedDeltaTime;
     ++time_.physicsStepCount;
     time_.inFixedStep = true;
     scene_->RunFixedUpdate();
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->PhysicsStep(time_.fixedDeltaTime);
+    float dt = time_.fixedDeltaTime;
+    ForEachSystem([dt](EngineSystem& s) { s.PhysicsStep(dt); });
     time_.inFixedStep = false;
     routines_->RunPhysicsStep();
 }
@@ -79,7 +111,7 @@ void Engine::Step(float realDt) {
     time_.realtime += realDt;
     ++time_.frameCount;
 
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->PreFrame();
+    ForEachSystem([](EngineSystem& s) { s.PreFrame(); });
     scene_->RunPendingStarts();
 
     time_.fixedAccumulator += time_.deltaTime;
@@ -91,12 +123,12 @@ void Engine::Step(float realDt) {
     scene_->RunPendingStarts();
     scene_->RunUpdate();
     routines_->RunFrame();
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AfterRoutines();
+    ForEachSystem([](EngineSystem& s) { s.AfterRoutines(); });
     scene_->RunLateUpdate();
     delayed_->RunDue(time_.realtime);
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
+    ForEachSystem([](EngineSystem& s) { s.Render(); });
     scene_->FlushDestroyed();
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndFrame();
+    ForEachSystem([](EngineSystem& s) { s.EndFrame(); });
 }
 
 void Engine::SetApplicationPaused(bool paused) {

@@ -3,19 +3,9 @@
 // engine systems (physics, tweens, input, drawing) plugged into the frame
 // phases, timed routines and real-time delayed actions.
 //
-// One frame, Step(realDt):
-//   1. time advances (deltaTime = min(realDt, 0.333) * timeScale)
-//   2. systems' PreFrame (input)
-//   3. physics steps, as many as the scaled time asks (0.02 s each):
-//      FixedUpdate, systems' PhysicsStep (simulation, contacts), routines
-//      waiting a physics step
-//   4. pending Start calls, Update
-//   5. routines waiting a frame or seconds
-//   6. systems' AfterRoutines (tweens)
-//   7. LateUpdate
-//   8. real-time delayed actions that came due
-//   9. systems' Render
-//  10. destruction of objects destroyed this frame (and delays that ran out)
+// One frame, Step(realDt): the table in component.h. Time advances first
+// (deltaTime = min(realDt, 0.333) * timeScale); physics steps are 0.02 s of
+// game time each. Systems run in each phase in their SystemOrder.
 #pragma once
 
 #include <functional>
@@ -30,12 +20,41 @@ namespace rs {
 class RoutineScheduler;
 class DelayedActions;
 
-// A platform module plugged into the frame. Systems are called in the order
-// they were added.
+// Where a system runs in each phase of the frame, first to last. The rank is
+// fixed per system, so the order never depends on which system the scene
+// happened to use first. Systems of one rank run in the order they were added.
+//
+//   rank         system            phases it takes part in
+//   Input        input             PreFrame: this frame's keys and pointer events
+//   Physics      physics           PhysicsStep: simulation, contacts, transform sync
+//   Tweens       tweens            AfterRoutines
+//   Animation    animators         AfterRoutines
+//   Particles    particles         AfterRoutines
+//   CameraBrain  camera brain      (driven from the virtual cameras' LateUpdate)
+//   UI           UI                PreFrame: layout, press routing (after input);
+//                                  AfterRoutines: layout groups (after tweens)
+//   Drawing      drawing           Render
+//   Scenes       scene loading     EndFrame
+//   Other        anything else     in the order added
+enum class SystemOrder : int {
+    Input = 0,
+    Physics = 10,
+    Tweens = 20,
+    Animation = 30,
+    Particles = 40,
+    CameraBrain = 50,
+    UI = 60,
+    Drawing = 70,
+    Scenes = 80,
+    Other = 90,
+};
+
+// A platform module plugged into the frame, at the place its order() gives.
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
     virtual const char* name() const = 0;
+    virtual SystemOrder order() const { return SystemOrder::Other; }
     virtual void PreFrame() {}
     virtual void PhysicsStep(float /*dt*/) {}
     virtual void AfterRoutines() {}
@@ -84,19 +103,31 @@ public:
     void Step(float realDt);
 
     // Systems are owned by the engine; lookups by type for the modules. A
-    // system may be added while the frame runs (first use inside a callback).
+    // system may be added while the frame runs (first use inside a callback);
+    // it takes part from the next phase on.
     template <class T>
     T& AddSystem(std::unique_ptr<T> s) {
         T& ref = *s;
         systems_.push_back(std::move(s));
+        PlaceSystem(ref);
         return ref;
     }
+    // The first lookup of a type scans the systems; later ones read the
+    // pointer the engine keeps for it.
     template <class T>
     T* GetSystem() const {
+        static const size_t slot = NextSystemSlot();
+        if (slot < bySlot_.size() && bySlot_[slot]) return static_cast<T*>(bySlot_[slot]);
         for (auto& s : systems_)
-            if (auto* p = dynamic_cast<T*>(s.get())) return p;
+            if (auto* p = dynamic_cast<T*>(s.get())) {
+                if (bySlot_.size() <= slot) bySlot_.resize(slot + 1, nullptr);
+                if (!tearingDown_) bySlot_[slot] = p;
+                return p;
+            }
         return nullptr;
     }
+    // Systems in frame order (see SystemOrder).
+    const std::vector<EngineSystem*>& systemsInOrder() const { return ordered_; }
     // Finds the system of type T or makes one with its default constructor.
     template <class T>
     T& System() {
@@ -119,6 +150,10 @@ public:
 
 private:
     void RunFixedStep();
+    void PlaceSystem(EngineSystem& s);
+    template <class Fn>
+    void ForEachSystem(Fn fn);
+    static size_t NextSystemSlot();
 
     bool fixedClock_;
     bool paused_ = false;
@@ -128,7 +163,12 @@ private:
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<RoutineScheduler> routines_;
     std::unique_ptr<DelayedActions> delayed_;
-    std::vector<std::unique_ptr<EngineSystem>> systems_;
+    std::vector<std::unique_ptr<EngineSystem>> systems_;  // in the order added
+    std::vector<EngineSystem*> ordered_;                  // in frame order
+    std::vector<EngineSystem*> pendingOrder_;             // added during a phase
+    int phaseDepth_ = 0;
+    bool tearingDown_ = false;
+    mutable std::vector<EngineSystem*> bySlot_;           // GetSystem's pointers by type
     Engine* previous_ = nullptr;
 };
 

@@ -1,84 +1,187 @@
 // engine/core/event.h
 // Event<Args...>: an ordered list of callbacks raised synchronously in the
-// order they were added. A callback added as (object, operation) can be
-// removed by naming the same pair. A listener's failure propagates to the
-// raiser and the later listeners of that raise are not called.
+// order they were added.
+//
+// - Add returns a Connection; Connection::Remove() takes that callback out
+//   (safe after the event is gone). ScopedConnection removes itself when it
+//   goes out of scope. A connection also converts to its int id, so
+//   Remove(id) keeps working. A callback added as (object, operation) can
+//   also be removed by naming the same pair.
+// - A listener added as (object, operation) whose object is a scene object
+//   or component is held by a checked reference: once that object is
+//   destroyed, the listener is skipped and dropped, and the rest of the
+//   raise still runs.
+// - Removing any callback (itself or another) from inside a raise is safe:
+//   a removed callback is not called again, also later in the same raise.
+//   Callbacks added during a raise are called from the next raise on.
+// - Raising allocates nothing. A listener's failure (an exception)
+//   propagates to the raiser and the later listeners of that raise are not
+//   called.
 #pragma once
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/object.h"
 
 namespace rs {
 
+namespace detail {
+// The part of an event a connection can reach without knowing its type.
+class EventSlots {
+public:
+    virtual ~EventSlots() = default;
+    virtual bool RemoveId(int id) = 0;
+};
+}  // namespace detail
+
+// A handle to one callback of an event. Copyable; removing twice, or after
+// the event is gone, does nothing.
+class Connection {
+public:
+    Connection() = default;
+    Connection(std::weak_ptr<detail::EventSlots> slots, int id) : slots_(std::move(slots)), id_(id) {}
+    // Takes the callback out; true when it was still there.
+    bool Remove() {
+        auto s = slots_.lock();
+        slots_.reset();
+        return s && s->RemoveId(id_);
+    }
+    int id() const { return id_; }
+    operator int() const { return id_; }  // NOLINT: the id callers stored before connections existed
+
+private:
+    std::weak_ptr<detail::EventSlots> slots_;
+    int id_ = 0;
+};
+
+// A connection that removes its callback when it goes out of scope.
+class ScopedConnection {
+public:
+    ScopedConnection() = default;
+    ScopedConnection(Connection c) : c_(std::move(c)) {}  // NOLINT: made from Add's result
+    ScopedConnection(ScopedConnection&& o) noexcept : c_(std::exchange(o.c_, {})) {}
+    ScopedConnection& operator=(ScopedConnection&& o) noexcept {
+        if (this != &o) {
+            c_.Remove();
+            c_ = std::exchange(o.c_, {});
+        }
+        return *this;
+    }
+    ScopedConnection(const ScopedConnection&) = delete;
+    ScopedConnection& operator=(const ScopedConnection&) = delete;
+    ~ScopedConnection() { c_.Remove(); }
+    void Remove() { c_.Remove(); }
+    // Keeps the callback after this goes away.
+    Connection Release() { return std::exchange(c_, {}); }
+
+private:
+    Connection c_;
+};
+
 template <class... Args>
 class Event {
 public:
     using Fn = std::function<void(Args...)>;
 
-    // Plain callback; returns an id for Remove(id).
-    int Add(Fn fn) {
+    Event() = default;
+    // A copy has the same callbacks under the same ids, independent of the original.
+    Event(const Event& o) {
+        if (o.slots_ && o.slots_->live > 0) {
+            Slots& s = slots();
+            for (auto& e : o.slots_->entries)
+                if (!e.removed) s.entries.push_back(e);
+            s.live = o.slots_->live;
+            s.nextId = o.slots_->nextId;
+        }
+    }
+    Event& operator=(const Event& o) {
+        if (this != &o) {
+            Event copy(o);
+            Clear();
+            std::swap(slots_, copy.slots_);
+        }
+        return *this;
+    }
+    Event(Event&&) noexcept = default;
+    Event& operator=(Event&&) noexcept = default;
+
+    // Plain callback.
+    Connection Add(Fn fn) {
         Entry e;
-        e.id = ++nextId_;
         e.fn = std::move(fn);
-        entries_.push_back(std::move(e));
-        return e.id;
+        return Push(std::move(e));
     }
 
-    // (object, operation) callback. A listener that is a scene object or
-    // component is held by a checked reference: calling it after it was
-    // destroyed fails like any other use of a destroyed object.
+    // (object, operation) callback; see the file comment for objects that
+    // are destroyed while connected.
     template <class C, class M>
-    int Add(C* obj, M C::*method) {
+    Connection Add(C* obj, M C::*method) {
         Entry e;
-        e.id = ++nextId_;
         e.owner = obj;
         e.method = KeyOf(method);
         if constexpr (std::is_base_of_v<Object, C>) {
-            Ref<C> ref(obj);
-            e.fn = [ref, method](Args... a) { (ref.checked()->*method)(a...); };
+            e.life = obj->lifeToken();
+            e.fn = [obj, method](Args... a) { (obj->*method)(a...); };
         } else {
             e.fn = [obj, method](Args... a) { (obj->*method)(a...); };
         }
-        entries_.push_back(std::move(e));
-        return e.id;
+        return Push(std::move(e));
     }
 
     // Removes the last callback added with this (object, operation) pair.
     template <class C, class M>
     bool Remove(C* obj, M C::*method) {
+        if (!slots_) return false;
         auto key = KeyOf(method);
-        for (size_t i = entries_.size(); i-- > 0;) {
-            if (entries_[i].owner == obj && entries_[i].method == key) {
-                entries_.erase(entries_.begin() + static_cast<long>(i));
-                return true;
-            }
-        }
-        return false;
-    }
-    bool Remove(int id) {
-        for (size_t i = 0; i < entries_.size(); ++i)
-            if (entries_[i].id == id) {
-                entries_.erase(entries_.begin() + static_cast<long>(i));
+        auto& v = slots_->entries;
+        for (size_t i = v.size(); i-- > 0;)
+            if (!v[i].removed && v[i].owner == obj && v[i].method == key) {
+                slots_->Drop(i);
                 return true;
             }
         return false;
     }
-    void Clear() { entries_.clear(); }
-    size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    bool Remove(int id) { return slots_ && slots_->RemoveId(id); }
+    bool Remove(Connection& c) { return c.Remove(); }
+    void Clear() {
+        if (!slots_) return;
+        for (auto& e : slots_->entries) e.removed = true;
+        slots_->added.clear();
+        slots_->live = 0;
+        if (slots_->raising == 0) slots_->Settle();
+    }
+    size_t size() const { return slots_ ? slots_->live : 0; }
+    bool empty() const { return size() == 0; }
 
-    // Raises the event. Callbacks added or removed during the raise take
-    // effect from the next raise.
+    // Raises the event (see the file comment for changes made meanwhile).
     void Invoke(Args... args) const {
-        if (entries_.empty()) return;
-        std::vector<Fn> snapshot;
-        snapshot.reserve(entries_.size());
-        for (auto& e : entries_) snapshot.push_back(e.fn);
-        for (auto& fn : snapshot) fn(args...);
+        if (!slots_ || slots_->live == 0) return;
+        // Held so that a listener destroying the event's owner cannot free
+        // the list being walked.
+        std::shared_ptr<Slots> keep = slots_;
+        Slots& s = *keep;
+        struct Depth {
+            Slots& s;
+            explicit Depth(Slots& sl) : s(sl) { ++s.raising; }
+            ~Depth() {
+                if (--s.raising == 0) s.Settle();
+            }
+        } depth(s);
+        size_t n = s.entries.size();  // later additions wait in `added`
+        for (size_t i = 0; i < n; ++i) {
+            Entry& e = s.entries[i];
+            if (e.removed) continue;
+            if (e.life && !e.life->alive) {
+                s.Drop(i);
+                continue;
+            }
+            e.fn(args...);
+        }
     }
     void operator()(Args... args) const { Invoke(args...); }
 
@@ -92,12 +195,62 @@ private:
     }
     struct Entry {
         int id = 0;
+        bool removed = false;
         const void* owner = nullptr;
         MethodKey method;
+        std::shared_ptr<detail::Life> life;  // set for scene objects and components
         Fn fn;
     };
-    std::vector<Entry> entries_;
-    int nextId_ = 0;
+    struct Slots final : detail::EventSlots {
+        std::vector<Entry> entries;
+        std::vector<Entry> added;  // added during a raise; joined when it ends
+        size_t live = 0;
+        int nextId = 0;
+        int raising = 0;
+        bool RemoveId(int id) override {
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].id == id && !entries[i].removed) {
+                    Drop(i);
+                    return true;
+                }
+            for (size_t i = 0; i < added.size(); ++i)
+                if (added[i].id == id) {
+                    added.erase(added.begin() + static_cast<long>(i));
+                    --live;
+                    return true;
+                }
+            return false;
+        }
+        // Marks entry i removed; it leaves the list once no raise walks it
+        // (the callback may be the one running).
+        void Drop(size_t i) {
+            entries[i].removed = true;
+            --live;
+            if (raising == 0) Settle();
+        }
+        void Settle() {
+            std::erase_if(entries, [](const Entry& e) { return e.removed; });
+            for (auto& e : added) entries.push_back(std::move(e));
+            added.clear();
+        }
+    };
+
+    Slots& slots() {
+        if (!slots_) slots_ = std::make_shared<Slots>();
+        return *slots_;
+    }
+    Connection Push(Entry e) {
+        Slots& s = slots();
+        e.id = ++s.nextId;
+        int id = e.id;
+        // While a raise walks the list, a push could move the callback that runs.
+        if (s.raising > 0) s.added.push_back(std::move(e));
+        else s.entries.push_back(std::move(e));
+        ++s.live;
+        return Connection(slots_, id);
+    }
+
+    std::shared_ptr<Slots> slots_;
 };
 
 }  // namespace rs

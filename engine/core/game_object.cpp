@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/engine.h"
+#include "engine/core/lifecycle.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 
@@ -29,22 +30,16 @@ std::string GameObject::Path() const {
     return p;
 }
 
-Component& GameObject::AttachComponent(std::unique_ptr<Component> c, const TypeInfo* type, uint32_t callbacks) {
+Component& GameObject::AttachComponent(std::unique_ptr<Component> c, const TypeInfo* type, uint32_t callbacks,
+                                       int enabledSet) {
     Component& ref = *c;
     c->gameObject_ = this;
     c->type_ = type;
     c->callbacks_ = callbacks;
+    c->enabledSet_ = static_cast<int16_t>(enabledSet);
     components_.push_back(std::move(c));
-    if (activeInHierarchy_ && scene_) {
-        // Waking a component added at run time: Awake, then OnEnable.
-        ref.awoken_ = true;
-        Engine::Guard("Awake", &ref, [&] { ref.Awake(); });
-        if (ref.enabled_ && ref.alive() && activeInHierarchy_) {
-            ref.liveEnabled_ = true;
-            scene_->Track(ref);
-            Engine::Guard("OnEnable", &ref, [&] { ref.OnEnable(); });
-        }
-    }
+    // On an object active in the scene it wakes at once: Awake, then OnEnable.
+    Lifecycle::Sync(ref, Lifecycle::Wake::Yes);
     return ref;
 }
 
@@ -65,53 +60,6 @@ void GameObject::SetSceneRecursive(Scene* s) {
     for (Transform* c : transform_->children()) c->gameObject().SetSceneRecursive(s);
 }
 
-// Brings activeInHierarchy of this subtree up to date and delivers the
-// transitions: on activation, parents first, Awake (first time) then
-// OnEnable per component; on deactivation, OnDisable and routines stop.
-void GameObject::RecomputeActive() {
-    Transform* p = transform_->parent();
-    bool parentActive = p ? p->gameObject().activeInHierarchy_ : true;
-    bool now = activeSelf_ && parentActive && scene_ != nullptr;
-    if (now == activeInHierarchy_) {
-        // Children may still differ (a child moved under a new parent).
-        for (size_t i = 0; i < transform_->children().size(); ++i)
-            transform_->children()[i]->gameObject().RecomputeActive();
-        return;
-    }
-    activeInHierarchy_ = now;
-    Ref<GameObject> self(this);
-    if (now) {
-        for (size_t i = 0; i < components_.size(); ++i) {
-            Component& c = *components_[i];
-            if (&c == transform_) continue;
-            if (!c.awoken_) {
-                c.awoken_ = true;
-                Engine::Guard("Awake", &c, [&] { c.Awake(); });
-                if (!self || !activeInHierarchy_) return;
-            }
-            if (c.enabled_ && !c.liveEnabled_) {
-                c.liveEnabled_ = true;
-                scene_->Track(c);
-                Engine::Guard("OnEnable", &c, [&] { c.OnEnable(); });
-                if (!self || !activeInHierarchy_) return;
-            }
-        }
-    } else {
-        for (size_t i = 0; i < components_.size(); ++i) {
-            Component& c = *components_[i];
-            if (&c == transform_) continue;
-            if (c.liveEnabled_) {
-                c.liveEnabled_ = false;
-                if (Scene* s = Engine::Exists() ? &Engine::Get().scene() : nullptr) s->Untrack(c);
-                Engine::Guard("OnDisable", &c, [&] { c.OnDisable(); });
-            }
-            c.StopAllCoroutines();
-        }
-    }
-    if (!self) return;
-    // Children in order; a callback may change the list, so index it.
-    for (size_t i = 0; i < transform_->children().size(); ++i)
-        transform_->children()[i]->gameObject().RecomputeActive();
-}
+void GameObject::RecomputeActive() { Lifecycle::RefreshActive(*this); }
 
 }  // namespace rs

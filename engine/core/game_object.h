@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/component_set.h"
 #include "engine/core/transform.h"
 
 namespace rs {
@@ -73,11 +74,13 @@ private:
     friend class Component;
     friend class TemplateCache;
     friend struct ObjectBuilder;
+    friend class Lifecycle;
     template <class T>
     friend struct ComponentFactory;
 
-    Component& AttachComponent(std::unique_ptr<Component> c, const TypeInfo* type, uint32_t callbacks);
-    void RecomputeActive();  // recursive; fires awake/enable/disable
+    Component& AttachComponent(std::unique_ptr<Component> c, const TypeInfo* type, uint32_t callbacks,
+                               int enabledSet);
+    void RecomputeActive();  // recursive; see Lifecycle::RefreshActive
     void SetSceneRecursive(Scene* s);
 
     std::string name_;
@@ -107,7 +110,7 @@ struct ComponentFactory {
     static T& Add(GameObject& go) {
         auto up = std::make_unique<T>();
         T& ref = *up;
-        go.AttachComponent(std::move(up), TypeKey<T>::info, CallbackMaskOf<T>());
+        go.AttachComponent(std::move(up), TypeKey<T>::info, CallbackMaskOf<T>(), EnabledSetIdOf<T>());
         return ref;
     }
 };

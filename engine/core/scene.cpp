@@ -2,9 +2,11 @@
 #include "engine/core/scene.h"
 
 #include <algorithm>
+#include <cassert>
 #include <unordered_map>
 
 #include "engine/core/engine.h"
+#include "engine/core/lifecycle.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/core/trace.h"
@@ -98,14 +100,13 @@ std::vector<GameObject*> Scene::FindObjectsWithTag(std::string_view tag) const {
     return out;
 }
 
-GameObject& Scene::CloneTree(const GameObject& original, Transform* parent, const Vec3* pos, const Quat* rot,
-                             const Vec3* worldScale) {
+GameObject& Scene::CopyDetached(const GameObject& original, Transform* parent) {
     std::unordered_map<const Object*, Object*> map;
-    std::vector<std::pair<const Component*, Component*>> pairs;
+    std::vector<Component*> copies;
     struct Copier {
         Scene& scene;
         std::unordered_map<const Object*, Object*>& map;
-        std::vector<std::pair<const Component*, Component*>>& pairs;
+        std::vector<Component*>& copies;
         GameObject& Run(const GameObject& src) {
             GameObject& dst = scene.NewObject(src.name());
             dst.tag_ = src.tag_;
@@ -120,7 +121,7 @@ GameObject& Scene::CloneTree(const GameObject& original, Transform* parent, cons
             map[&st] = &dt;
             for (auto& c : src.components_) {
                 if (c.get() == src.transform_) continue;
-                if (!c->type_) {
+                if (!c->type_ || !c->type_->addTo) {
                     Log::Error("cannot copy an unregistered component on '" + src.Path() + "'");
                     continue;
                 }
@@ -128,7 +129,7 @@ GameObject& Scene::CloneTree(const GameObject& original, Transform* parent, cons
                 copy.enabled_ = c->enabled_;
                 for (auto& f : c->type_->fields()) f.copy(detail::ToVoid<Object>(&copy), detail::ToVoid<Object>(c.get()));
                 map[c.get()] = &copy;
-                pairs.emplace_back(c.get(), &copy);
+                copies.push_back(&copy);
             }
             for (Transform* child : st.children()) {
                 GameObject& cc = Run(child->gameObject());
@@ -138,24 +139,29 @@ GameObject& Scene::CloneTree(const GameObject& original, Transform* parent, cons
             return dst;
         }
     };
-    Copier copier{*this, map, pairs};
+    Copier copier{*this, map, copies};
     GameObject& root = copier.Run(original);
-    root.SetName(original.name() + "(Clone)");
     // References into the original now point into the copy.
     RefVisitor remap = [&map](RefBase& r) {
         auto it = map.find(r.rawObject());
         if (it != map.end() && !r.empty()) r.Reset(it->second);
     };
-    for (auto& [src, dst] : pairs) {
-        for (auto& f : dst->type_->fields())
-            if (f.visitRefs) f.visitRefs(detail::ToVoid<Object>(dst), remap);
-    }
+    for (Component* c : copies)
+        for (auto& f : c->type_->fields())
+            if (f.visitRefs) f.visitRefs(detail::ToVoid<Object>(c), remap);
     if (parent) {
         root.transform().parent_ = parent;
         parent->children_.push_back(&root.transform());
     }
     root.transform().dirty_ = false;
     root.transform().MarkDirty();
+    return root;
+}
+
+GameObject& Scene::CloneTree(const GameObject& original, Transform* parent, const Vec3* pos, const Quat* rot,
+                             const Vec3* worldScale) {
+    GameObject& root = CopyDetached(original, parent);
+    root.SetName(original.name() + "(Clone)");
     if (pos) root.transform().SetPosition(*pos);
     if (rot) root.transform().SetRotation(*rot);
     if (worldScale) {
@@ -231,14 +237,10 @@ void Scene::DestroyTree(GameObject& g, bool top) {
             if (!self) return;
         }
     }
-    for (auto& c : g.components_) {
-        if (c.get() == g.transform_) continue;
-        c->StopAllCoroutines();
-        if (c->awoken_) {
-            Component* cp = c.get();
-            Engine::Guard("OnDestroy", cp, [cp] { cp->OnDestroy(); });
-        }
-        c->MarkDead();
+    // Index the list: an OnDestroy may add components to the dying object.
+    for (size_t i = 0; i < g.components_.size(); ++i) {
+        Component* c = g.components_[i].get();
+        if (c != g.transform_) Lifecycle::Finish(*c);
     }
     g.transform_->MarkDead();
     g.MarkDead();
@@ -291,7 +293,27 @@ void Scene::Clear(bool keepPersistent) {
     }
 }
 
+Scene* Scene::Current() { return Engine::Exists() ? &Engine::Get().scene() : nullptr; }
+
+namespace detail {
+int NextEnabledSetId() {
+    static int last = 0;
+    return ++last;
+}
+}  // namespace detail
+
+const std::vector<Component*>& Scene::SetItems(int id) {
+    assert(id > 0 && "only classes that declare EnabledSetOf have a set");
+    while (enabledSets_.size() <= static_cast<size_t>(id)) enabledSets_.emplace_back();
+    return enabledSets_[static_cast<size_t>(id)];
+}
+
 void Scene::Track(Component& c) {
+    assert(c.liveEnabled_ && "only live components join the frame's lists");
+    if (c.enabledSet_ > 0) {
+        SetItems(c.enabledSet_);
+        enabledSets_[static_cast<size_t>(c.enabledSet_)].push_back(&c);
+    }
     UpdateList* lists[3] = {&update_, &lateUpdate_, &fixedUpdate_};
     uint32_t bits[3] = {kCbUpdate, kCbLateUpdate, kCbFixedUpdate};
     for (int k = 0; k < 3; ++k) {
@@ -306,6 +328,12 @@ void Scene::Track(Component& c) {
 }
 
 void Scene::Untrack(Component& c) {
+    if (c.enabledSet_ > 0 && static_cast<size_t>(c.enabledSet_) < enabledSets_.size()) {
+        // Order-keeping removal (enable order is part of the set's contract).
+        auto& set = enabledSets_[static_cast<size_t>(c.enabledSet_)];
+        auto it = std::find(set.begin(), set.end(), &c);
+        if (it != set.end()) set.erase(it);
+    }
     UpdateList* lists[3] = {&update_, &lateUpdate_, &fixedUpdate_};
     for (int k = 0; k < 3; ++k) {
         int32_t s = c.listSlot_[k];
@@ -337,6 +365,7 @@ void Scene::RunList(UpdateList& list, int slot, void (Component::*fn)(), const c
     for (size_t i = 0; i < n; ++i) {
         Component* c = list.items[i];
         if (!c || !c->started_) continue;
+        assert(c->liveEnabled_ && c->listSlot_[slot] == static_cast<int32_t>(i) && "listed means live, in its slot");
         try {
             (c->*fn)();
         } catch (const std::exception& e) {
@@ -388,14 +417,7 @@ void Scene::FlushDestroyed() {
             Component* c = r.get();
             if (!c) continue;
             GameObject& g = c->gameObject();
-            if (c->liveEnabled_) {
-                c->liveEnabled_ = false;
-                Untrack(*c);
-                Engine::Guard("OnDisable", c, [c] { c->OnDisable(); });
-            }
-            c->StopAllCoroutines();
-            if (c->awoken_) Engine::Guard("OnDestroy", c, [c] { c->OnDestroy(); });
-            Untrack(*c);
+            Lifecycle::Finish(*c);
             auto it = std::find_if(g.components_.begin(), g.components_.end(),
                                    [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
             if (it != g.components_.end()) g.components_.erase(it);

@@ -4,6 +4,7 @@
 // game time, and objects kept across scene loads.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <functional>
 #include <optional>
@@ -86,13 +87,35 @@ public:
     void RunLateUpdate();
     void RunFixedUpdate();
     void FlushDestroyed();
+
+    // Every enabled T on an active object of this scene, in enable order (see
+    // component_set.h; T declares EnabledSetOf).
+    template <class T>
+    EnabledSet<T> Enabled() {
+        static_assert(requires { typename T::EnabledSetOf; }, "T declares no enabled set");
+        return EnabledSet<T>(&SetItems(EnabledSetIdOf<T>()));
+    }
+    // Enabled<T>() of the current engine's scene; empty when none runs.
+    template <class T>
+    static EnabledSet<T> EnabledInCurrent() {
+        Scene* s = Current();
+        return s ? s->Enabled<T>() : EnabledSet<T>();
+    }
+    // The current engine's scene, or null.
+    static Scene* Current();
     void ForEachActiveComponent(const std::function<void(Component&)>& fn) const;
+    // The one tree copier: a detached copy of `original` under `parent` (or
+    // as a detached root), keeping its name; references that point into the
+    // original point into the copy, others are kept. Nothing wakes and
+    // nothing is traced. Instantiate and template instances in files use it.
+    GameObject& CopyDetached(const GameObject& original, Transform* parent);
     size_t objectCount() const { return objects_.size(); }
 
 private:
     friend class GameObject;
     friend class Component;
     friend class Transform;
+    friend class Lifecycle;
 
     struct UpdateList {
         std::vector<Component*> items;
@@ -127,6 +150,14 @@ private:
     std::vector<Delayed> delayedDestroy_;
     std::vector<Ref<Component>> componentDestroyQueue_;
     int iterating_ = 0;
+    // Sets by EnabledSetIdOf (index 0 unused); a deque keeps each set in
+    // place as new ones are added, so views stay valid.
+    std::deque<std::vector<Component*>> enabledSets_;
+    const std::vector<Component*>& SetItems(int id);
+    // The activation walk's pending children (Lifecycle::RefreshActive) and
+    // how deep walks are nested.
+    std::vector<Ref<GameObject>> walk_;
+    int walking_ = 0;
 };
 
 template <class T>

@@ -130,6 +130,7 @@ private:
 class FxSystem : public EngineSystem {
 public:
     const char* name() const override { return "fx"; }
+    SystemOrder order() const override { return SystemOrder::Particles; }
     void AfterRoutines() override;
     void Shutdown() override;
     // Enabled particle systems on active objects (may hold null while a

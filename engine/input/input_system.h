@@ -18,6 +18,7 @@ class InputSystem : public EngineSystem {
 public:
     InputSystem();
     const char* name() const override { return "input"; }
+    SystemOrder order() const override { return SystemOrder::Input; }
     void PreFrame() override;
     void Shutdown() override;
 

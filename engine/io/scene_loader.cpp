@@ -16,53 +16,7 @@ namespace rs {
 // ---- detached copies ---------------------------------------------------------
 
 GameObject& ObjectBuilder::CloneDetached(Scene& scene, const GameObject& original, Transform* parent) {
-    std::unordered_map<const Object*, Object*> map;
-    std::vector<Component*> copies;
-    struct Copier {
-        Scene& scene;
-        std::unordered_map<const Object*, Object*>& map;
-        std::vector<Component*>& copies;
-        GameObject& Run(const GameObject& src, Transform* under) {
-            GameObject& dst = scene.CreateDetached(src.name());
-            if (under) dst.transform().SetParent(under, false);
-            dst.SetTag(src.tag());
-            dst.SetLayer(src.layer());
-            dst.SetActive(src.activeSelf());
-            const Transform& st = src.transform();
-            Transform& dt = dst.transform();
-            dt.SetLocalPosition(st.localPosition());
-            dt.SetLocalRotation(st.localRotation());
-            dt.SetLocalScale(st.localScale());
-            map[&src] = &dst;
-            map[&st] = &dt;
-            for (auto& c : src.components()) {
-                if (c.get() == &st) continue;
-                const TypeInfo* type = c->typeInfo();
-                if (!type || !type->addTo) {
-                    Log::Error("cannot copy an unregistered component on '" + src.Path() + "'");
-                    continue;
-                }
-                Component& copy = type->addTo(dst);
-                copy.SetEnabled(c->enabled());
-                for (auto& f : type->fields())
-                    f.copy(detail::ToVoid<Object>(&copy), detail::ToVoid<Object>(c.get()));
-                map[c.get()] = &copy;
-                copies.push_back(&copy);
-            }
-            for (Transform* child : st.children()) Run(child->gameObject(), &dt);
-            return dst;
-        }
-    };
-    Copier copier{scene, map, copies};
-    GameObject& root = copier.Run(original, parent);
-    RefVisitor remap = [&map](RefBase& r) {
-        auto it = map.find(r.rawObject());
-        if (it != map.end() && !r.empty()) r.Reset(it->second);
-    };
-    for (Component* c : copies)
-        for (auto& f : c->typeInfo()->fields())
-            if (f.visitRefs) f.visitRefs(detail::ToVoid<Object>(c), remap);
-    return root;
+    return scene.CopyDetached(original, parent);
 }
 
 bool ObjectBuilder::KeptAcrossLoads(const GameObject& g) {

@@ -31,6 +31,7 @@ std::string Resolve(const std::string& nameOrPath, std::string& name, int& index
 class SceneSystem : public EngineSystem {
 public:
     const char* name() const override { return "scenes"; }
+    SystemOrder order() const override { return SystemOrder::Scenes; }
     void EndFrame() override;
 
     // Replaces the scene now (between frames, or at start-up). Throws

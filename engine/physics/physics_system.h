@@ -30,6 +30,7 @@ public:
     ~PhysicsSystem() override;
 
     const char* name() const override { return "physics"; }
+    SystemOrder order() const override { return SystemOrder::Physics; }
     void PhysicsStep(float dt) override;
     void Shutdown() override;
     void OnTransformChanged(Transform& t) override;

@@ -2,15 +2,9 @@
 #include "engine/render/mesh_renderer.h"
 
 #include "engine/core/reflect.h"
+#include "engine/core/scene.h"
 
 namespace rs {
-
-namespace {
-std::vector<MeshRenderer*>& DrawnList() {
-    static std::vector<MeshRenderer*> list;
-    return list;
-}
-}  // namespace
 
 RS_ENUM(MeshKind, "MeshKind", {"Cube", 0}, {"Sphere", 1}, {"Capsule", 2}, {"Cylinder", 3}, {"Plane", 4},
         {"Quad", 5});
@@ -29,28 +23,6 @@ Color MeshRenderer::drawColor() const {
     return {m.r * color.r, m.g * color.g, m.b * color.b, m.a * color.a};
 }
 
-void MeshRenderer::OnEnable() {
-    if (drawnSlot_ >= 0) return;
-    auto& list = DrawnList();
-    drawnSlot_ = int32_t(list.size());
-    list.push_back(this);
-}
-
-void MeshRenderer::OnDisable() { Leave(); }
-
-MeshRenderer::~MeshRenderer() { Leave(); }
-
-void MeshRenderer::Leave() {
-    if (drawnSlot_ < 0) return;
-    auto& list = DrawnList();
-    // Swap-remove: the last renderer takes this one's slot.
-    MeshRenderer* last = list.back();
-    list[size_t(drawnSlot_)] = last;
-    last->drawnSlot_ = drawnSlot_;
-    list.pop_back();
-    drawnSlot_ = -1;
-}
-
-const std::vector<MeshRenderer*>& MeshRenderer::drawn() { return DrawnList(); }
+EnabledSet<MeshRenderer> MeshRenderer::drawn() { return Scene::EnabledInCurrent<MeshRenderer>(); }
 
 }  // namespace rs

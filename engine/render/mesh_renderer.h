@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/component_set.h"
 #include "engine/core/material.h"
 #include "engine/render/renderer.h"
 
@@ -17,6 +18,7 @@ namespace rs {
 
 class MeshRenderer : public Component {
 public:
+    using EnabledSetOf = MeshRenderer;
     MeshKind mesh = MeshKind::Cube;
     Color color{1, 1, 1, 1};
     // Optional; its colour multiplies `color`.
@@ -30,16 +32,9 @@ public:
     // The colour drawn: the material's colour times `color`.
     Color drawColor() const;
 
-    void OnEnable() override;
-    void OnDisable() override;
-    ~MeshRenderer() override;
-
-    // Renderers enabled and active in the hierarchy, in no fixed order.
-    static const std::vector<MeshRenderer*>& drawn();
-
-private:
-    void Leave();
-    int32_t drawnSlot_ = -1;
+    // Renderers enabled and active in the hierarchy of the current engine's
+    // scene, in the order they were enabled.
+    static EnabledSet<MeshRenderer> drawn();
 };
 
 }  // namespace rs

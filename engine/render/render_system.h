@@ -35,6 +35,7 @@ public:
     // The renderer must outlive the system or be detached first.
     explicit RenderSystem(Renderer& renderer);
     const char* name() const override { return "render"; }
+    SystemOrder order() const override { return SystemOrder::Drawing; }
     void Render() override;
 
     // Fills the camera for a screen of width x height pixels; false when no

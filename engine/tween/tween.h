@@ -146,6 +146,7 @@ public:
     TweenSystem();
     ~TweenSystem() override;
     const char* name() const override { return "tweens"; }
+    SystemOrder order() const override { return SystemOrder::Tweens; }
     void AfterRoutines() override;
     void Shutdown() override;
 

@@ -63,6 +63,7 @@ public:
     UISystem();
     ~UISystem() override;
     const char* name() const override { return "ui"; }
+    SystemOrder order() const override { return SystemOrder::UI; }
     void PreFrame() override;
     void AfterRoutines() override;
     void Shutdown() override;

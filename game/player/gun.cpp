@@ -1,18 +1,124 @@
 // game/player/gun.cpp
 #include "game/player/gun.h"
 
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/core/reflect.h"
+#include "engine/core/scene.h"
+#include "engine/core/transform.h"
+#include "engine/physics/physics.h"
+#include "game/core/game_manager.h"
+#include "game/projectiles/projectile_storage.h"
 
 RS_ENUM(GunTypes, "GunTypes", {"Pistol", 0}, {"Scar", 1}, {"RPG", 2});
 
-RS_COMPONENT(Gun, "Gun") {
+void Gun::OnEnable() {
+    if (gunType != GunTypes::RPG) {
+        // Every kind gets a "loaded rocket" the touch area can show and hide;
+        // for guns without one it is an empty object.
+        rs::GameObject& base =
+            rs::Engine::Get().scene().CreateObject(gameObject().name() + " projectile base", &transform());
+        RpgProjeclile = rs::Ref<rs::GameObject>(&base);
+    }
+    SetOffst();
+    if (gunType != GunTypes::RPG) {
+        transform().SetLocalEulerAngles(rotationAmount);
+    } else {
+        rs::Log::Info("RPG");
+        transform().SetLocalEulerAngles({180, 0, 180});
+    }
+}
+
+void Gun::SetOffst() {
+    shakeTimer = 0;
+    CMPerlin = rs::Ref<rs::CameraNoise>(CMcam->noise());
+    CMPerlin->m_AmplitudeGain = 0;
+    switch (gunType) {
+        case GunTypes::Pistol:
+            transform().SetLocalPosition(startPosPistol);
+            startPos = startPosPistol;
+            offset = 0.5f;
+            rotationAmount = {35, 180, 0};
+            break;
+        case GunTypes::Scar:
+            startPos = startPosScar;
+            transform().SetLocalPosition(startPosScar);
+            offset = 1.5f;
+            rotationAmount = {90, 190, 0};
+            break;
+        case GunTypes::RPG:
+            startPos = startPosRPG;
+            transform().SetLocalPosition(startPosRPG);
+            offset = 2.5f;
+            rotationAmount = {0, 240, 0};
+            break;
+    }
+}
+
+void Gun::Shoot(const rs::Ray& ray) {
+    const rs::Vec3 muzzle = transform().position() - transform().forward() * offset;
+    rs::RaycastHit hit;
+    rs::Vec3 direction = ray.direction;
+    if (rs::Physics::Raycast(ray.origin, ray.direction, hit, kAimDistance, ~(1 << kPlayerLayer)))
+        direction = hit.point - muzzle;
+    Shake(shakeIntencity, shakeTime);
+
+    rs::Scene& scene = rs::Engine::Get().scene();
+    const rs::Quat facing = rs::LookRotation(direction);
+    rs::ParticleSystem& flash = scene.Instantiate(*shootParticles, muzzle, facing, &transform());
+    rs::Transform& storage = ProjectileStorage::Instance()->transform();
+    rs::Rigidbody& projectile = scene.Instantiate(*ProjectilePrefab, muzzle, facing, &storage);
+    scene.Destroy(projectile.gameObject(), GameManager::Instance()->ReflectTime);
+    scene.Destroy(flash.gameObject(), 1);
+}
+
+void Gun::Shake(float intencity, float time) {
+    CMPerlin->m_AmplitudeGain = intencity;
+    shakeTimer = time;
+}
+
+void Gun::Update() {
+    if (shakeTimer > 0) {
+        shakeTimer -= rs::Time::deltaTime();
+        // Not clamped: the timer keeps its first non-positive value.
+        if (shakeTimer <= 0) CMPerlin->m_AmplitudeGain = 0;
+    }
+}
+
+void Gun::OnDisable() {
+    transform().SetLocalPosition(startPos);
+    transform().SetLocalEulerAngles(rotationAmount);
+    // The camera may go first when a whole level is torn down; the pose
+    // reset above is what matters then.
+    if (CMcam && CMcam->noise()) CMcam->noise()->m_AmplitudeGain = 0;
+    shakeTimer = 0;
+}
+
+void Gun::Fields(rs::TypeBuilder<Gun>& t) {
     t.field("gunType", &Gun::gunType)
+        .field("ProjectilePrefab", &Gun::ProjectilePrefab)
+        .field("shootParticles", &Gun::shootParticles)
+        .field("CMcam", &Gun::CMcam)
+        .field("CMPerlin", &Gun::CMPerlin)
+        .hidden()
+        .field("maxBullets", &Gun::maxBullets)
         .field("damage", &Gun::damage)
         .field("headShotDamage", &Gun::headShotDamage)
-        .field("maxBullets", &Gun::maxBullets)
         .field("reloadTime", &Gun::reloadTime)
-        .field("firingRate", &Gun::firingRate)
+        .field("shakeIntencity", &Gun::shakeIntencity)
+        .field("shakeTime", &Gun::shakeTime)
         .field("firstShotDelay", &Gun::firstShotDelay)
-        .field("rotationAmount", &Gun::rotationAmount)
-        .field("RpgProjeclile", &Gun::RpgProjeclile);
+        .field("firingRate", &Gun::firingRate)
+        .field("shakeTimer", &Gun::shakeTimer)
+        .field("offset", &Gun::offset)
+        .hidden()
+        .field("RpgProjeclile", &Gun::RpgProjeclile)
+        .field("startPosPistol", &Gun::startPosPistol)
+        .field("startPosScar", &Gun::startPosScar)
+        .field("startPosRPG", &Gun::startPosRPG)
+        .field("startPos", &Gun::startPos)
+        .hidden()
+        .field("rotationAmount", &Gun::rotationAmount);
 }
+
+RS_COMPONENT(Gun, "Gun") { Gun::Fields(t); }

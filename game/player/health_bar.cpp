@@ -1,6 +1,44 @@
 // game/player/health_bar.cpp
 #include "game/player/health_bar.h"
 
+#include "engine/camera/camera.h"
+#include "engine/core/engine.h"
 #include "engine/core/reflect.h"
+#include "game/core/data_game_main.h"
 
-RS_COMPONENT(HealthBar, "HealthBar") {}
+void HealthBar::Awake() {
+    if (rs::Camera* main = rs::Camera::main()) _cam = rs::Ref<rs::Transform>(&main->transform());
+}
+
+void HealthBar::SetFill(float fill, bool /*smoothly*/) { _hpImage->SetFillAmount(fill); }
+
+void HealthBar::LateUpdate() { transform().LookAt(transform().position() + _cam->forward()); }
+
+void PlayerHealthBar::SetFill(float fill, bool smoothly) {
+    // The previous target is reached at once; a change still running goes on.
+    slider->SetValue(_fill);
+    _fill = fill;
+    if (smoothly) {
+        DataGameMain* data = DataGameMain::Default();
+        if (!data) rs::ThrowMissingReference("DataGameMain");
+        StartCoroutine(SmoothChange(fill, data->healthBarChangeSmoothness));
+    } else {
+        slider->SetValue(fill);
+    }
+}
+
+rs::Routine PlayerHealthBar::SmoothChange(float target, float duration) {
+    float i = 0;
+    while (i < duration) {
+        co_await rs::NextFrame{};
+        slider->SetValue(rs::Mathf::Lerp(slider->value(), target, (i / duration) * 0.5f));
+        i += rs::Time::deltaTime();
+    }
+    slider->SetValue(target);
+}
+
+RS_COMPONENT(HealthBar, "HealthBar") { t.field("_hpImage", &HealthBar::_hpImage).field("_cam", &HealthBar::_cam).hidden(); }
+
+RS_COMPONENT(PlayerHealthBar, "PlayerHealthBar") {
+    t.inherit("HealthBar").field("slider", &PlayerHealthBar::slider).field("_fill", &PlayerHealthBar::_fill);
+}

@@ -3,4 +3,8 @@
 
 #include "engine/core/reflect.h"
 
-RS_COMPONENT(PlayerDamageTracker, "PlayerDamageTracker") {}
+void PlayerDamageTracker::setDamage() { mainPlayerScript->SetDamage(); }
+
+RS_COMPONENT(PlayerDamageTracker, "PlayerDamageTracker") {
+    t.field("mainPlayerScript", &PlayerDamageTracker::mainPlayerScript).operation("setDamage", &PlayerDamageTracker::setDamage);
+}

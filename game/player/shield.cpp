@@ -1,11 +1,99 @@
 // game/player/shield.cpp
 #include "game/player/shield.h"
 
+#include "engine/core/engine.h"
 #include "engine/core/reflect.h"
+#include "engine/core/scene.h"
+#include "engine/core/transform.h"
+#include "engine/physics/collider.h"
 
-RS_COMPONENT(Shield, "Shield") {
+void Shield::Awake() { FrontCameraSheildSetup(); }
+
+void Shield::FrontCameraSheildSetup() {
+    StopAllCoroutines();
+    if (gameObject().activeInHierarchy()) StartCoroutine(_FrontCameraSheildSetup());
+}
+
+void Shield::SetupSheildPos() {
+    StopAllCoroutines();
+    if (gameObject().activeInHierarchy()) StartCoroutine(_SetupSheildPos());
+}
+
+rs::Routine Shield::_FrontCameraSheildSetup() { co_await EaseInto(frontPos, frontRot); }
+
+rs::Routine Shield::_SetupSheildPos() { co_await EaseInto(shieldoffset, shieldRotationOffset); }
+
+rs::Routine Shield::EaseInto(rs::Vec3 position, rs::Vec3 euler) {
+    rs::Transform& t = transform();
+    const rs::Quat target = rs::Euler(euler);
+    for (;;) {
+        t.SetLocalRotation(rs::Lerp(t.localRotation(), target, sidesSwitchSpeed));
+        t.SetLocalPosition(rs::Lerp(t.localPosition(), position, sidesSwitchSpeed));
+        const rs::Vec3 left = t.localPosition() - position;
+        if (rs::Dot(left, left) < 1e-10f) co_return;
+        co_await rs::NextFrame{};
+    }
+}
+
+void Shield::OnTriggerEnter(rs::Collider& other) {
+    rs::Engine::Get().scene().Instantiate(*_effectPrefab, other.transform().position(),
+                                          rs::LookRotation(transform().up()));
+}
+
+void Shield::Fields(rs::TypeBuilder<Shield>& t) {
     t.field("Offset", &Shield::Offset)
         .field("RotationY", &Shield::RotationY)
+        .field("sidesSwitchSpeed", &Shield::sidesSwitchSpeed)
         .field("Ease", &Shield::Ease)
-        .field("shieldoffset", &Shield::shieldoffset);
+        .field("_effectPrefab", &Shield::_effectPrefab)
+        .field("shieldoffset", &Shield::shieldoffset)
+        .hidden()
+        .field("shieldRotationOffset", &Shield::shieldRotationOffset)
+        .field("frontPos", &Shield::frontPos)
+        .field("frontRot", &Shield::frontRot);
+}
+
+RS_COMPONENT(Shield, "Shield") {
+    Shield::Fields(t);
+    t.operation("FrontCameraSheildSetup", &Shield::FrontCameraSheildSetup)
+        .operation("SetupSheildPos", &Shield::SetupSheildPos);
+}
+
+namespace {
+// The visual child of a side weapon; a missing child fails the enable.
+rs::GameObject& VisualChild(rs::Transform& t, int index) {
+    rs::Transform* child = t.GetChild(index);
+    if (!child) rs::ThrowMissingReference("Transform");
+    return child->gameObject();
+}
+}  // namespace
+
+void SidePistolDelay::OnEnable() {
+    visual = rs::Ref<rs::GameObject>(&VisualChild(transform(), 1));
+    visual->SetActive(false);
+    StartCoroutine(delay());
+}
+
+rs::Routine SidePistolDelay::delay() {
+    co_await rs::WaitForSeconds{dealy};
+    visual->SetActive(true);
+}
+
+void SideScarRpgDelay::OnEnable() {
+    visual = rs::Ref<rs::GameObject>(&VisualChild(transform(), 0));
+    visual->SetActive(false);
+    StartCoroutine(delay());
+}
+
+rs::Routine SideScarRpgDelay::delay() {
+    co_await rs::WaitForSeconds{dealy};
+    visual->SetActive(true);
+}
+
+RS_COMPONENT(SidePistolDelay, "SidePistolDelay") {
+    t.field("dealy", &SidePistolDelay::dealy).field("visual", &SidePistolDelay::visual);
+}
+
+RS_COMPONENT(SideScarRpgDelay, "SideScarRpgDelay") {
+    t.field("dealy", &SideScarRpgDelay::dealy).field("visual", &SideScarRpgDelay::visual);
 }

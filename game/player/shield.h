@@ -1,17 +1,68 @@
 // game/player/shield.h
-// The player's shield, with the pose values the touch area and the player
-// read for its tweens. Stand-in: the shield issue builds its poses, sparks
-// and side guns.
+// The player's shield: the pose values the touch area and the player use for
+// their fight tweens (lowered for firing, raised into cover), the two cover
+// poses it eases into by itself frame by frame, and a hit effect where
+// anything enters its trigger volume. Its object is named "Shield" and also
+// carries an animation controller that drives it during the ride.
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/game_object.h"
 #include "engine/math/math.h"
 #include "engine/tween/ease.h"
 
+namespace rs {
+template <class T>
+class TypeBuilder;
+}
+
 class Shield : public rs::Component {
 public:
-    rs::Vec3 Offset{0.35f, 0, 0.1f};              // subtracted from the local position to lower it
-    float RotationY = 140;                        // degrees: the lowered rotation is Euler(90, RotationY, 0)
-    rs::Ease Ease = rs::Ease::InOutSine;          // every shield tween
+    rs::Vec3 Offset{0.35f, 0, 0.1f};      // subtracted from the local position to lower it
+    float RotationY = 140;                // degrees: the lowered rotation is Euler(90, RotationY, 0)
+    float sidesSwitchSpeed = 0.25f;       // per-frame factor of the pose routines (not scaled by time)
+    rs::Ease Ease = rs::Ease::InOutSine;  // every shield tween
+    rs::Ref<rs::GameObject> _effectPrefab;  // template spawned on trigger contact
     rs::Vec3 shieldoffset{0.1f, -0.56f, 0.702f};  // local position of the side cover
+    rs::Vec3 shieldRotationOffset{90, 180, 0};    // local rotation of the side cover, Euler degrees
+    rs::Vec3 frontPos{-0.073f, -0.66f, 0.696f};   // local position of the front cover
+    rs::Vec3 frontRot{90, 180, 63.841f};          // local rotation of the front cover, Euler degrees
+
+    void Awake() override;
+    void OnTriggerEnter(rs::Collider& other) override;
+
+    void FrontCameraSheildSetup();
+    void SetupSheildPos();
+
+    static void Fields(rs::TypeBuilder<Shield>& t);
+
+private:
+    rs::Routine _FrontCameraSheildSetup();
+    rs::Routine _SetupSheildPos();
+    rs::Routine EaseInto(rs::Vec3 position, rs::Vec3 euler);
+};
+
+// On a weapon model: whenever its object is enabled, hides one child (the
+// weapon visual) and shows it again after `dealy` seconds of game time.
+// SidePistolDelay takes the second child, SideScarRpgDelay the first.
+class SidePistolDelay : public rs::Component {
+public:
+    float dealy = 0;  // seconds of game time
+    rs::Ref<rs::GameObject> visual;
+
+    void OnEnable() override;
+
+private:
+    rs::Routine delay();
+};
+
+class SideScarRpgDelay : public rs::Component {
+public:
+    float dealy = 0;  // seconds of game time
+    rs::Ref<rs::GameObject> visual;
+
+    void OnEnable() override;
+
+private:
+    rs::Routine delay();
 };

@@ -1,26 +1,107 @@
 // game/player/shooting.h
-// The touch area: aiming and firing. Stand-in with the members the level run
-// controller reaches; the touch-aiming issue builds its behaviour (crosshair,
-// fire loop, magazine, reload). The operations do nothing until then and are
-// virtual so tests can watch the controller drive them.
+// The touch area of the HUD: during a shooting phase it turns finger drags
+// into crosshair movement, points the current gun along the camera ray
+// through the crosshair, fires at a fixed cadence while the finger is held,
+// counts the magazine on the HUD, reloads when it is empty, and lowers the
+// shield while firing and raises it into cover when the finger lifts.
+// Between phases it is untouchable and ignores presses and releases.
+//
+// Timing: the fire loop and the reload wait real seconds (slow motion does
+// not slow them); the drag and the restart after a reload run in physics
+// steps; every tween runs in game time. Stopping all routines of this
+// component ends a fire loop or reload in progress.
+//
+// State (untouchable overrides the rest): aiming (no loop, no reload),
+// firing (ShootStarted, fire loop running), reloading (reloadStarted).
+//
+// The operations the run controller drives are virtual so tests can watch them.
 #pragma once
 
+#include "engine/anim/animator.h"
+#include "engine/camera/camera.h"
 #include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/math/math.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+
+class Gun;
+class Shield;
+namespace rs {
+template <class T>
+class TypeBuilder;
+}
 
 class Shooting : public rs::Component {
 public:
-    bool pointerDown = false;  // a finger is down on the area
+    rs::Ref<rs::Image> Crosshair;  // its screen position is the aim point
+    bool pointerDown = false;      // a finger is down on the area (also while untouchable)
+    bool untouchable = true;       // backing store of _Untouchable
+    rs::Ref<rs::Text> _currentBulletsText;
+    rs::Ref<rs::Image> _reloadProgressImage;  // read by nothing
+    rs::Vec3 _weaponWothSheildMove{0.282f, -0.788f, 0.742f};  // read by nothing
+    float rotationDuration = 0.2f;  // seconds: aim tween on a press, rocket launcher's rest tween
+    bool firstBullet = true;        // the next wait is the first-shot delay
+    bool afterReload = false;       // the next physics step restarts firing if the finger is held
+    bool reloadStarted = false;
+    bool ShootStarted = false;
+    int _maxBullets = 0;
+    int _currentBulletsCount = 0;
+    float _damage = 0;
+    float _headShotDamage = 0;
+    float _reloadTime = 0;      // seconds of real time
+    float _firingRate = 0;      // the wait the fire loop used last, seconds
+    float _realFiringRate = 0;  // seconds of real time between shots
+    float _firstShotDelay = 0;  // seconds of real time before a burst's first shot
+    rs::Vec3 shieldStartPosition{0, 0, 0};  // the shield's cover local position
+    rs::Vec3 forwardLookingGun{0, 180, 0};  // gun's local rotation when firing restarts after a reload
+    rs::Vec3 _rotationAmount{0, 0, 0};      // the gun's rest local rotation
+    rs::Ref<rs::Transform> Gun;
+    rs::Ref<rs::Transform> Shield;
+    rs::Ref<rs::Camera> cam;  // read by nothing: every ray uses the main camera
+    rs::Ref<rs::Animator> gunAnimator;
+    rs::Ref<::Gun> gunShoot;
+    rs::Ref<rs::GameObject> _RpgProjectile;  // the loaded rocket (an empty object for other guns)
+    float width = 0;   // screen pixels
+    float height = 0;  // screen pixels
+    rs::Vec2 pointerLastPosition{0, 0};
+    rs::Ref<::Shield> shielsScript;
 
     // Property: while true, presses and releases are ignored.
     bool _Untouchable() const { return untouchable; }
-    virtual void _Untouchable(bool value) { untouchable = value; }
+    virtual void _Untouchable(bool value);
+    int CurrentBulletsCount() const { return _currentBulletsCount; }
+    void CurrentBulletsCount(int value);
 
-    virtual void InitializeGun() {}
-    virtual void StartShooting() {}
-    virtual void EndShooting() {}
-    virtual void PointerDown() {}
-    virtual void PointerUp() {}
+    void Awake() override;
+    void OnEnable() override;
+    void Start() override;
+    void FixedUpdate() override;
+    void OnPointerDown(const rs::PointerEventData& e) override;
+    void OnPointerUp(const rs::PointerEventData& e) override;
 
-protected:
-    bool untouchable = true;
+    virtual void InitializeGun();
+    virtual void StartShooting();
+    virtual void EndShooting();
+    virtual void PointerDown();
+    virtual void PointerUp();
+    rs::Routine Reload();
+    // Points the gun at the crosshair at once.
+    void SetGunRotation();
+
+    static constexpr float kShieldTweenSeconds = 0.4f;
+    static constexpr float kGunRestTweenSeconds = 0.2f;
+
+    static void Fields(rs::TypeBuilder<Shooting>& t);
+
+private:
+    void CalculateDrag();
+    rs::Routine Shoot();
+    void reload();
+    rs::Vec2 CrosshairPoint() const;
+    rs::Ray CrosshairRay() const;
+    void LowerShield();
+    void ShowAllIcons();
+    void TurnFirstChild(const rs::Vec3& euler);
 };

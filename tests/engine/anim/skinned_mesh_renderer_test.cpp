@@ -16,7 +16,7 @@ using namespace rs;
 
 namespace {
 bool Listed(const SkinnedMeshRenderer* r) {
-    auto& l = SkinnedMeshRenderer::enabled();
+    const auto& l = SkinnedMeshRenderer::enabled();
     return std::find(l.begin(), l.end(), r) != l.end();
 }
 }  // namespace

@@ -13,9 +13,11 @@
 using namespace rs;
 using rs::test::CallLog;
 using rs::test::Recorder;
+using rs::test::Scripted;
 
 RS_COMPONENT(Recorder, "TestRecorder") { t.field("label", &Recorder::label); }
 RS_COMPONENT(rs::test::Quiet, "TestQuiet") {}
+RS_COMPONENT(rs::test::Scripted, "TestScripted") { t.field("label", &rs::test::Scripted::label); }
 
 namespace {
 
@@ -30,6 +32,8 @@ GameObject& MakeTree(Scene& s, bool rootActive = true, bool kidActive = true) {
     kid.transform().SetParent(&root.transform());
     return root;
 }
+
+void Note(std::string s) { CallLog().push_back(std::move(s)); }
 
 struct Row {
     const char* name;
@@ -78,26 +82,134 @@ TEST(Lifecycle, OrderTable) {
              copy.SetActive(true);
          },
          {"Root.OnDisable", "Kid.OnDisable", "Root.OnEnable", "Kid.OnEnable"}},
-        {"disabling a component",
+        {"disabling a component: no Start and no Update until enabled again",
          [](Harness& h) {
              GameObject& g = h.Create("G");
              auto& r = g.AddComponent<Recorder>();
-             r.SetEnabled(false);
              h.Step();
+             r.SetEnabled(false);
+             h.Step(2);
+             Note("updates " + std::to_string(r.updates));
              r.SetEnabled(true);
              h.Step();
+             Note("updates " + std::to_string(r.updates));
+             GameObject& late = h.Create("L");
+             auto& l = late.AddComponent<Recorder>();
+             l.SetEnabled(false);
+             h.Step();
+             l.SetEnabled(true);
+             h.Step();
          },
-         {"G.Awake", "G.OnEnable", "G.OnDisable", "G.OnEnable", "G.Start"}},
-        {"destroy runs at the end of the frame",
+         {"G.Awake", "G.OnEnable", "G.Start", "G.OnDisable", "updates 1", "G.OnEnable", "updates 2", "L.Awake",
+          "L.OnEnable", "L.OnDisable", "L.OnEnable", "L.Start"}},
+        {"reactivating an object leaves its disabled components disabled",
          [](Harness& h) {
-             GameObject& copy = h.scene().Instantiate(MakeTree(h.scene()));
+             GameObject& g = h.Create("G");
+             auto& r = g.AddComponent<Recorder>();
              h.Step();
-             CallLog().clear();
-             h.scene().Destroy(copy);
-             CallLog().push_back(copy.alive() ? "still alive" : "gone");
+             r.SetEnabled(false);
+             g.SetActive(false);
+             g.SetActive(true);
+             h.Step(2);
+             Note("updates " + std::to_string(r.updates) + (r.enabled() ? " enabled" : " disabled"));
+         },
+         {"G.Awake", "G.OnEnable", "G.Start", "G.OnDisable", "updates 1 disabled"}},
+        {"a frame: Update, then routines, then LateUpdate",
+         [](Harness& h) {
+             auto& s = h.Create("S").AddComponent<Scripted>();
+             h.Step();
+             s.StartCoroutine(s.FrameWaits(2));
+             h.Step(2);
+         },
+         {"S.Awake", "S.OnEnable", "S.Start", "S.Update", "S.LateUpdate", "S.routine@1", "S.Update",
+          "S.routine@2", "S.LateUpdate", "S.Update", "S.routine@3", "S.LateUpdate"}},
+        {"a routine started in Update or Start waits a whole frame",
+         [](Harness& h) {
+             auto& s = h.Create("S").AddComponent<Scripted>();
+             s.onStart = [](Scripted& c) { c.StartCoroutine(c.FrameWaits(1)); };
+             s.onUpdate = [](Scripted& c) {
+                 if (Time::frameCount() == 2) c.StartCoroutine(c.FrameWaits(1));
+             };
+             h.Step(3);
+         },
+         {"S.Awake", "S.OnEnable", "S.Start", "S.routine@1", "S.Update", "S.LateUpdate", "S.Update",
+          "S.routine@2", "S.routine@2", "S.LateUpdate", "S.Update", "S.routine@3", "S.LateUpdate"}},
+        {"a component enabled during another's Update starts before its first LateUpdate",
+         [](Harness& h) {
+             struct Enabler : Component {
+                 Ref<Scripted> target;
+                 void Update() override {
+                     if (target && !target->enabled()) target->SetEnabled(true);
+                 }
+             };
+             auto& a = h.Create("A").AddComponent<Recorder>();
+             auto& b = h.Create("B").AddComponent<Scripted>();
+             b.SetEnabled(false);
+             a.gameObject().AddComponent<Enabler>().target = &b;
+             h.Step(2);
+         },
+         {"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable", "B.OnDisable", "A.Start", "B.OnEnable", "B.Start",
+          "B.Update", "B.LateUpdate"}},
+        // Changes made from inside callbacks.
+        {"spawning from OnEnable: the copy wakes inside the call, starts with the frame",
+         [](Harness& h) {
+             GameObject* proto = &MakeTree(h.scene());
+             auto& s = h.Create("S").AddComponent<Scripted>();
+             s.gameObject().SetActive(false);
+             s.onEnable = [proto](Scripted& c) { c.gameObject().scene()->Instantiate(*proto); };
+             s.gameObject().SetActive(true);
              h.Step();
          },
-         {"still alive", "Root.OnDisable", "Kid.OnDisable", "Root.OnDestroy", "Kid.OnDestroy"}},
+         {"S.Awake", "S.OnEnable", "S.OnDisable", "S.OnEnable", "Root.Awake", "Root.OnEnable", "Kid.Awake",
+          "Kid.OnEnable", "S.Start", "Root.Start", "Kid.Start"}},
+        {"destroying a sibling from Update: it finishes the frame, then goes",
+         [](Harness& h) {
+             auto& a = h.Create("A").AddComponent<Scripted>();
+             auto& b = h.Create("B").AddComponent<Scripted>();
+             GameObject* target = &b.gameObject();
+             a.onUpdate = [target](Scripted& c) {
+                 if (Time::frameCount() == 1) c.gameObject().scene()->Destroy(*target);
+             };
+             h.Step(2);
+         },
+         {"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable", "A.Start", "B.Start", "A.Update", "B.Update",
+          "A.LateUpdate", "B.LateUpdate", "B.OnDisable", "B.OnDestroy", "A.Update", "A.LateUpdate"}},
+        {"deactivating the parent from a child's OnDisable",
+         [](Harness& h) {
+             GameObject& p = h.Create("P");
+             p.AddComponent<Scripted>();
+             auto& c1 = h.Create("C1", &p.transform()).AddComponent<Scripted>();
+             h.Create("C2", &p.transform()).AddComponent<Scripted>();
+             GameObject* parent = &p;
+             c1.onDisable = [parent](Scripted&) { parent->SetActive(false); };
+             CallLog().clear();
+             c1.gameObject().SetActive(false);
+             Note("P " + std::string(p.activeInHierarchy() ? "active" : "inactive"));
+             p.SetActive(true);
+         },
+         {"C1.OnDisable", "P.OnDisable", "C2.OnDisable", "P inactive", "P.OnEnable", "C2.OnEnable"}},
+        {"a child reparented out during its parent's activation walk: its siblings still wake",
+         [](Harness& h) {
+             GameObject& p = h.Create("P");
+             p.SetActive(false);
+             auto& k1 = h.Create("K1", &p.transform()).AddComponent<Scripted>();
+             h.Create("K2", &p.transform()).AddComponent<Scripted>();
+             h.Create("K3", &p.transform()).AddComponent<Scripted>();
+             k1.onEnable = [](Scripted& c) { c.transform().SetParent(nullptr); };
+             p.SetActive(true);
+             Note(std::to_string(p.transform().childCount()) + " children");
+         },
+         {"K1.Awake", "K1.OnEnable", "K2.Awake", "K2.OnEnable", "K3.Awake", "K3.OnEnable", "2 children"}},
+        {"a component added from Awake wakes after the one adding it",
+         [](Harness& h) {
+             GameObject& g = h.Create("G");
+             g.SetActive(false);
+             auto& a = g.AddComponent<Scripted>();
+             a.label = "A";
+             a.onAwake = [](Scripted& c) { c.gameObject().AddComponent<Scripted>(); };
+             g.SetActive(true);
+         },
+         {"A.Awake", "G.Awake", "G.OnEnable", "A.OnEnable"}},
     };
     for (auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -126,15 +238,28 @@ TEST(Lifecycle, StartRunsBeforeTheFirstUpdate) {
 }
 
 TEST(Lifecycle, DestroyAfterAGameTimeDelay) {
-    Harness h(0.1f);
-    GameObject& g = h.Create("G");
-    Ref<GameObject> ref(&g);
-    Time::SetTimeScale(0.5f);
-    h.scene().Destroy(g, 1.0f);  // 1 s of game time = 2 s of real time
-    h.Step(19);
-    EXPECT_TRUE(ref);
-    h.Step(1);
-    EXPECT_FALSE(ref);
+    struct Case {
+        const char* name;
+        float dt, timeScale, delay;
+        int frames;  // the frame the object goes in
+    } cases[] = {
+        // 1 s of game time = 2 s of real time.
+        {"half time scale", 0.1f, 0.5f, 1.0f, 20},
+        // Fifty 0.02 s frames sum to just below 1 s in floats: still due on frame 50.
+        {"due on a frame whose float sum falls short", 0.02f, 1.0f, 1.0f, 50},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(c.dt);
+        GameObject& g = h.Create("G");
+        Ref<GameObject> ref(&g);
+        Time::SetTimeScale(c.timeScale);
+        h.scene().Destroy(g, c.delay);
+        h.Step(c.frames - 1);
+        EXPECT_TRUE(ref);
+        h.Step(1);
+        EXPECT_FALSE(ref);
+    }
 }
 
 TEST(Lifecycle, ReferencesReadEmptyAfterDestruction) {

@@ -3,6 +3,8 @@
 // frames, physics steps, nested routines, and the stop rules.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "engine/core/scene.h"
 #include "engine/core/testing/harness.h"
 
@@ -12,7 +14,11 @@ namespace {
 
 struct Waiter : Component {
     std::vector<std::pair<std::string, long>> marks;  // (label, frame)
-    void Mark(const char* l) { marks.emplace_back(l, Time::frameCount()); }
+    int* ticksOutside = nullptr;                       // counts "tick" past the component's end
+    void Mark(const char* l) {
+        marks.emplace_back(l, Time::frameCount());
+        if (ticksOutside && std::string_view(l) == "tick") ++*ticksOutside;
+    }
 
     Routine GameWait(float s) {
         Mark("begin");
@@ -75,17 +81,31 @@ struct Waiter : Component {
 }  // namespace
 
 TEST(Routines, GameSecondsWaitTwiceAsLongAtHalfTimeScale) {
-    Harness h(0.1f);
-    auto& w = h.Create("W").AddComponent<Waiter>();
-    Time::SetTimeScale(0.5f);
-    w.StartCoroutine(w.GameWait(1.0f));
-    w.StartCoroutine(w.RealWait(1.0f));
-    EXPECT_EQ(w.FrameOf("begin"), 0);  // ran at once up to its first wait
-    h.Step(10);
-    EXPECT_EQ(w.FrameOf("real"), 10);  // 1 s of real time
-    EXPECT_EQ(w.FrameOf("game"), -1);
-    h.Step(10);
-    EXPECT_EQ(w.FrameOf("game"), 20);  // 2 s of real time
+    // 0.1 s frames at time scale 0.5: 1 s of game time takes 20 frames, 1 s
+    // of real time 10. Started later, game and real time differ at the start.
+    struct Case {
+        const char* name;
+        int framesBefore;
+        long gameDone, realDone;  // frames the waits end on
+    } cases[] = {
+        {"started at time 0", 0, 20, 10},
+        {"started after 10 frames at half scale", 10, 30, 20},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(0.1f);
+        auto& w = h.Create("W").AddComponent<Waiter>();
+        Time::SetTimeScale(0.5f);
+        h.Step(c.framesBefore);
+        w.StartCoroutine(w.GameWait(1.0f));
+        w.StartCoroutine(w.RealWait(1.0f));
+        EXPECT_EQ(w.FrameOf("begin"), c.framesBefore);  // ran at once up to its first wait
+        h.Step(static_cast<int>(c.realDone) - c.framesBefore);
+        EXPECT_EQ(w.FrameOf("real"), c.realDone);
+        EXPECT_EQ(w.FrameOf("game"), -1);
+        h.Step(static_cast<int>(c.gameDone - c.realDone));
+        EXPECT_EQ(w.FrameOf("game"), c.gameDone);
+    }
 }
 
 TEST(Routines, FrameWaitsAndNesting) {
@@ -126,37 +146,42 @@ TEST(Routines, PhysicsStepWait) {
 }
 
 TEST(Routines, StopRules) {
+    // Two ticks before the action, three frames after it. The ticks are
+    // counted outside the component, so a destroyed one is checked too.
     struct Case {
         const char* name;
         void (*act)(Harness&, Waiter&);
-        bool keepsRunning;
+        int ticks;
     } cases[] = {
-        {"deactivating the object stops", [](Harness&, Waiter& w) { w.gameObject().SetActive(false); }, false},
-        {"destroying the object stops", [](Harness& h, Waiter& w) { h.scene().Destroy(w.gameObject()); }, false},
-        {"StopAllCoroutines stops", [](Harness&, Waiter& w) { w.StopAllCoroutines(); }, false},
-        {"disabling the component does not stop", [](Harness&, Waiter& w) { w.SetEnabled(false); }, true},
+        {"deactivating the object stops", [](Harness&, Waiter& w) { w.gameObject().SetActive(false); }, 2},
+        // Destruction comes at the end of the next frame, whose routines still run.
+        {"destroying the object stops", [](Harness& h, Waiter& w) { h.scene().Destroy(w.gameObject()); }, 3},
+        {"destroying it at once stops", [](Harness& h, Waiter& w) { h.scene().DestroyImmediate(w.gameObject()); },
+         2},
+        {"StopAllCoroutines stops", [](Harness&, Waiter& w) { w.StopAllCoroutines(); }, 2},
+        {"disabling the component does not stop", [](Harness&, Waiter& w) { w.SetEnabled(false); }, 5},
         {"deactivating a parent stops",
          [](Harness& h, Waiter& w) {
              GameObject& p = h.Create("P");
              w.transform().SetParent(&p.transform());
              p.SetActive(false);
          },
-         false},
+         2},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h;
         auto& w = h.Create("W").AddComponent<Waiter>();
         Ref<Waiter> ref(&w);
+        int ticks = 0;
+        w.ticksOutside = &ticks;
         w.StartCoroutine(w.Forever());
         h.Step(2);
         c.act(h, w);
         h.Step(3);
-        if (c.keepsRunning) {
-            EXPECT_EQ(w.Count("tick"), 5);
-        } else if (ref) {
-            EXPECT_EQ(w.Count("tick"), 2);
-            EXPECT_EQ(w.runningRoutines(), 0);
+        EXPECT_EQ(ticks, c.ticks);
+        if (ref) {
+            EXPECT_EQ(w.runningRoutines(), c.ticks == 5 ? 1 : 0);
         }
     }
 }

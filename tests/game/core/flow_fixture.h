@@ -32,6 +32,7 @@ inline std::vector<std::string>& Calls() {
 
 class RecPlayer : public Player {
 public:
+    void Awake() override {}  // a double: no guns or cameras to set up
     void StartGame() override { Calls().push_back("Player.StartGame"); }
     void StartShooting(rs::Transform& p) override {
         Calls().push_back("Player.StartShooting " + p.gameObject().name());
@@ -46,7 +47,7 @@ public:
 class RecShooting : public Shooting {
 public:
     void _Untouchable(bool v) override {
-        Shooting::_Untouchable(v);
+        untouchable = v;  // the double has no gun to turn
         Calls().push_back(v ? "Shooting.untouchable" : "Shooting.touchable");
     }
     void InitializeGun() override { Calls().push_back("Shooting.InitializeGun"); }

@@ -1,0 +1,136 @@
+// engine/audio/private/openal_backend.cpp
+#include "engine/audio/private/openal_backend.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <vector>
+
+namespace rs {
+namespace {
+
+// World sounds fade with distance from the listener: full within 4 m, a third
+// at 20 m (inverse distance, clamped, half the usual roll-off, since a rail
+// shooter's enemies stand 10 to 30 m away and must still be heard).
+constexpr float kReferenceDistance = 4;
+constexpr float kRolloff = 0.5f;
+
+// OpenAL is right-handed with -Z ahead; the engine is left-handed with +Z
+// ahead. Flipping Z maps one onto the other (as drawing does).
+void ToAl(const Vec3& v, ALfloat out[3]) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = -v.z;
+}
+
+class OpenAlBackend : public AudioBackend {
+public:
+    OpenAlBackend(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) {}
+    ~OpenAlBackend() override {
+        for (ALuint s : sources_) alSourceStop(s);
+        if (!sources_.empty()) alDeleteSources(static_cast<ALsizei>(sources_.size()), sources_.data());
+        if (!buffers_.empty()) alDeleteBuffers(static_cast<ALsizei>(buffers_.size()), buffers_.data());
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(context_);
+        alcCloseDevice(device_);
+    }
+
+    bool MakeSources(int voices) {
+        alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+        alDopplerFactor(0);
+        for (int i = 0; i < voices; ++i) {
+            alGetError();
+            ALuint s = 0;
+            alGenSources(1, &s);
+            if (alGetError() != AL_NO_ERROR) break;  // fewer voices than asked: the device's limit
+            alSourcef(s, AL_REFERENCE_DISTANCE, kReferenceDistance);
+            alSourcef(s, AL_ROLLOFF_FACTOR, kRolloff);
+            sources_.push_back(s);
+        }
+        return !sources_.empty();
+    }
+
+    const char* name() const override { return "OpenAL"; }
+    int voiceCount() const override { return static_cast<int>(sources_.size()); }
+
+    int CreateBuffer(const int16_t* samples, size_t count, int sampleRate) override {
+        alGetError();
+        ALuint b = 0;
+        alGenBuffers(1, &b);
+        if (alGetError() != AL_NO_ERROR) return -1;
+        alBufferData(b, AL_FORMAT_MONO16, samples, static_cast<ALsizei>(count * sizeof(int16_t)), sampleRate);
+        if (alGetError() != AL_NO_ERROR) {
+            alDeleteBuffers(1, &b);
+            return -1;
+        }
+        buffers_.push_back(b);
+        return static_cast<int>(buffers_.size()) - 1;
+    }
+
+    void Start(int voice, const VoiceStart& v) override {
+        ALuint s = sources_[static_cast<size_t>(voice)];
+        alSourceStop(s);
+        alSourcei(s, AL_BUFFER, static_cast<ALint>(buffers_[static_cast<size_t>(v.buffer)]));
+        alSourcei(s, AL_SOURCE_RELATIVE, v.interface ? AL_TRUE : AL_FALSE);
+        ALfloat p[3] = {0, 0, 0};
+        if (!v.interface) ToAl(v.position, p);
+        alSourcefv(s, AL_POSITION, p);
+        alSourcef(s, AL_GAIN, v.gain);
+        alSourcef(s, AL_PITCH, v.pitch);
+        alSourcePlay(s);
+        if (v.paused) alSourcePause(s);
+    }
+
+    void Stop(int voice) override { alSourceStop(sources_[static_cast<size_t>(voice)]); }
+
+    bool Playing(int voice) override {
+        ALint state = AL_STOPPED;
+        alGetSourcei(sources_[static_cast<size_t>(voice)], AL_SOURCE_STATE, &state);
+        return state == AL_PLAYING || state == AL_PAUSED;
+    }
+
+    void SetPitch(int voice, float pitch) override {
+        alSourcef(sources_[static_cast<size_t>(voice)], AL_PITCH, pitch);
+    }
+
+    void SetPaused(int voice, bool paused) override {
+        ALuint s = sources_[static_cast<size_t>(voice)];
+        ALint state = AL_STOPPED;
+        alGetSourcei(s, AL_SOURCE_STATE, &state);
+        if (paused && state == AL_PLAYING) alSourcePause(s);
+        if (!paused && state == AL_PAUSED) alSourcePlay(s);
+    }
+
+    void SetListener(const Vec3& position, const Vec3& forward, const Vec3& up) override {
+        ALfloat p[3], o[6];
+        ToAl(position, p);
+        ToAl(forward, o);
+        ToAl(up, o + 3);
+        alListenerfv(AL_POSITION, p);
+        alListenerfv(AL_ORIENTATION, o);
+    }
+
+private:
+    ALCdevice* device_;
+    ALCcontext* context_;
+    std::vector<ALuint> sources_;
+    std::vector<ALuint> buffers_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> OpenOpenAl(int voices) {
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (!device) return nullptr;
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    if (!context || !alcMakeContextCurrent(context)) {
+        if (context) alcDestroyContext(context);
+        alcCloseDevice(device);
+        return nullptr;
+    }
+    auto backend = std::make_unique<OpenAlBackend>(device, context);
+    if (!backend->MakeSources(voices)) return nullptr;
+    return backend;
+}
+
+}  // namespace rs

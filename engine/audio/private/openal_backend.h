@@ -1,0 +1,16 @@
+// engine/audio/private/openal_backend.h
+// The OpenAL output: the default device, one context, a source per voice.
+// The same code serves OpenAL Soft on the desktop and emscripten's OpenAL in
+// the browser. Only this pair includes OpenAL headers.
+#pragma once
+
+#include <memory>
+
+#include "engine/audio/audio_backend.h"
+
+namespace rs {
+
+// Null when no device or context can be had.
+std::unique_ptr<AudioBackend> OpenOpenAl(int voices);
+
+}  // namespace rs

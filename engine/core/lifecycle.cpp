@@ -1,0 +1,91 @@
+// engine/core/lifecycle.cpp
+// The lifecycle dispatcher: every transition's callbacks are decided here.
+#include "engine/core/lifecycle.h"
+
+#include <cassert>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+
+namespace rs {
+
+namespace {
+Scene* SceneOf(const GameObject& g) {
+    if (g.scene()) return g.scene();
+    return Engine::Exists() ? &Engine::Get().scene() : nullptr;
+}
+}  // namespace
+
+bool Lifecycle::Sync(Component& c, Wake wake) {
+    assert(c.gameObject_ && "a component is always on an object");
+    GameObject& g = *c.gameObject_;
+    Ref<Component> self(&c);
+    auto active = [&g] { return g.activeInHierarchy_ && g.scene_ != nullptr; };
+    if (!c.awoken_ && wake == Wake::Yes && active() && !c.destroying_) {
+        c.awoken_ = true;
+        Engine::Guard("Awake", &c, [&c] { c.Awake(); });
+        if (!self) return false;
+    }
+    bool live = c.awoken_ && c.enabled_ && !c.destroying_ && active();
+    assert((!c.liveEnabled_ || c.awoken_) && "OnEnable is only ever delivered after Awake");
+    if (live && !c.liveEnabled_) {
+        c.liveEnabled_ = true;
+        g.scene_->Track(c);
+        Engine::Guard("OnEnable", &c, [&c] { c.OnEnable(); });
+        if (!self) return false;
+    } else if (!live && c.liveEnabled_) {
+        c.liveEnabled_ = false;
+        if (Scene* s = SceneOf(g)) s->Untrack(c);
+        Engine::Guard("OnDisable", &c, [&c] { c.OnDisable(); });
+        if (!self) return false;
+    }
+    // Routines live with the object's activation, not the component's flag.
+    if (!active() || c.destroying_) c.StopAllCoroutines();
+    return true;
+}
+
+void Lifecycle::RefreshActive(GameObject& g) {
+    Transform* p = g.transform_->parent();
+    bool parentActive = p ? p->gameObject().activeInHierarchy_ : true;
+    bool now = g.activeSelf_ && parentActive && g.scene_ != nullptr;
+    Ref<GameObject> self(&g);
+    if (now != g.activeInHierarchy_) {
+        g.activeInHierarchy_ = now;
+        // Index the list: a callback may add components. A callback that
+        // turns the object back ends this walk; the walk it started has
+        // already brought the rest up to date.
+        for (size_t i = 0; i < g.components_.size(); ++i) {
+            Component& c = *g.components_[i];
+            if (&c == g.transform_) continue;
+            if (!Sync(c, Wake::Yes) && !self) return;
+            if (!self || g.activeInHierarchy_ != now) return;
+        }
+    }
+    // Children in order, each checked against its parent of the moment. A
+    // callback may reparent or destroy children, so walk a copy of the list
+    // held by checked references (kept in a reused buffer: no allocation once
+    // it has grown).
+    Scene* s = SceneOf(g);
+    if (!s || g.transform_->children().empty()) return;
+    std::vector<Ref<GameObject>>& stack = s->walk_;
+    size_t base = stack.size();
+    for (Transform* k : g.transform_->children()) stack.emplace_back(&k->gameObject());
+    ++s->walking_;
+    for (size_t i = base; i < stack.size(); ++i)
+        if (GameObject* k = stack[i].get()) RefreshActive(*k);
+    --s->walking_;
+    assert(stack.size() >= base && "a nested walk pops only what it pushed");
+    stack.resize(base);
+}
+
+void Lifecycle::Finish(Component& c) {
+    c.destroying_ = true;
+    if (!Sync(c, Wake::No)) return;
+    c.StopAllCoroutines();
+    if (c.awoken_) Engine::Guard("OnDestroy", &c, [&c] { c.OnDestroy(); });
+    if (Scene* s = SceneOf(*c.gameObject_)) s->Untrack(c);
+    c.MarkDead();
+}
+
+}  // namespace rs

@@ -1,0 +1,31 @@
+// engine/core/lifecycle.h
+// The lifecycle dispatcher (engine internal): the one place that decides
+// which callbacks a change owes a component and delivers them in order.
+// GameObject, Component and Scene call it for attach, activate, deactivate,
+// enable, disable and destroy; the rules are in docs/ENGINE.md ("Lifecycle
+// transitions").
+#pragma once
+
+namespace rs {
+
+class Component;
+class GameObject;
+
+class Lifecycle {
+public:
+    enum class Wake { Yes, No };
+    // Brings what `c` has been told (Awake, OnEnable/OnDisable, routines) in
+    // line with its enabled flag, its object's activeInHierarchy and whether
+    // it is being destroyed. With Wake::No a component that never woke stays
+    // asleep (its Awake comes from its object's activation walk). Returns
+    // false when a callback destroyed the component or its object.
+    static bool Sync(Component& c, Wake wake);
+    // activeInHierarchy of g's subtree brought up to date, parents first,
+    // with Sync for every component on the way.
+    static void RefreshActive(GameObject& g);
+    // A component's end: OnDisable if it is live, routines stop, OnDestroy
+    // if it woke, then its references read empty.
+    static void Finish(Component& c);
+};
+
+}  // namespace rs

@@ -1,0 +1,161 @@
+// tests/game/player/feedback_test.cpp
+// The health bars, the vignette flash, the debug camera shake and the blink.
+#include <gtest/gtest.h>
+
+#include "engine/anim/skinned_mesh_renderer.h"
+#include "engine/core/random.h"
+#include "game/player/camera_shake.h"
+#include "game/player/cosmetics.h"
+#include "game/player/damage_vingette.h"
+#include "game/player/health_bar.h"
+#include "tests/game/player/player_fixture.h"
+
+using rs::Vec3;
+
+namespace {
+
+class FeedbackTest : public PlayerWorld {
+protected:
+    PlayerHealthBar& bar() { return *find("World/Canvas/Health").GetComponent<PlayerHealthBar>(); }
+    rs::Image& vignette() { return *find("World/Canvas/Vignette").GetComponent<rs::Image>(); }
+};
+
+TEST_F(FeedbackTest, SecondHitSnapsToThePreviousTargetThenEases) {
+    bar().SetFill(0.8f, true);
+    h.Step(10);
+    const float midway = healthSlider().value();
+    EXPECT_LT(midway, 1);
+    EXPECT_GT(midway, 0.8f);
+    bar().SetFill(0.6f, true);
+    EXPECT_EQ(healthSlider().value(), 0.8f);
+    h.Step(2);  // its first step has factor 0
+    EXPECT_LT(healthSlider().value(), 0.8f);
+    // Each change runs to its own end; the later one ends last, on its target.
+    h.StepSeconds(1.1f);
+    EXPECT_EQ(healthSlider().value(), 0.6f);
+    EXPECT_EQ(bar()._fill, 0.6f);
+}
+
+TEST_F(FeedbackTest, SmoothChangesAndPlainBars) {
+    // No smoothing time: set on the first check, without waiting a frame.
+    tuning().healthBarChangeSmoothness = 0;
+    bar().SetFill(0.4f, true);
+    EXPECT_EQ(healthSlider().value(), 0.4f);
+    tuning().healthBarChangeSmoothness = 1;
+    bar().SetFill(0.2f, false);
+    EXPECT_EQ(healthSlider().value(), 0.2f);
+
+    // A world bar ignores `smoothly` and faces the way the camera looks.
+    rs::GameObject& go = h.Create("EnemyBar");
+    rs::Image& fill = h.Create("Fill", &go.transform()).AddComponent<rs::Image>();
+    HealthBar& plain = go.AddComponent<HealthBar>();
+    plain._hpImage = rs::Ref<rs::Image>(&fill);
+    plain.SetFill(0.3f, true);
+    EXPECT_EQ(fill.fillAmount(), 0.3f);
+    go.transform().SetPosition({4, 2, 9});
+    h.Step();
+    EXPECT_LT(rs::Angle(go.transform().forward(), rs::Camera::main()->transform().forward()), 0.01f);
+}
+
+TEST_F(FeedbackTest, OverlappingVignetteFlashes) {
+    DamageVingette& flash = *find("World/Canvas/Vignette").GetComponent<DamageVingette>();
+    flash.DamageTaken();
+    EXPECT_EQ(vignette().color.a, 0.5f);
+    h.Step(10);
+    EXPECT_LT(vignette().color.a, 0.5f);
+    flash.DamageTaken();
+    EXPECT_EQ(vignette().color.a, 0.5f);
+    EXPECT_EQ(flash.runningRoutines(), 2);
+    h.StepSeconds(1.2f);
+    EXPECT_EQ(flash.runningRoutines(), 0);
+    // Practically gone, never set to exactly 0; the colour itself is kept.
+    EXPECT_GT(vignette().color.a, 0);
+    EXPECT_LT(vignette().color.a, 0.01f);
+    EXPECT_EQ(vignette().color.r, 1);
+}
+
+TEST_F(FeedbackTest, CameraShakeOffsetsTowardsPlusAndRestores) {
+    rs::GameObject& go = h.Create("Rig");
+    go.transform().SetLocalPosition({1, 2, 3});
+    CameraShake& shake = go.AddComponent<CameraShake>();
+    shake.ShakeCamera(0, 1, 1);
+    EXPECT_EQ(go.transform().localPosition(), Vec3(1, 2, 3));
+    EXPECT_EQ(shake.runningRoutines(), 0);
+
+    shake.ShakeCamera(0.5f, 0.3f, 2);
+    for (int i = 0; i < 20; ++i) {
+        const Vec3 p = go.transform().localPosition();
+        EXPECT_GE(p.x, 1 - 1e-4f);
+        EXPECT_GE(p.y, 2 - 1e-4f);
+        EXPECT_LE(p.x, 1.3f + 1e-4f);
+        EXPECT_EQ(p.z, 3);
+        h.Step();
+    }
+    h.StepSeconds(0.2f);
+    EXPECT_EQ(go.transform().localPosition(), Vec3(1, 2, 3));
+}
+
+TEST_F(FeedbackTest, BlinkFirstPauseUsesTheEditorFrequency) {
+    rs::Random::InitState(7);
+    rs::GameObject& face = h.Create("Face");
+    face.SetActive(false);
+    rs::SkinnedMeshRenderer& mesh = face.AddComponent<rs::SkinnedMeshRenderer>();
+    mesh.blendShapes.push_back({"Blink", 0, {}});
+    BlinkController& blink = face.AddComponent<BlinkController>();
+    blink.randomValues = true;
+    blink.frequency = 5;
+    face.SetActive(true);
+    h.Step();  // Start: the first pause begins
+    const double t0 = rs::Time::time();
+    EXPECT_GE(blink.frequency, 1.5f);
+    EXPECT_LE(blink.frequency, 2.0f);
+    EXPECT_GE(blink.speed, 10.0f);
+    EXPECT_LE(blink.speed, 13.0f);
+    const float later = blink.frequency;
+
+    std::vector<double> starts;
+    while (rs::Time::time() < t0 + 5 + 2 * later + 0.1) {
+        h.Step();
+        if (blink.blink && blink.blinkProgress == 100) starts.push_back(rs::Time::time() - t0);
+    }
+    ASSERT_EQ(starts.size(), 3u);
+    // Each wait ends in the first frame at or after its end.
+    EXPECT_NEAR(starts[0], 5, kDt + 1e-4);
+    EXPECT_NEAR(starts[1] - starts[0], later, kDt + 1e-4);
+    EXPECT_NEAR(starts[2] - starts[1], later, kDt + 1e-4);
+    // While the sine is not negative the weight is full; it follows the sine.
+    EXPECT_LE(mesh.GetBlendShapeWeight(0), 100);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FeedbackTest, HairAndFaceSwapsReplaceThePieceUnderTheHead) {
+    rs::GameObject& head = h.Create("Head");
+    h.Create("Face", &head.transform());
+    h.Create("Hair", &head.transform());
+    rs::GameObject& newFace = h.Create("FaceRound");
+    newFace.transform().SetPosition({5, 5, 5});
+    rs::GameObject& newHair = h.Create("HairLong");
+    HairController& hair = head.AddComponent<HairController>();
+    hair.head = rs::Ref<rs::Transform>(&head.transform());
+    hair.face = rs::Ref<rs::GameObject>(&newFace);
+    hair.hair = rs::Ref<rs::GameObject>(&newHair);
+
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (rs::Transform* c : head.transform().children()) out.push_back(c->gameObject().name());
+        return out;
+    };
+    hair.ChangeFace();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Hair", "FaceRound(Clone)"}));
+    hair.ChangeFace();  // the copy of the last swap goes, a new one comes
+    hair.ChangeHair();
+    EXPECT_EQ(names(), (std::vector<std::string>{"FaceRound(Clone)", "HairLong(Clone)"}));
+    // The new piece sits at the head with the template's local placement.
+    EXPECT_EQ(head.transform().GetChild(0)->localPosition(), Vec3(5, 5, 5));
+    EXPECT_EQ(errors(), 0);
+}
+
+}  // namespace

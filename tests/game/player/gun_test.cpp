@@ -1,0 +1,145 @@
+// tests/game/player/gun_test.cpp
+// One shot along a camera ray (muzzle, direction, layer 8), the recoil
+// shake, and the rest placement of each kind.
+#include <gtest/gtest.h>
+
+#include "engine/camera/camera.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/transform.h"
+#include "engine/physics/box_collider.h"
+#include "tests/game/player/player_fixture.h"
+
+using rs::Vec3;
+
+namespace {
+
+class GunTest : public PlayerWorld {
+protected:
+    Vec3 Muzzle() { return gun().transform().position() - gun().transform().forward() * gun().offset; }
+    rs::Transform& OnlyProjectile() {
+        EXPECT_EQ(storage().childCount(), 1);
+        return *storage().GetChild(0);
+    }
+};
+
+TEST_F(GunTest, ShotGoesFromTheMuzzleToWhatTheRayHits) {
+    struct Row {
+        const char* name;
+        Vec3 direction;
+        bool wallOnLayer8;
+        bool hits;  // the target box 20 units ahead
+    };
+    const Row rows[] = {
+        {"a hit: from the muzzle straight at the hit point", {0, 0, 1}, false, true},
+        {"a miss: parallel to the camera ray", {0, 1, 0.2f}, false, false},
+        {"layer 8 is ignored by the aiming ray", {0, 0, 1}, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        rs::GameObject* wall = nullptr;
+        if (row.wallOnLayer8) {
+            wall = &h.Create("Layer8Wall");
+            wall->SetLayer(8);
+            wall->transform().SetPosition({0, 1.6f, 5});
+            wall->transform().SetLocalScale({10, 10, 0.2f});
+            wall->AddComponent<rs::BoxCollider>();
+            h.Step();
+        }
+        const rs::Ray ray(rs::Camera::main()->transform().position(), row.direction);
+        const Vec3 muzzle = Muzzle();
+        gun().Shoot(ray);
+        rs::Transform& shot = OnlyProjectile();
+        EXPECT_LT(rs::Distance(shot.position(), muzzle), 1e-4f);
+        const Vec3 hitPoint = ray.GetPoint((19.5f - ray.origin.z) / ray.direction.z);
+        const Vec3 want = row.hits ? rs::Normalized(hitPoint - muzzle) : ray.direction;
+        EXPECT_LT(rs::Angle(shot.forward(), want), 0.05f);
+        scene().DestroyImmediate(shot.gameObject());
+        if (wall) scene().DestroyImmediate(*wall);
+    }
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_F(GunTest, ProjectileLivesReflectTimeUnderTheStore) {
+    gun().Shoot(rs::Ray({0, 1.6f, 0}, {0, 0, 1}));
+    rs::GameObject& shot = OnlyProjectile().gameObject();
+    EXPECT_EQ(shot.name(), "PlayerBullet(Clone)");
+    rs::Ref<rs::GameObject> alive(&shot);
+    h.StepSeconds(run().ReflectTime - kDt);
+    EXPECT_TRUE(alive);
+    h.Step(2);
+    EXPECT_FALSE(alive);
+}
+
+TEST_F(GunTest, RecoilShake) {
+    rs::CameraNoise& noise = *player().firsFaceCam->noise();
+    const rs::Ray ahead({0, 1.6f, 0}, {0, 0, 1});
+    gun().shakeIntencity = 1.5f;
+
+    // shakeTime 0 (the default): the timer never runs, the noise stays on.
+    gun().Shoot(ahead);
+    EXPECT_EQ(noise.m_AmplitudeGain, 1.5f);
+    h.StepSeconds(3);
+    EXPECT_EQ(noise.m_AmplitudeGain, 1.5f);
+
+    // A positive shakeTime: on for that long after each shot.
+    gun().shakeTime = 0.09f;
+    gun().Shoot(ahead);
+    h.Step(4);
+    EXPECT_EQ(noise.m_AmplitudeGain, 1.5f);
+    h.Step(1);
+    EXPECT_EQ(noise.m_AmplitudeGain, 0);
+
+    // Disabling mid-shake stops it and restores the rest pose.
+    gun().Shoot(ahead);
+    gun().transform().SetLocalPosition({1, 1, 1});
+    gun().gameObject().SetActive(false);
+    EXPECT_EQ(noise.m_AmplitudeGain, 0);
+    EXPECT_EQ(gun().shakeTimer, 0);
+    EXPECT_EQ(gun().transform().localPosition(), gun().startPosPistol);
+    EXPECT_LT(rs::Angle(gun().transform().localRotation(), rs::Euler(35, 180, 0)), 0.01f);
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_F(GunTest, EachKindTakesItsRestPlacement) {
+    struct Row {
+        const char* path;
+        Vec3 position;
+        float offset;
+        Vec3 restRotation;  // rotationAmount
+        Vec3 enabledRotation;
+    };
+    const Row rows[] = {
+        {"Pistol", {0.2f, -0.3f, 0.8f}, 0.5f, {35, 180, 0}, {35, 180, 0}},
+        {"Scar", {0.282f, -0.788f, 0.742f}, 1.5f, {90, 190, 0}, {90, 190, 0}},
+        {"RPG", {0.5f, -0.3f, 0.2f}, 2.5f, {0, 240, 0}, {180, 0, 180}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        rs::GameObject& go = player().transform().Find("FirstPersonCam")->Find(row.path)->gameObject();
+        go.SetActive(false);
+        go.SetActive(true);
+        Gun& g = *go.GetComponent<Gun>();
+        EXPECT_EQ(g.transform().localPosition(), row.position);
+        EXPECT_EQ(g.startPos, row.position);
+        EXPECT_EQ(g.offset, row.offset);
+        EXPECT_EQ(g.rotationAmount, row.restRotation);
+        EXPECT_LT(rs::Angle(g.transform().localRotation(), rs::Euler(row.enabledRotation)), 0.01f);
+        ASSERT_TRUE(g.RpgProjeclile);
+        if (g.gunType == GunTypes::RPG) {
+            EXPECT_EQ(g.RpgProjeclile->name(), "Rocket");
+            EXPECT_EQ(h.log().Lines(rs::LogLevel::Info).back(), "RPG");
+        } else {
+            // Every enabling adds one more empty " projectile base" child.
+            EXPECT_EQ(g.RpgProjeclile->name(), std::string(row.path) + " projectile base");
+            EXPECT_EQ(g.RpgProjeclile->transform().parent(), &g.transform());
+        }
+    }
+    rs::Transform& pistol = *player().transform().Find("FirstPersonCam")->Find("Pistol");
+    int bases = 0;
+    for (rs::Transform* c : pistol.children()) bases += c->gameObject().name() == "Pistol projectile base";
+    EXPECT_EQ(bases, 2);
+    EXPECT_EQ(errors(), 0);
+}
+
+}  // namespace
