@@ -23,13 +23,14 @@ esac
 
 # Node runs emcc's tools; Debian's emscripten finds its node modules here.
 export NODE_PATH=/usr/share/nodejs
+generator=()
 if [[ ! -f build/web/CMakeCache.txt ]]; then
     generator=(-G "Unix Makefiles")
     command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
-    emcmake cmake -S "$RAILSHOT_ROOT" -B build/web "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-        -DRAILSHOT_WERROR=ON "-DRAILSHOT_BULLET_SOURCE=$RAILSHOT_ROOT/build/web-deps/bullet-src" >/dev/null ||
-        rs_fail "configuring build/web"
 fi
+emcmake cmake -S "$RAILSHOT_ROOT" -B build/web "${generator[@]}" -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DRAILSHOT_WERROR=ON "-DRAILSHOT_BULLET_SOURCE=$RAILSHOT_ROOT/build/web-deps/bullet-src" >/dev/null ||
+    rs_fail "configuring build/web"
 start=$SECONDS
 cmake --build build/web -j"$RAILSHOT_JOBS" || rs_fail "building build/web"
 echo "web.sh: build/web built in $((SECONDS - start)) s; railshot.wasm is $(stat -c %s build/web/railshot.wasm) bytes"

@@ -13,6 +13,11 @@ set(RAILSHOT_BULLET_SOURCE "" CACHE PATH "Bullet's source folder (with src/)")
 if(NOT EXISTS "${RAILSHOT_BULLET_SOURCE}/src/btBulletDynamicsCommon.h")
   message(FATAL_ERROR "RAILSHOT_BULLET_SOURCE must name Bullet's source (scripts/install-web-deps.sh unpacks it)")
 endif()
+# Built for size (-Os, MinSizeRel): a phone downloads the .wasm, and clang
+# 14 crashes splitting some coroutines at -O2 and -O3 (engine/audio's
+# AudioSource::PlayLater). Assertions stay on, as in every build.
+string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_MINSIZEREL "${CMAKE_CXX_FLAGS_MINSIZEREL}")
+string(REPLACE "-DNDEBUG" "" CMAKE_C_FLAGS_MINSIZEREL "${CMAKE_C_FLAGS_MINSIZEREL}")
 set(RAILSHOT_TESTS OFF CACHE BOOL "" FORCE)
 set(RAILSHOT_BENCH OFF CACHE BOOL "" FORCE)
 

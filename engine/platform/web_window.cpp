@@ -34,9 +34,10 @@ void KeyName(const EmscriptenKeyboardEvent& k, char (&out)[32]) {
         const char* name;
     };
     static constexpr Named kNamed[] = {
-        {" ", "Space"},       {"Enter", "Return"},   {"Escape", "Escape"}, {"ArrowLeft", "Left"},
-        {"ArrowRight", "Right"}, {"ArrowUp", "Up"}, {"ArrowDown", "Down"}, {"Backspace", "Backspace"},
-        {"Tab", "Tab"},       {"Shift", "Left Shift"}, {"Control", "Left Ctrl"}, {"Alt", "Left Alt"},
+        {" ", "Space"},          {"Enter", "Return"},        {"Escape", "Escape"},
+        {"ArrowLeft", "Left"},   {"ArrowRight", "Right"},    {"ArrowUp", "Up"},
+        {"ArrowDown", "Down"},   {"Backspace", "Backspace"}, {"Tab", "Tab"},
+        {"Shift", "Left Shift"}, {"Control", "Left Ctrl"},   {"Alt", "Left Alt"},
     };
     out[0] = '\0';
     for (const Named& n : kNamed)
@@ -154,7 +155,8 @@ struct Window::Impl {
         }
         int b = MouseButtonIndex(ev->button);
         if (b < 0) return EM_FALSE;
-        impl->Push(impl->pointers.MouseButton(x, y, b, type == EMSCRIPTEN_EVENT_MOUSEDOWN, Held(ev->buttons)));
+        impl->Push(
+            impl->pointers.MouseButton(x, y, b, type == EMSCRIPTEN_EVENT_MOUSEDOWN, Held(ev->buttons)));
         return type == EMSCRIPTEN_EVENT_MOUSEDOWN ? EM_TRUE : EM_FALSE;
     }
 
