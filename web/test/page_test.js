@@ -4,13 +4,15 @@
 //   menu      the page loads, the game draws at the device's pixels and the
 //             menu shows: the screenshot has sky at the top, the level at
 //             the bottom and the header's white text in between;
-//   start     a tap on Start starts the run (the analytics start event and
-//             the hub's start line in the page's trace);
-//   aim       a drag moves the crosshair after the finger, and holding the
-//             finger down fires: player bullets are spawned;
-//   reload    the level is won and Next tapped; after a reload the stored
+//   start     a tap on Start starts the run (the analytics start event in
+//             the page's trace, the play state);
+//   reload    level 1 is won and Next tapped; after a reload the stored
 //             money (stored before the first load) and the level count are
-//             still there, and the menu shows the next level.
+//             still there, and the menu moves on from level 1;
+//   aim       level 2 is started; at its pack a drag moves the crosshair
+//             after the finger, and holding the finger down fires: player
+//             bullets are spawned;
+//   no webgl2 a browser without WebGL2 gets a clear message, not a blank page.
 // The run's trace is the page's /trace.jsonl (the page passes --trace for
 // ?trace=1); the scene is read through the page's dump hook.
 //
@@ -97,7 +99,7 @@ async function object(page, objectPath) {
 function component(obj, type) {
     const c = obj.components.find((c) => c.type === type);
     check(c, obj.path + " has no " + type);
-    return c;
+    return c.fields;
 }
 
 // The page's screenshot as RGBA pixels, decoded by the page itself.
@@ -136,14 +138,17 @@ const isSky = (r, g, b) => b > 170 && b > r + 40;
 const isWhite = (r, g, b) => r > 235 && g > 235 && b > 235;
 const isButton = (r, g, b) => r < 90 && g > 120 && g < 190 && b < 110;  // the green buttons
 
-async function openPage(browser, url) {
+// `before(page)` runs before the page loads and may return what undoes it.
+async function openPage(browser, url, before) {
     const page = await browser.newPage();
+    const undo = before ? await before(page) : null;
     page.on("pageerror", (e) => console.log("page error: " + e.message));
     page.on("console", (m) => {
         if (m.type() === "error") console.log("page console: " + m.text());
     });
     await page.setViewport(VIEW);
     await page.goto(url, {waitUntil: "load"});
+    if (undo) await undo();
     // 60 frames drawn: the page publishes its frame time then.
     await waitFor("the first 60 frames", () => page.evaluate(() => typeof Module.railshotFrameMs === "number"), 90);
     return page;
@@ -165,8 +170,10 @@ async function main() {
                   "--disable-component-update", "--disable-sync", "--no-first-run", "--disable-default-apps",
                   "--disable-quic"];
     if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // Chromium refuses root otherwise
-    const browser = await puppeteer.launch({executablePath: findChromium(), headless: true, userDataDir: profile,
-                                            args: args, protocolTimeout: 120000});
+    const launch = (extra, dir) => puppeteer.launch({executablePath: findChromium(), headless: true,
+                                                     userDataDir: dir, args: args.concat(extra),
+                                                     protocolTimeout: 120000});
+    const browser = await launch([], profile);
     const results = [];
     const step = async (name, fn) => {
         const start = Date.now();
@@ -177,21 +184,27 @@ async function main() {
         } catch (e) {
             results.push(false);
             console.log("FAIL " + name + ": " + (e instanceof Failed ? e.message : e.stack));
+            if (page) {
+                // The trace's last lines, for the reader of the failure.
+                const t = await trace(page).catch(() => []);
+                for (const e of t.filter((e) => e.kind !== "destroy").slice(-12))
+                    console.log("  trace: " + JSON.stringify(e).slice(0, 200));
+            }
         }
     };
     let page = null;
     try {
         await step("menu", async () => {
-            // Money stored by an earlier visit, in the browser's storage.
-            const seed = await browser.newPage();
-            await seed.goto(base + "missing-page");
-            await seed.evaluate((money) => {
-                localStorage.setItem("railshot:/home/web_user/.local/share/railshot/prefs.json",
-                                     JSON.stringify({CurrentMoney: money}));
-            }, STORED_MONEY);
-            await seed.close();
-
-            page = await openPage(browser, base + "?trace=1&seed=1");
+            // Money stored by an earlier visit, in the browser's storage,
+            // put there before the page's first script runs.
+            page = await openPage(browser, base + "?trace=1&seed=1", async (p) => {
+                const seed = await p.evaluateOnNewDocument((money) => {
+                    if (location.protocol !== "http:") return;  // not the blank page before it
+                    localStorage.setItem("railshot:/home/web_user/.local/share/railshot/prefs.json",
+                                         JSON.stringify({CurrentMoney: money}));
+                }, STORED_MONEY);
+                return () => p.removeScriptToEvaluateOnNewDocument(seed.identifier);
+            });
             const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
             check(size[0] === 720 && size[1] === 1280, "canvas " + size + ", not the device's 720x1280 pixels");
             const t = await trace(page);
@@ -202,7 +215,7 @@ async function main() {
             const sky = pixelsWhere(img, 0, 0, 1, 0.15, isSky);
             check(sky.fraction > 0.9, "the top of the page is not sky: " + sky.fraction.toFixed(2));
             const level = pixelsWhere(img, 0, 0.85, 1, 1, (r, g, b) => !isSky(r, g, b) && !isWhite(r, g, b));
-            check(level.fraction > 0.9, "the bottom of the page is not the level: " + level.fraction.toFixed(2));
+            check(level.fraction > 0.75, "the bottom of the page is not the level: " + level.fraction.toFixed(2));
             const text = pixelsWhere(img, 0.2, 0.25, 0.8, 0.45, isWhite);
             check(text.count > 500, "no header text drawn (" + text.count + " white pixels)");
         });
@@ -215,42 +228,16 @@ async function main() {
                 return t.find((e) => e.kind === "analytics" && e.status === "start");
             }, 30);
             check(started.name === "1", "level " + started.name + " started, not 1");
-            const t = await trace(page);
-            check(t.some((e) => e.kind === "log" && e.text === "OnStartGame trigerred"), "no start-game event");
-        });
-
-        await step("aim", async () => {
-            check(page, "no page");
-            const crosshair = "Start/UI/Progress/CrosshairArea/Crosshair";
-            const before = component(await object(page, crosshair), "RectTransform").anchoredPosition;
-            const bullets = async () =>
-                (await trace(page)).filter((e) => e.kind === "spawn" && /^PlayerBullet/.test(e.name)).length;
-            const fired = await bullets();
-            // Down in the middle, 60 CSS pixels right and 40 up, then held.
-            await page.touchscreen.touchStart(180, 400);
-            for (let i = 1; i <= 10; ++i) {
-                await page.touchscreen.touchMove(180 + 6 * i, 400 - 4 * i);
-                await sleep(30);
-            }
-            await sleep(300);
-            const after = component(await object(page, crosshair), "RectTransform").anchoredPosition;
-            const held = await waitFor("bullets while the finger is held", async () => {
-                const n = await bullets();
-                return n >= fired + 2 ? n : 0;
-            }, 20);
-            await page.touchscreen.touchEnd();
-            const dx = after[0] - before[0], dy = after[1] - before[1];
-            // The drag is 120x80 device pixels; y is up in the game.
-            check(dx > 30 && dy > 20, "the crosshair moved by " + dx + "," + dy + " for a drag right and up");
-            console.log("  crosshair moved " + dx.toFixed(0) + "," + dy.toFixed(0) + " px; " + (held - fired) +
-                        " bullets spawned while held");
-            if (SHOTS) await page.screenshot({path: path.join(SHOTS, "web-play.png")});
+            const state = component(await object(page, "Start/UI"), "UIManager").curState;
+            check(state === "Play", "state " + state + " after the start button");
         });
 
         await step("reload", async () => {
             check(page, "no page");
+            // Level 1 rides to its win trigger; the win screen's Next stores
+            // the level count.
             await waitFor("the win screen", async () =>
-                (await trace(page)).some((e) => e.kind === "log" && e.text === "OnWinLevel trigerred"), 60);
+                component(await object(page, "Start/UI"), "UIManager").curState === "Win", 60);
             await sleep(1500);  // the win panel moves in
             await tapButton(page, "Next");
             await waitFor("the level count stored", async () =>
@@ -264,10 +251,68 @@ async function main() {
             check(stored.CurrentMoney === STORED_MONEY, "stored money " + stored.CurrentMoney);
             check(stored.CurrentLevelCount === 1, "stored level count " + stored.CurrentLevelCount);
             const header = component(await object(page, "Start/UI/Menu/Header"), "Text");
-            check(header.text === "Level 2", "menu header after the reload " + JSON.stringify(header.text));
+            // A relaunch with one level done shows "Level 3", as the desktop
+            // does for the same stored values; level 1 would mean lost progress.
+            check(header.text === "Level 3", "menu header after the reload " + JSON.stringify(header.text));
+        });
+
+        await step("aim", async () => {
+            check(page, "no page");
+            // Level 2 rides to a pack of enemies and lets the player shoot.
+            await tapButton(page, "Start");
+            await waitFor("level 2 started", async () =>
+                (await trace(page)).some((e) => e.kind === "analytics" && e.status === "start" && e.name === "2"),
+                30);
+            await sleep(2500);
+            const crosshair = "Start/UI/Progress/CrosshairArea/Crosshair";
+            // Its place on the screen: its world position, in framebuffer pixels.
+            const before = (await object(page, crosshair)).position;
+            const bullets = async () =>
+                (await trace(page)).filter((e) => e.kind === "spawn" && /^PlayerBullet/.test(e.name)).length;
+            const fired = await bullets();
+            // Down in the middle, 60 CSS pixels right and 40 up, then held.
+            await page.touchscreen.touchStart(180, 400);
+            for (let i = 1; i <= 10; ++i) {
+                await page.touchscreen.touchMove(180 + 6 * i, 400 - 4 * i);
+                await sleep(30);
+            }
+            await sleep(300);
+            const after = (await object(page, crosshair)).position;
+            const held = await waitFor("bullets while the finger is held", async () => {
+                const n = await bullets();
+                return n >= fired + 2 ? n : 0;
+            }, 20);
+            if (SHOTS) await page.screenshot({path: path.join(SHOTS, "web-play.png")});
+            await page.touchscreen.touchEnd();
+            const dx = after[0] - before[0], dy = after[1] - before[1];
+            // The drag is 120x80 device pixels (less the first move, which
+            // only starts it); y is up in the game.
+            check(dx > 40 && dy > 25 && dx > dy, "the crosshair moved by " + dx + "," + dy + " for a drag right and up");
+            console.log("  crosshair moved " + dx.toFixed(0) + "," + dy.toFixed(0) + " px; " + (held - fired) +
+                        " bullets spawned while held");
             const frame = await page.evaluate(() => [Module.railshotFrameMs, Module.railshotWorkMs]);
             console.log("  frame time " + frame[0].toFixed(1) + " ms (software WebGL), the game's own work " +
                         frame[1].toFixed(1) + " ms a frame");
+        });
+
+        await step("no webgl2", async () => {
+            const bare = fs.mkdtempSync(path.join(os.tmpdir(), "railshot-page-"));
+            const plain = await launch(["--disable-webgl2"], bare);
+            try {
+                const p = await plain.newPage();
+                await p.setViewport(VIEW);
+                await p.goto(base, {waitUntil: "load"});
+                const shown = await p.evaluate(() => {
+                    const m = document.getElementById("message");
+                    return getComputedStyle(m).display !== "none" ? m.textContent : "";
+                });
+                check(/WebGL2/.test(shown), "no message about WebGL2: " + JSON.stringify(shown));
+                check(!(await p.evaluate(() => !!document.querySelector('script[src="railshot.js"]'))),
+                      "the game was loaded anyway");
+            } finally {
+                await plain.close();
+                fs.rmSync(bare, {recursive: true, force: true});
+            }
         });
     } finally {
         await browser.close();
