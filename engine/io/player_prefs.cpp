@@ -21,6 +21,8 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+
+#include <fstream>
 #endif
 
 namespace rs {
