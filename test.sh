@@ -2,6 +2,8 @@
 # Installs what is missing, then builds and runs every test twice:
 #   build/release  optimised, assertions on, warnings as errors
 #   build/asan     AddressSanitizer + UndefinedBehaviorSanitizer, -O1
+# and builds the browser page (build/web, through ./web.sh, alongside the
+# two desktop builds) and tests it in headless Chromium.
 # Both folders are kept and reused by the next run. Tests that draw run under
 # a virtual X screen when there is no display. Stops at the first failing
 # step with a non-zero status; the last line is the summary.
@@ -10,6 +12,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/scripts/build-common.sh"
 cd "$RAILSHOT_ROOT"
 
 "$RAILSHOT_ROOT/scripts/install-deps.sh" || rs_fail "installing dependencies"
+"$RAILSHOT_ROOT/scripts/install-web-deps.sh" "$RAILSHOT_ROOT/build/web-deps" || rs_fail "installing the browser build's dependencies"
 
 # Without a display, the whole ctest run goes under one Xvfb screen the size
 # of the game's portrait window. -noreset: by default an X server resets
@@ -71,6 +74,15 @@ summary() {
     echo "$line"
 }
 
+# --- build/web, in the background ---------------------------------------------
+# The page builds (incrementally, reusing build/web) while the desktop builds
+# and tests run; the browser test at the end waits for it.
+mkdir -p build
+web_log=build/web-build.log
+"$RAILSHOT_ROOT/web.sh" --build-only >"$web_log" 2>&1 &
+web_pid=$!
+web_start=$SECONDS
+
 # --- build/release -----------------------------------------------------------
 rs_configure build/release "${RAILSHOT_RELEASE_ARGS[@]}" "${shuffle_args[@]}" || rs_fail "configuring build/release"
 cmake --build build/release -j"$RAILSHOT_JOBS" || rs_fail "building build/release"
@@ -108,5 +120,28 @@ if ! ASAN_OPTIONS="detect_leaks=$detect_leaks:abort_on_error=1" UBSAN_OPTIONS="p
     exit 1
 fi
 
-echo "test.sh: build/release and build/asan built, all tests passed in $SECONDS s"
+# --- the page in a browser ---------------------------------------------------
+if ! wait "$web_pid"; then
+    tail -n 40 "$web_log"
+    echo "test.sh: building build/web failed (log: $web_log)"
+    summary FAILED
+    exit 1
+fi
+echo "test.sh: build/web ready $((SECONDS - web_start)) s after it started: $(grep '^web.sh:' "$web_log" | tail -n 1)"
+browser_log=build/web-test.log
+browser_status=0
+NODE_PATH="$RAILSHOT_ROOT/web/test/node_modules" node "$RAILSHOT_ROOT/web/test/page_test.js" build/web 2>&1 |
+    tee "$browser_log" || browser_status=$?
+line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$browser_log" | tail -n 1 || true)
+if [[ -n "$line" ]]; then
+    total_passed=$((total_passed + $(cut -d' ' -f1 <<<"$line")))
+    total_failed=$((total_failed + $(cut -d' ' -f3 <<<"$line")))
+fi
+if ((browser_status != 0)) || [[ -z "$line" ]]; then
+    echo "test.sh: the browser test failed (log: $browser_log)"
+    summary FAILED
+    exit 1
+fi
+
+echo "test.sh: build/release, build/asan and build/web built, all tests passed in $SECONDS s"
 summary summary

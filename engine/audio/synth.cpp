@@ -104,7 +104,8 @@ SoundParams ParseSound(const Json& j, const std::string& file) {
     Reader r(j, file);
     if (!j.is_object()) throw LoadError(file + ": expected an object of sound settings, got " + Reader::Kind(j));
     for (auto& [key, value] : j.items()) {
-        bool known = std::any_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; });
+        const std::string& name = key;  // clang 14 cannot capture a structured binding
+        bool known = std::any_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return name == k; });
         if (!known) r.Fail(key, "unknown field (fields of a sound: " + KeyList() + ")");
     }
     SoundParams p;

@@ -11,6 +11,14 @@
 namespace rs {
 
 namespace {
+// The page in a browser has one thread: there the main loop itself hands
+// back what came due (RunDue), on the same steady clock.
+#ifdef __EMSCRIPTEN__
+constexpr bool kTimerThread = false;
+#else
+constexpr bool kTimerThread = true;
+#endif
+
 void RunGuarded(const std::function<void()>& action) {
     try {
         action();
@@ -23,7 +31,7 @@ void RunGuarded(const std::function<void()>& action) {
 }  // namespace
 
 DelayedActions::DelayedActions(bool fixedClock) : fixed_(fixedClock) {
-    if (!fixed_) thread_ = std::thread([this] { TimerLoop(); });
+    if (!fixed_ && kTimerThread) thread_ = std::thread([this] { TimerLoop(); });
 }
 
 DelayedActions::~DelayedActions() {
@@ -76,9 +84,10 @@ void DelayedActions::RunDue(double realtimeNow) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         fixedNow_ = realtimeNow;
-        if (fixed_) {
+        if (fixed_ || !kTimerThread) {
+            const double now = fixed_ ? realtimeNow : SteadyNow();
             for (size_t i = 0; i < waiting_.size();) {
-                if (waiting_[i].due <= realtimeNow + 1e-9) {
+                if (waiting_[i].due <= now + 1e-9) {
                     due.push_back(std::move(waiting_[i]));
                     waiting_.erase(waiting_.begin() + static_cast<long>(i));
                 } else {

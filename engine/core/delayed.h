@@ -2,8 +2,10 @@
 // Real-time delayed actions: a timer off the main thread whose completion is
 // handed back and run on the main thread in a later frame. A delay below one
 // millisecond runs the action inside the call. With the fixed-step clock the
-// timer counts the simulated real time, so runs stay deterministic. A
-// failing action is logged as an error and affects nothing else.
+// timer counts the simulated real time, so runs stay deterministic. In a
+// browser page, which has one thread, RunDue itself takes what came due on
+// the steady clock. A failing action is logged as an error and affects
+// nothing else.
 #pragma once
 
 #include <condition_variable>

@@ -11,22 +11,34 @@
 
 namespace rs {
 
-std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+namespace {
+// Control goes on in `next`: returned for the resumer to jump to, or resumed
+// here where there is no symmetric transfer (see coroutine.h).
+SuspendResult TransferTo(std::coroutine_handle<> next) noexcept {
+#if RS_COROUTINE_TRANSFER
+    return next;
+#else
+    next.resume();
+#endif
+}
+}  // namespace
+
+SuspendResult Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
     auto& p = h.promise();
     if (p.continuation) {
         if (p.entry) p.entry->leaf = p.continuation;
-        return p.continuation;
+        return TransferTo(p.continuation);
     }
     if (p.entry) p.entry->finished = true;
-    return std::noop_coroutine();
+    return TransferTo(std::noop_coroutine());
 }
 
-std::coroutine_handle<> Routine::Awaiter::await_suspend(Handle parent) noexcept {
+SuspendResult Routine::Awaiter::await_suspend(Handle parent) noexcept {
     auto& cp = child.promise();
     cp.entry = parent.promise().entry;
     cp.continuation = parent;
     if (cp.entry) cp.entry->leaf = child;
-    return child;
+    return TransferTo(child);
 }
 
 void Routine::Awaiter::await_resume() {

@@ -3,11 +3,48 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 
 namespace rs {
 
 namespace {
+
+// libc++ has floating-point std::to_chars from version 14 on.
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+constexpr bool kFloatToChars = false;
+#else
+constexpr bool kFloatToChars = true;
+#endif
+
+template <class F>
+std::string ShortestScientific(F v) {
+    if constexpr (kFloatToChars) {
+        char buf[64];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+        if (ec != std::errc()) return "nan";
+        return std::string(buf, end);
+    } else {
+        return detail::ShortestScientificByPrintf(v);
+    }
+}
+
+template <class F>
+std::string ScientificByPrintf(F v) {
+    // Digits after the point: 8 for float and 16 for double always read back.
+    constexpr int kMost = std::is_same_v<F, float> ? 8 : 16;
+    char buf[64];
+    for (int digits = 0;; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*e", digits, static_cast<double>(v));
+        F back;
+        if constexpr (std::is_same_v<F, float>)
+            back = std::strtof(buf, nullptr);
+        else
+            back = std::strtod(buf, nullptr);
+        if (back == v || digits >= kMost) return buf;
+    }
+}
 
 // The shortest digits that read back as v, laid out in fixed notation when
 // the decimal exponent x lies in -5 < x < fixedLimit (7 for float, 15 for
@@ -16,10 +53,9 @@ template <class F>
 std::string NumberText(F v, int fixedLimit) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    if (ec != std::errc()) return "NaN";
-    std::string_view sci(buf, static_cast<size_t>(end - buf));  // "-1.2345e+07"
+    const std::string text = ShortestScientific(v);
+    std::string_view sci(text);  // "-1.2345e+07"
+    if (sci.find('e') == std::string_view::npos) return "NaN";
     bool negative = sci.front() == '-';
     if (negative) sci.remove_prefix(1);
     size_t e = sci.find('e');
@@ -64,6 +100,9 @@ std::string ToText(float v) { return NumberText(v, 7); }
 std::string ToText(double v) { return NumberText(v, 15); }
 
 namespace detail {
+
+std::string ShortestScientificByPrintf(float v) { return ScientificByPrintf(v); }
+std::string ShortestScientificByPrintf(double v) { return ScientificByPrintf(v); }
 
 std::string FormatTexts(std::string_view format, const std::string* args, size_t count) {
     std::string out;

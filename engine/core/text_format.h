@@ -36,6 +36,11 @@ requires std::is_enum_v<E> std::string ToText(E v) { return EnumName(v); }
 
 namespace detail {
 std::string FormatTexts(std::string_view format, const std::string* args, size_t count);
+// The shortest "d.ddde+XX" that reads back as v, by printf and read-back:
+// what ToText uses where the standard library has no floating-point
+// std::to_chars (libc++ 13, the browser build's).
+std::string ShortestScientificByPrintf(float v);
+std::string ShortestScientificByPrintf(double v);
 }  // namespace detail
 
 template <class... Args>

@@ -19,6 +19,12 @@
 #include "engine/core/trace.h"
 #include "engine/io/content.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <fstream>
+#endif
+
 namespace rs {
 namespace {
 
@@ -38,6 +44,50 @@ Store& S() {
     static Store store;
     return store;
 }
+
+// In a browser the file system lives in the page's memory and is gone with
+// the tab; each stored file is mirrored into the browser's localStorage,
+// whose writes are synchronous, so a closed tab loses no stored value. The
+// mirror is read back when the file is opened and missing (a new page).
+#ifdef __EMSCRIPTEN__
+void MirrorToBrowser(const std::string& path, const std::string& data) {
+    int ok = EM_ASM_INT(
+        {
+            try {
+                localStorage.setItem("railshot:" + UTF8ToString($0), UTF8ToString($1));
+                return 1;
+            } catch (e) {
+                return 0;
+            }
+        },
+        path.c_str(), data.c_str());
+    if (!ok) Log::Error("cannot store settings in the browser's storage for '" + path + "'");
+}
+
+void RestoreFromBrowser(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return;
+    // wasm32: a pointer fits the int the script returns.
+    char* text = reinterpret_cast<char*>(static_cast<intptr_t>(EM_ASM_INT(
+        {
+            var v = null;
+            try {
+                v = localStorage.getItem("railshot:" + UTF8ToString($0));
+            } catch (e) {
+            }
+            if (v === null) return 0;
+            var n = lengthBytesUTF8(v) + 1;
+            var p = _malloc(n);
+            stringToUTF8(v, p, n);
+            return p;
+        },
+        path.c_str())));
+    if (!text) return;
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    std::free(text);
+}
+#endif
 
 bool WriteAll(int fd, const std::string& data) {
     size_t done = 0;
@@ -81,6 +131,9 @@ void WriteLocked(Store& s) {
         ::fsync(dfd);
         ::close(dfd);
     }
+#ifdef __EMSCRIPTEN__
+    MirrorToBrowser(s.path, data);
+#endif
 }
 
 // Why the text is not a stored-settings file, or empty when it is one.
@@ -196,6 +249,9 @@ bool PlayerPrefs::Open(const std::string& dataDir) {
     s.dir = dataDir;
     s.path = dataDir + "/prefs.json";
     RemoveStaleTemporaries(dataDir);
+#ifdef __EMSCRIPTEN__
+    RestoreFromBrowser(s.path);
+#endif
     struct stat live {};
     if (::lstat(s.path.c_str(), &live) != 0) return true;  // first run
     std::map<std::string, int> values;

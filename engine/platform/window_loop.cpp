@@ -12,6 +12,11 @@
 //                (EGL, no display needed). A windowed run whose window
 //                cannot open fails (exit status 1) and writes no picture:
 //                it has no frame to show.
+// In a browser page the loop is the same; between frames it hands control
+// back to the page (the build runs the loop as an asynchronous function) and
+// resumes at the page's next animation frame, which a hidden page does not
+// get: it sleeps. The page can read the mean frame time (railshotFrameMs)
+// and the mean time of a frame's own work (railshotWorkMs).
 #include <chrono>
 #include <memory>
 #include <string>
@@ -28,11 +33,13 @@
 #include "engine/render/renderer.h"
 #include "engine/render/scene_drawing.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace rs {
 namespace {
 
-constexpr double kShortestFrame = 1.0 / 60;  // seconds
-constexpr auto kMinimisedNap = std::chrono::milliseconds(50);
 
 // The window loop's renderer and drawing while it runs, for the screenshot
 // hook, and whether a frame has been drawn into the window yet.
@@ -40,9 +47,35 @@ Renderer* g_windowRenderer = nullptr;
 RenderSystem* g_windowDrawing = nullptr;
 bool g_windowDrawn = false;
 
+#ifdef __EMSCRIPTEN__
+// Resolves at the page's next animation frame; the browser shows the frame
+// just drawn on the way.
+EM_ASYNC_JS(void, WaitForAnimationFrame, (), { await new Promise(function(r) { requestAnimationFrame(r); }); });
+
+void Nap() { WaitForAnimationFrame(); }
+
+void EndFrame(double /*start*/, FrameTimer& frames, const StopWatch& work) {
+    static double workSum = 0;
+    workSum += work.lastMs();
+    frames.Tick();
+    if (frames.frames() % 60 == 0) {
+        EM_ASM({ Module["railshotFrameMs"] = $0; Module["railshotWorkMs"] = $1; }, frames.meanMs(), workSum / 60);
+        workSum = 0;
+    }
+    WaitForAnimationFrame();
+}
+#else
+constexpr double kShortestFrame = 1.0 / 60;  // seconds
+constexpr auto kMinimisedNap = std::chrono::milliseconds(50);
+
 void Sleep(double seconds) {
     if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
+
+void Nap() { std::this_thread::sleep_for(kMinimisedNap); }
+
+void EndFrame(double start, FrameTimer&, const StopWatch&) { Sleep(kShortestFrame - (FrameTimer::Now() - start)); }
+#endif
 
 int RunWindow(RunContext& run) {
     const RunOptions& options = run.options();
@@ -72,20 +105,24 @@ int RunWindow(RunContext& run) {
     g_windowDrawing = &drawing;
     g_windowDrawn = false;
 
+    FrameTimer frames;
+    StopWatch work;
     double last = FrameTimer::Now();
     bool going = true;
     while (going) {
         window->PollEvents();
         if (window->minimized() && !engine.quitRequested()) {
-            std::this_thread::sleep_for(kMinimisedNap);
+            Nap();
             last = FrameTimer::Now();
             continue;
         }
         const double start = FrameTimer::Now();
+        work.Begin();
         going = run.Frame(float(start - last));
+        work.End();
         last = start;
         window->Present();
-        Sleep(kShortestFrame - (FrameTimer::Now() - start));
+        EndFrame(start, frames, work);
     }
 
     g_windowRenderer = nullptr;

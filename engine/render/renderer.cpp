@@ -5,8 +5,13 @@
 // libOpenGL (GLVND), which dispatches to the current context.
 #include "engine/render/renderer.h"
 
+#ifdef __EMSCRIPTEN__
+// In the browser the same calls go to WebGL2 (OpenGL ES 3.0).
+#include <GLES3/gl3.h>
+#else
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
+#endif
 #include <stb_image.h>
 #include <stb_image_write.h>
 
@@ -213,9 +218,23 @@ void main() {
 }
 )";
 
+// The programs are written once, in GLSL 3.30; the first line of each is its
+// version line, replaced here by the one of the context: GLSL ES 3.00 with
+// default precisions on WebGL2.
+#ifdef __EMSCRIPTEN__
+constexpr const char* kShaderPrelude = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+constexpr int kNeededGlVersion = 30;  // OpenGL ES 3.0
+#else
+constexpr const char* kShaderPrelude = "#version 330 core\n";
+constexpr int kNeededGlVersion = 33;
+#endif
+
 GLuint CompileShader(GLenum type, const char* source, std::string& error) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
+    if (std::strncmp(source, "#version", 8) == 0)
+        if (const char* eol = std::strchr(source, '\n')) source = eol + 1;
+    const char* parts[2] = {kShaderPrelude, source};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -423,8 +442,9 @@ struct Renderer::Impl {
         GLint major = 0, minor = 0;
         glGetIntegerv(GL_MAJOR_VERSION, &major);
         glGetIntegerv(GL_MINOR_VERSION, &minor);
-        if (major * 10 + minor < 33) {
-            error = "OpenGL 3.3 is needed, the context has " + std::to_string(major) + "." +
+        if (major * 10 + minor < kNeededGlVersion) {
+            error = std::string(kNeededGlVersion == 33 ? "OpenGL 3.3" : "OpenGL ES 3.0") +
+                    " is needed, the context has " + std::to_string(major) + "." +
                     std::to_string(minor);
             return false;
         }
@@ -1163,7 +1183,11 @@ struct Renderer::Impl {
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthMask(GL_TRUE);
+#ifdef __EMSCRIPTEN__
+        glClearDepthf(1.0f);
+#else
         glClearDepth(1.0);
+#endif
         if (sky.flat()) {
             glClearColor(sky.top.r, sky.top.g, sky.top.b, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

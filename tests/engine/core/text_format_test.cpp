@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
 #include <limits>
+#include <string>
 
 using namespace rs;
 
@@ -67,4 +70,29 @@ TEST(TextFormat, PlaceholdersAreFilledByNumber) {
     EXPECT_EQ(Format("{{0}} is {0}", 1), "{0} is 1");
     EXPECT_EQ(Format("{2} {x} {} {0", 5), "{2} {x} {} {0");
     EXPECT_EQ(Format("no values {0}"), "no values {0}");
+}
+
+// Where the standard library has no floating-point to_chars, the digits come
+// from printf and read-back; they must be the same digits to_chars gives.
+TEST(TextFormat, PrintfDigitsMatchToChars) {
+    auto toChars = [](auto v) {
+        char buf[64];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+        EXPECT_EQ(ec, std::errc());
+        return std::string(buf, end);
+    };
+    const float floats[] = {0, -0.0f, 1, 0.1f, 100.0f / 3, 1e-5f, 1e7f, 12345678, 3.4028235e38f,
+                            1.17549435e-38f, 1e-45f, 0.3f, 2.5f, 16777216, 16777217.0f};
+    for (float f : floats) EXPECT_EQ(detail::ShortestScientificByPrintf(f), toChars(f)) << toChars(f);
+    const double doubles[] = {0, 0.1, 1.0 / 3, 1e15, 1e-300, 5e-324, 1.7976931348623157e308, 0.3, 123456.789};
+    for (double d : doubles) EXPECT_EQ(detail::ShortestScientificByPrintf(d), toChars(d)) << toChars(d);
+    // A spread of values over many magnitudes, as game numbers come.
+    uint32_t bits = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        float f = static_cast<float>(bits % 2000003) / 1000.0f * ((i % 7) == 0 ? 1e-6f : 1.0f);
+        ASSERT_EQ(detail::ShortestScientificByPrintf(f), toChars(f)) << toChars(f);
+        double d = static_cast<double>(bits) / 3.0e3;
+        ASSERT_EQ(detail::ShortestScientificByPrintf(d), toChars(d)) << toChars(d);
+    }
 }

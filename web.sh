@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# railshot in a browser: installs what is missing, builds build/web (the
+# page: index.html, railshot.js, railshot.wasm and railshot.data with the
+# content and font), then serves it on 127.0.0.1 and prints the address.
+#   ./web.sh              build and serve (port 8080, or RAILSHOT_WEB_PORT)
+#   ./web.sh --build-only build only (test.sh uses this)
+# build/web is reused: a second build compiles only what changed.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/scripts/build-common.sh"
+cd "$RAILSHOT_ROOT"
+
+serve=1
+case "${1:-}" in
+    --build-only) serve=0 ;;
+    "") ;;
+    *)
+        echo "usage: ./web.sh [--build-only]" >&2
+        exit 2
+        ;;
+esac
+
+"$RAILSHOT_ROOT/scripts/install-web-deps.sh" "$RAILSHOT_ROOT/build/web-deps" || rs_fail "installing the browser build's dependencies"
+
+# Node runs emcc's tools; Debian's emscripten finds its node modules here.
+export NODE_PATH=/usr/share/nodejs
+generator=()
+if [[ ! -f build/web/CMakeCache.txt ]]; then
+    generator=(-G "Unix Makefiles")
+    command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+fi
+emcmake cmake -S "$RAILSHOT_ROOT" -B build/web "${generator[@]}" -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DRAILSHOT_WERROR=ON "-DRAILSHOT_BULLET_SOURCE=$RAILSHOT_ROOT/build/web-deps/bullet-src" >/dev/null ||
+    rs_fail "configuring build/web"
+start=$SECONDS
+cmake --build build/web -j"$RAILSHOT_JOBS" || rs_fail "building build/web"
+echo "web.sh: build/web built in $((SECONDS - start)) s; railshot.wasm is $(stat -c %s build/web/railshot.wasm) bytes"
+
+if ((serve)); then
+    port=${RAILSHOT_WEB_PORT:-8080}
+    echo "web.sh: serving build/web at http://127.0.0.1:$port/ (Ctrl-C stops)"
+    exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web
+fi

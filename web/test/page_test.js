@@ -1,0 +1,331 @@
+// web/test/page_test.js
+// The page end to end in Debian's Chromium, headless, on a phone-sized
+// touch screen (360x640 CSS pixels at a device pixel ratio of 2):
+//   menu      the page loads, the game draws at the device's pixels and the
+//             menu shows: the screenshot has sky at the top, the level at
+//             the bottom and the header's white text in between;
+//   start     a tap on Start starts the run (the analytics start event in
+//             the page's trace, the play state);
+//   reload    level 1 is won and Next tapped; after a reload the stored
+//             money (stored before the first load) and the level count are
+//             still there, and the menu moves on from level 1;
+//   aim       level 2 is started; at its pack a drag moves the crosshair
+//             after the finger, and holding the finger down fires: player
+//             bullets are spawned;
+//   no webgl2 a browser without WebGL2 gets a clear message, not a blank page.
+// The run's trace is the page's /trace.jsonl (the page passes --trace for
+// ?trace=1); the scene is read through the page's dump hook.
+//
+//   node page_test.js SITE_DIR [SCREENSHOT_DIR]
+// Prints "N passed, N failed"; exit status 0 only when all passed.
+"use strict";
+
+const fs = require("fs");
+const http = require("http");
+const os = require("os");
+const path = require("path");
+const puppeteer = require("puppeteer-core");
+
+const SITE = path.resolve(process.argv[2] || "");
+const SHOTS = process.argv[3] ? path.resolve(process.argv[3]) : "";
+const VIEW = {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
+const STORED_MONEY = 250;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+class Failed extends Error {}
+function check(condition, message) {
+    if (!condition) throw new Failed(message);
+}
+
+// The site folder on 127.0.0.1 at a free port; names outside it are refused.
+function serve(root) {
+    const types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+                   ".data": "application/octet-stream"};
+    const server = http.createServer((req, res) => {
+        const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
+        const file = path.join(root, name === "/" ? "index.html" : name);
+        if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+            res.writeHead(404);
+            res.end();
+            return;
+        }
+        res.writeHead(200, {"Content-Type": types[path.extname(file)] || "application/octet-stream",
+                            "Cache-Control": "no-store"});
+        fs.createReadStream(file).pipe(res);
+    });
+    return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+// Chromium from RAILSHOT_CHROMIUM, else the first on PATH.
+function findChromium() {
+    if (process.env.RAILSHOT_CHROMIUM) return process.env.RAILSHOT_CHROMIUM;
+    for (const dir of (process.env.PATH || "").split(":"))
+        for (const name of ["chromium", "chromium-browser"]) {
+            const p = path.join(dir, name);
+            if (fs.existsSync(p)) return p;
+        }
+    throw new Failed("no chromium on PATH (scripts/install-web-deps.sh installs it)");
+}
+
+async function waitFor(what, fn, seconds) {
+    const end = Date.now() + seconds * 1000;
+    for (;;) {
+        const v = await fn();
+        if (v) return v;
+        if (Date.now() > end) throw new Failed("timed out waiting for " + what);
+        await sleep(100);
+    }
+}
+
+// The run's trace so far, one object per line.
+async function trace(page) {
+    const text = await page.evaluate(() => {
+        try {
+            return FS.readFile("/trace.jsonl", {encoding: "utf8"});
+        } catch (e) {
+            return "";
+        }
+    });
+    return text.split("\n").filter((l) => l.trim()).map((l) => JSON.parse(l));
+}
+
+// One object of the scene as the dump gives it, by path.
+async function object(page, objectPath) {
+    const text = await page.evaluate(() => UTF8ToString(Module._railshot_dump_scene()));
+    const found = JSON.parse(text).objects.find((o) => o.path === objectPath);
+    check(found, "no object " + objectPath + " in the scene");
+    return found;
+}
+function component(obj, type) {
+    const c = obj.components.find((c) => c.type === type);
+    check(c, obj.path + " has no " + type);
+    return c.fields;
+}
+
+// The page's screenshot as RGBA pixels, decoded by the page itself.
+async function screenshotPixels(page, file) {
+    const png = await page.screenshot({type: "png", encoding: "base64"});
+    if (file) fs.writeFileSync(file, Buffer.from(png, "base64"));
+    return page.evaluate(async (b64) => {
+        const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+        const bitmap = await createImageBitmap(new Blob([bytes], {type: "image/png"}));
+        const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+        const g = c.getContext("2d");
+        g.drawImage(bitmap, 0, 0);
+        return {width: bitmap.width, height: bitmap.height,
+                data: Array.from(g.getImageData(0, 0, bitmap.width, bitmap.height).data)};
+    }, png);
+}
+
+// Pixels of a band (fractions of the picture) that pass `test(r, g, b)`,
+// as a count and their centre in CSS pixels.
+function pixelsWhere(img, x0, y0, x1, y1, test) {
+    let n = 0, sx = 0, sy = 0;
+    for (let y = Math.floor(y0 * img.height); y < Math.floor(y1 * img.height); ++y)
+        for (let x = Math.floor(x0 * img.width); x < Math.floor(x1 * img.width); ++x) {
+            const i = 4 * (y * img.width + x);
+            if (test(img.data[i], img.data[i + 1], img.data[i + 2])) {
+                ++n;
+                sx += x;
+                sy += y;
+            }
+        }
+    const scale = img.width / VIEW.width;
+    return {count: n, fraction: n / ((x1 - x0) * img.width * (y1 - y0) * img.height),
+            x: n ? sx / n / scale : 0, y: n ? sy / n / scale : 0};
+}
+const isSky = (r, g, b) => b > 170 && b > r + 40;
+const isWhite = (r, g, b) => r > 235 && g > 235 && b > 235;
+const isButton = (r, g, b) => r < 90 && g > 120 && g < 190 && b < 110;  // the green buttons
+
+// `before(page)` runs before the page loads and may return what undoes it.
+async function openPage(browser, url, before) {
+    const page = await browser.newPage();
+    const undo = before ? await before(page) : null;
+    page.on("pageerror", (e) => console.log("page error: " + e.message));
+    page.on("console", (m) => {
+        if (m.type() === "error") console.log("page console: " + m.text());
+    });
+    await page.setViewport(VIEW);
+    await page.goto(url, {waitUntil: "load"});
+    if (undo) await undo();
+    // 60 frames drawn: the page publishes its frame time then.
+    await waitFor("the first 60 frames", () => page.evaluate(() => typeof Module.railshotFrameMs === "number"), 90);
+    return page;
+}
+
+async function tapButton(page, what) {
+    const img = await screenshotPixels(page);
+    const button = pixelsWhere(img, 0.1, 0.3, 0.9, 0.95, isButton);
+    check(button.count > 2000, what + " button not on screen (" + button.count + " button pixels)");
+    await page.touchscreen.tap(button.x, button.y);
+}
+
+async function main() {
+    check(fs.existsSync(path.join(SITE, "railshot.wasm")), "no railshot.wasm in " + SITE + " (./web.sh builds it)");
+    const server = await serve(SITE);
+    const base = "http://127.0.0.1:" + server.address().port + "/";
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), "railshot-page-"));
+    const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--disable-background-networking",
+                  "--disable-component-update", "--disable-sync", "--no-first-run", "--disable-default-apps",
+                  "--disable-quic"];
+    if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // Chromium refuses root otherwise
+    const launch = (extra, dir) => puppeteer.launch({executablePath: findChromium(), headless: true,
+                                                     userDataDir: dir, args: args.concat(extra),
+                                                     protocolTimeout: 120000});
+    const browser = await launch([], profile);
+    const results = [];
+    const step = async (name, fn) => {
+        const start = Date.now();
+        try {
+            await fn();
+            results.push(true);
+            console.log("PASS " + name + " (" + ((Date.now() - start) / 1000).toFixed(1) + " s)");
+        } catch (e) {
+            results.push(false);
+            console.log("FAIL " + name + ": " + (e instanceof Failed ? e.message : e.stack));
+            if (page) {
+                // The trace's last lines, for the reader of the failure.
+                const t = await trace(page).catch(() => []);
+                for (const e of t.filter((e) => e.kind !== "destroy").slice(-12))
+                    console.log("  trace: " + JSON.stringify(e).slice(0, 200));
+            }
+        }
+    };
+    let page = null;
+    try {
+        await step("menu", async () => {
+            // Money stored by an earlier visit, in the browser's storage,
+            // put there before the page's first script runs.
+            page = await openPage(browser, base + "?trace=1&seed=1", async (p) => {
+                const seed = await p.evaluateOnNewDocument((money) => {
+                    if (location.protocol !== "http:") return;  // not the blank page before it
+                    localStorage.setItem("railshot:/home/web_user/.local/share/railshot/prefs.json",
+                                         JSON.stringify({CurrentMoney: money}));
+                }, STORED_MONEY);
+                return () => p.removeScriptToEvaluateOnNewDocument(seed.identifier);
+            });
+            const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+            check(size[0] === 720 && size[1] === 1280, "canvas " + size + ", not the device's 720x1280 pixels");
+            const t = await trace(page);
+            check(t.some((e) => e.kind === "log" && e.text === "OnLoadMainMenu trigerred"), "no main-menu event");
+            const header = component(await object(page, "Start/UI/Menu/Header"), "Text");
+            check(header.text === "Level 1", "menu header " + JSON.stringify(header.text));
+            const img = await screenshotPixels(page, SHOTS && path.join(SHOTS, "web-menu.png"));
+            const sky = pixelsWhere(img, 0, 0, 1, 0.15, isSky);
+            check(sky.fraction > 0.9, "the top of the page is not sky: " + sky.fraction.toFixed(2));
+            const level = pixelsWhere(img, 0, 0.85, 1, 1, (r, g, b) => !isSky(r, g, b) && !isWhite(r, g, b));
+            check(level.fraction > 0.75, "the bottom of the page is not the level: " + level.fraction.toFixed(2));
+            const text = pixelsWhere(img, 0.2, 0.25, 0.8, 0.45, isWhite);
+            check(text.count > 500, "no header text drawn (" + text.count + " white pixels)");
+        });
+
+        await step("start", async () => {
+            check(page, "no page");
+            await tapButton(page, "Start");
+            const started = await waitFor("the start of the run", async () => {
+                const t = await trace(page);
+                return t.find((e) => e.kind === "analytics" && e.status === "start");
+            }, 30);
+            check(started.name === "1", "level " + started.name + " started, not 1");
+            const state = component(await object(page, "Start/UI"), "UIManager").curState;
+            check(state === "Play", "state " + state + " after the start button");
+        });
+
+        await step("reload", async () => {
+            check(page, "no page");
+            // Level 1 rides to its win trigger; the win screen's Next stores
+            // the level count.
+            await waitFor("the win screen", async () =>
+                component(await object(page, "Start/UI"), "UIManager").curState === "Win", 60);
+            await sleep(1500);  // the win panel moves in
+            await tapButton(page, "Next");
+            await waitFor("the level count stored", async () =>
+                (await trace(page)).some((e) => e.kind === "prefs" && e.key === "CurrentLevelCount" && e.value === 1),
+                30);
+            await page.reload({waitUntil: "load"});
+            await waitFor("the first 60 frames after the reload",
+                          () => page.evaluate(() => typeof Module.railshotFrameMs === "number"), 90);
+            const stored = JSON.parse(await page.evaluate(() =>
+                FS.readFile("/home/web_user/.local/share/railshot/prefs.json", {encoding: "utf8"})));
+            check(stored.CurrentMoney === STORED_MONEY, "stored money " + stored.CurrentMoney);
+            check(stored.CurrentLevelCount === 1, "stored level count " + stored.CurrentLevelCount);
+            const header = component(await object(page, "Start/UI/Menu/Header"), "Text");
+            // A relaunch with one level done shows "Level 3", as the desktop
+            // does for the same stored values; level 1 would mean lost progress.
+            check(header.text === "Level 3", "menu header after the reload " + JSON.stringify(header.text));
+        });
+
+        await step("aim", async () => {
+            check(page, "no page");
+            // Level 2 rides to a pack of enemies and lets the player shoot.
+            await tapButton(page, "Start");
+            await waitFor("level 2 started", async () =>
+                (await trace(page)).some((e) => e.kind === "analytics" && e.status === "start" && e.name === "2"),
+                30);
+            await sleep(2500);
+            const crosshair = "Start/UI/Progress/CrosshairArea/Crosshair";
+            // Its place on the screen: its world position, in framebuffer pixels.
+            const before = (await object(page, crosshair)).position;
+            const bullets = async () =>
+                (await trace(page)).filter((e) => e.kind === "spawn" && /^PlayerBullet/.test(e.name)).length;
+            const fired = await bullets();
+            // Down in the middle, 60 CSS pixels right and 40 up, then held.
+            await page.touchscreen.touchStart(180, 400);
+            for (let i = 1; i <= 10; ++i) {
+                await page.touchscreen.touchMove(180 + 6 * i, 400 - 4 * i);
+                await sleep(30);
+            }
+            await sleep(300);
+            const after = (await object(page, crosshair)).position;
+            const held = await waitFor("bullets while the finger is held", async () => {
+                const n = await bullets();
+                return n >= fired + 2 ? n : 0;
+            }, 20);
+            if (SHOTS) await page.screenshot({path: path.join(SHOTS, "web-play.png")});
+            await page.touchscreen.touchEnd();
+            const dx = after[0] - before[0], dy = after[1] - before[1];
+            // The drag is 120x80 device pixels (less the first move, which
+            // only starts it); y is up in the game.
+            check(dx > 40 && dy > 25 && dx > dy, "the crosshair moved by " + dx + "," + dy + " for a drag right and up");
+            console.log("  crosshair moved " + dx.toFixed(0) + "," + dy.toFixed(0) + " px; " + (held - fired) +
+                        " bullets spawned while held");
+            const frame = await page.evaluate(() => [Module.railshotFrameMs, Module.railshotWorkMs]);
+            console.log("  frame time " + frame[0].toFixed(1) + " ms (software WebGL), the game's own work " +
+                        frame[1].toFixed(1) + " ms a frame");
+        });
+
+        await step("no webgl2", async () => {
+            const bare = fs.mkdtempSync(path.join(os.tmpdir(), "railshot-page-"));
+            const plain = await launch(["--disable-webgl2"], bare);
+            try {
+                const p = await plain.newPage();
+                await p.setViewport(VIEW);
+                await p.goto(base, {waitUntil: "load"});
+                const shown = await p.evaluate(() => {
+                    const m = document.getElementById("message");
+                    return getComputedStyle(m).display !== "none" ? m.textContent : "";
+                });
+                check(/WebGL2/.test(shown), "no message about WebGL2: " + JSON.stringify(shown));
+                check(!(await p.evaluate(() => !!document.querySelector('script[src="railshot.js"]'))),
+                      "the game was loaded anyway");
+            } finally {
+                await plain.close();
+                fs.rmSync(bare, {recursive: true, force: true});
+            }
+        });
+    } finally {
+        await browser.close();
+        server.close();
+        fs.rmSync(profile, {recursive: true, force: true});
+    }
+    const passed = results.filter((r) => r).length;
+    console.log(passed + " passed, " + (results.length - passed) + " failed");
+    process.exit(passed === results.length ? 0 : 1);
+}
+
+main().catch((e) => {
+    console.log("FAIL: " + (e instanceof Failed ? e.message : e.stack));
+    console.log("0 passed, 1 failed");
+    process.exit(1);
+});
