@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+# tests/e2e/autoplay_test.py
+# The autoplayer and `railshot check-levels`, headless, each run from a
+# fresh data folder. The number of levels is read from the start scene's
+# catalogue, so the cases hold for whatever levels it lists.
+#
+#   autoplay_test.py RAILSHOT CASE
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+RAILSHOT = ""
+CONTENT = os.environ.get("RAILSHOT_CONTENT_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "content"))
+LINE = re.compile(r"^level (\d+): (won|failed), time ([\d.]+) s, kills (\d+), shots (\d+), hits taken (\d+), "
+                  r"money (-?\d+) \(([+-]\d+)\)$")
+
+
+class Failed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failed(message)
+
+
+def start_scene():
+    with open(os.path.join(CONTENT, "scenes", "start.json")) as f:
+        return json.load(f)
+
+
+def catalogue(scene):
+    node = next(c for c in scene["root"]["children"] if c["name"] == "LevelManagement")
+    return node["components"][0]
+
+
+def stored(data):
+    p = subprocess.run([RAILSHOT, "debug", "show", "--data-dir", data], capture_output=True, text=True, timeout=60)
+    check(p.returncode == 0, f"debug show: {p.stderr.strip()}")
+    return json.loads(p.stdout)
+
+
+def analytics(data):
+    path = os.path.join(data, "analytics.jsonl")
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [(e["status"], e["name"]) for e in map(json.loads, f)]
+
+
+def read_trace(path):
+    with open(path) as f:
+        return [json.loads(line) for line in f if line.strip()]
+
+
+def catalogue_run(tmp):
+    """--autoplay from a fresh folder plays every level in order and exits 0."""
+    n = len(catalogue(start_scene())["Levels"])
+    data = os.path.join(tmp, "data")
+    trace = os.path.join(tmp, "trace.jsonl")
+    p = subprocess.run([RAILSHOT, "--headless", "--autoplay", "--data-dir", data, "--trace", trace],
+                       capture_output=True, text=True, timeout=1200)
+    check(p.returncode == 0, f"exit status {p.returncode}: {p.stderr.strip()[-600:]}")
+    lines = [line for line in p.stdout.splitlines() if line.startswith("level ")]
+    results = []
+    for line in lines:
+        m = LINE.match(line)
+        check(m, f"line {line!r} does not read as a level result")
+        results.append((int(m[1]), m[2], int(m[7]), int(m[8])))
+    won = [r for r in results if r[1] == "won"]
+    check([r[0] for r in won] == list(range(1, n + 1)), f"levels won {[r[0] for r in won]}, catalogue of {n}")
+    check(p.stdout.splitlines()[-1] == f"autoplay: {n} of {n} levels won in {len(results)} attempts",
+          f"last line {p.stdout.splitlines()[-1]!r}")
+
+    prefs = stored(data)
+    check(prefs.get("CurrentLevelCount") == n, f"CurrentLevelCount {prefs.get('CurrentLevelCount')}, want {n}")
+    # Every payment is one write of the stored money; their increments are
+    # the rewards, and they add up to what is stored and to the lines' sums.
+    money = [e["value"] for e in read_trace(trace) if e["kind"] == "prefs" and e["key"] == "CurrentMoney"]
+    paid = [b - a for a, b in zip([0] + money, money) if b != a]
+    check(all(x > 0 for x in paid), f"money went down: {money}")
+    check(prefs.get("CurrentMoney", 0) == sum(paid), f"CurrentMoney {prefs.get('CurrentMoney')}, paid {paid}")
+    check(sum(r[3] for r in results) == sum(paid), f"the lines earned {[r[3] for r in results]}, paid {paid}")
+    check(won[-1][2] == sum(paid), f"the last line shows money {won[-1][2]}")
+
+    # start and complete for "1".."N" in order; a failed attempt is a fail
+    # and a new start of the same number.
+    want = []
+    for level in range(1, n + 1):
+        tries = [r for r in results if r[0] == level]
+        want.append(("start", str(level)))
+        for _ in tries[:-1]:
+            want += [("fail", str(level)), ("start", str(level))]
+        want.append(("complete", str(level)))
+    check(analytics(data) == want, f"analytics {analytics(data)}, want {want}")
+
+
+def never_fires(tmp):
+    """A run that presses start and never touches the screen again fails
+    level 1; the restart spawns level 1 again."""
+    raise Failed("not written yet")
+
+
+def check_levels(tmp):
+    """check-levels passes every level of the catalogue, one line each."""
+    n = len(catalogue(start_scene())["Levels"])
+    data = os.path.join(tmp, "data")
+    p = subprocess.run([RAILSHOT, "check-levels", "--data-dir", data], capture_output=True, text=True, timeout=1800)
+    lines = p.stdout.splitlines()
+    check(p.returncode == 0, f"exit status {p.returncode}: {p.stdout.strip()[-800:]} {p.stderr.strip()[-400:]}")
+    check(len(lines) == n + 1, f"{len(lines)} lines for {n} levels: {lines}")
+    for i, line in enumerate(lines[:n]):
+        check(re.match(rf"^level {i + 1} \(\S+\): ok: won, time ", line), f"line {line!r}")
+    check(lines[-1] == f"check-levels: {n} levels, all passed", f"last line {lines[-1]!r}")
+    # Each level ran in a folder of its own under the data folder; the
+    # folder's own stored settings stay as they were.
+    for i in range(n):
+        check(stored(os.path.join(data, "check-levels", f"level{i + 1}")).get("CurrentLevelCount") == i + 1,
+              f"level {i + 1}'s run did not count its win")
+    check(stored(data) == {}, f"the data folder's own settings changed: {stored(data)}")
+
+
+def check_levels_failing(tmp):
+    """A catalogue entry without a template fails its line and the exit status."""
+    scene = start_scene()
+    catalogue(scene)["Levels"] = [{}]
+    file = os.path.join(tmp, "with_empty_entry.json")
+    with open(file, "w") as f:
+        json.dump(scene, f)
+    p = subprocess.run([RAILSHOT, "check-levels", "--scene", file, "--data-dir", os.path.join(tmp, "data")],
+                       capture_output=True, text=True, timeout=600)
+    check(p.returncode == 1, f"exit status {p.returncode}: {p.stderr.strip()[-400:]}")
+    check(p.stdout.splitlines() == ["level 1 (no template): FAILED: the entry has no LevelPrefab",
+                                    "check-levels: 1 level, 1 failed"], f"output {p.stdout!r}")
+    p = subprocess.run([RAILSHOT, "check-levels", "--bogus"], capture_output=True, text=True, timeout=60)
+    check(p.returncode == 2 and "unexpected argument '--bogus'" in p.stderr, f"bad argument: {p.returncode}")
+
+
+CASES = {c.__name__: c for c in (catalogue_run, never_fires, check_levels, check_levels_failing)}
+
+
+def main():
+    global RAILSHOT
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        print(f"usage: autoplay_test.py RAILSHOT {'|'.join(CASES)}", file=sys.stderr)
+        return 2
+    RAILSHOT = os.path.abspath(sys.argv[1])
+    case = CASES[sys.argv[2]]
+    with tempfile.TemporaryDirectory(prefix=f"railshot-{case.__name__}-") as tmp:
+        try:
+            case(tmp)
+        except Failed as e:
+            print(f"FAIL {case.__name__}: {e}")
+            return 1
+    print(f"ok   {case.__name__}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
