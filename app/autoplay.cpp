@@ -12,6 +12,7 @@
 #include "engine/core/screen.h"
 #include "engine/input/input.h"
 #include "engine/io/player_prefs.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui_system.h"
 #include "game/core/canvas.h"
 #include "game/core/data_game_main.h"
@@ -224,7 +225,8 @@ Enemy* Autoplayer::PickTarget(GameManager& gm, const Vec2& crosshair) {
 bool Autoplayer::HeadOnScreen(Enemy& enemy, Vec2& out) const {
     Camera* cam = Camera::main();
     if (!cam) return false;
-    // The head zone that names this enemy; else its body zone; else the enemy itself.
+    // The head zone that names this enemy; else its body zone; else its
+    // first drawn part; else the enemy itself.
     const Transform* aim = nullptr;
     for (HeadCollision* h : enemy.gameObject().GetComponentsInChildren<HeadCollision>())
         if (h->enemy.get() == &enemy) {
@@ -237,6 +239,8 @@ bool Autoplayer::HeadOnScreen(Enemy& enemy, Vec2& out) const {
                 aim = &b->transform();
                 break;
             }
+    if (!aim)
+        if (const MeshRenderer* body = enemy.gameObject().GetComponentInChildren<MeshRenderer>()) aim = &body->transform();
     if (!aim) aim = &enemy.transform();
     const Vec3 p = cam->WorldToScreenPoint(aim->position());
     if (p.z <= 0) return false;
