@@ -3,4 +3,6 @@
 
 #include "engine/core/reflect.h"
 
-RS_COMPONENT(BodyCollisionTracker, "BodyCollisionTracker") { t.field("enemy", &BodyCollisionTracker::enemy); }
+RS_COMPONENT(BodyCollisionTracker, "BodyCollisionTracker") {
+    t.field("enemy", &BodyCollisionTracker::enemy).operation("BodyShot", &BodyCollisionTracker::BodyShot);
+}

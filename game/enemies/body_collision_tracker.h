@@ -1,7 +1,7 @@
 // game/enemies/body_collision_tracker.h
 // An enemy's body collider: routes body damage to the enemy it belongs to.
-// Stand-in with the members the projectiles reach; the hit-zone issue
-// builds BodyShot.
+// Projectiles test that the enemy is in the current pack before calling;
+// barrel and rocket blasts call the enemy's SetDamage directly.
 #pragma once
 
 #include "engine/core/component.h"
@@ -12,5 +12,5 @@ public:
     rs::Ref<Enemy> enemy;
 
     // Body damage to the owner.
-    virtual void BodyShot(float /*damage*/) {}
+    void BodyShot(float damage) { enemy->SetDamage(damage); }
 };

@@ -3,4 +3,6 @@
 
 #include "engine/core/reflect.h"
 
-RS_COMPONENT(HeadCollision, "HeadCollision") { t.field("enemy", &HeadCollision::enemy); }
+RS_COMPONENT(HeadCollision, "HeadCollision") {
+    t.field("enemy", &HeadCollision::enemy).operation("Headshot", &HeadCollision::Headshot);
+}

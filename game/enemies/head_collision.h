@@ -1,7 +1,7 @@
 // game/enemies/head_collision.h
-// An enemy's head collider: projectiles find the enemy it belongs to and
-// score a head shot on it. Stand-in with the member the projectiles reach;
-// the hit-zone issue builds the rest.
+// An enemy's head collider. Projectiles read `enemy` and score the head shot
+// on it themselves; Headshot is for any other hitter. The zone tests
+// nothing: the enemy's own damage operation filters dead and idle enemies.
 #pragma once
 
 #include "engine/core/component.h"
@@ -10,4 +10,6 @@
 class HeadCollision : public rs::Component {
 public:
     rs::Ref<Enemy> enemy;
+
+    void Headshot(float damage) { enemy->Headshot(damage); }
 };

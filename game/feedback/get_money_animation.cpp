@@ -1,6 +1,60 @@
 // game/feedback/get_money_animation.cpp
 #include "game/feedback/get_money_animation.h"
 
+#include "engine/camera/camera.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
 #include "engine/core/reflect.h"
+#include "engine/core/scene.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/image.h"
+#include "game/core/game_manager.h"
+#include "game/feedback/extentions.h"
 
-RS_COMPONENT(GetMoneyAnimation, "GetMoneyAnimation") {}
+void GetMoneyAnimation::Awake() {
+    _endPosition = GameManager::Instance()->Canvas->CurrentMoneyText->transform().position() + Offset;
+    rs::Engine::Get().scene().Destroy(gameObject(), _time);
+}
+
+void GetMoneyAnimation::Initialize(rs::Transform& target, std::function<void()> callback) {
+    rs::Ref<rs::Camera> camera(rs::Camera::main());
+    transform().SetPosition(camera->WorldToScreenPoint(target.position() + StartPositionOffset));
+    Extentions::ExecuteWithDelay(std::move(callback), _time);
+    StartCoroutine(Coins());
+}
+
+rs::Routine GetMoneyAnimation::Coins() {
+    for (rs::Transform* coin : transform().children()) {
+        if (!coin) continue;
+        rs::Tween::Rotate(*coin, rs::Vec3(0, 0, 0), rs::Random::Range(0.6f * _time, _time));
+        rs::Tween::Scale(*coin, rs::Vec3(1, 1, 1), rs::Random::Range(0.6f * _time, _time));
+    }
+    // The fly-out holds the copy by a checked reference: a level restart may
+    // have destroyed it by then, and then there is nothing to fly.
+    rs::Ref<GetMoneyAnimation> self(this);
+    Extentions::ExecuteWithDelay(_time / 3, [self] {
+        if (!self) return;
+        for (rs::Transform* coin : self->transform().children())
+            if (coin) rs::Tween::Move(*coin, self->_endPosition, 0.7f * self->_time);
+    });
+    // The alpha is the elapsed time itself: with _time 1 it ends just under 0.5.
+    float elapsed = 0;
+    while (elapsed < 0.5f * _time) {
+        for (rs::Transform* coin : transform().children())
+            if (coin)
+                if (auto* image = coin->gameObject().GetComponent<rs::Image>()) image->color = rs::Color(1, 1, 1, elapsed);
+        co_await rs::NextFrame{};
+        elapsed += rs::Time::deltaTime();
+    }
+}
+
+void GetMoneyAnimation::Fields(rs::TypeBuilder<GetMoneyAnimation>& t) {
+    t.field("Offset", &GetMoneyAnimation::Offset)
+        .field("StartPositionOffset", &GetMoneyAnimation::StartPositionOffset)
+        .field("_time", &GetMoneyAnimation::_time)
+        .field("_endPosition", &GetMoneyAnimation::_endPosition)
+        .hidden();
+}
+
+RS_COMPONENT(GetMoneyAnimation, "GetMoneyAnimation") { GetMoneyAnimation::Fields(t); }

@@ -1,16 +1,40 @@
 // game/feedback/get_money_animation.h
-// The root of the money-flight template. Stand-in: the money-flight issue
-// builds the coin flight and runs the callback when its time is up; until
-// then Initialize does nothing (and is virtual so tests can run the
-// callback themselves).
+// The root of the money-flight template, a HUD object whose direct children
+// are coin images. A copy appears over the enemy just killed, its coins spin
+// and grow into place and fade in, then fly to the HUD money text; the
+// callback (the money credit) runs _time seconds of real time after
+// Initialize, and the copy destroys itself after _time seconds.
+//
+// Awake fixes the end point and schedules the destruction. Relies on
+// GameManager's HUD holder (the money text), the main camera and tweens.
 #pragma once
 
 #include <functional>
 
 #include "engine/core/component.h"
+#include "engine/core/routine.h"
 #include "engine/core/transform.h"
+#include "engine/math/math.h"
+
+namespace rs {
+template <class T>
+class TypeBuilder;
+}
 
 class GetMoneyAnimation : public rs::Component {
 public:
-    virtual void Initialize(rs::Transform& /*target*/, std::function<void()> /*callback*/) {}
+    rs::Vec3 Offset{0, 0, 0};               // added to the money text's position: the end point
+    rs::Vec3 StartPositionOffset{0, 0, 0};  // world units added to the target before projecting
+
+    void Awake() override;
+    // Starts the flight over target; callback runs once, _time real seconds later.
+    virtual void Initialize(rs::Transform& target, std::function<void()> callback);
+
+    static void Fields(rs::TypeBuilder<GetMoneyAnimation>& t);
+
+private:
+    rs::Routine Coins();
+
+    float _time = 1;  // seconds; every timing of the flight derives from it
+    rs::Vec3 _endPosition{0, 0, 0};
 };

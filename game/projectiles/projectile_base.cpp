@@ -1,6 +1,128 @@
 // game/projectiles/projectile_base.cpp
 #include "game/projectiles/projectile_base.h"
 
-#include "engine/core/reflect.h"
+#include <algorithm>
 
-RS_COMPONENT(ProjectileBase, "ProjectileBase") { t.field("ReboundDamage", &ProjectileBase::ReboundDamage); }
+#include "engine/core/engine.h"
+#include "engine/core/reflect.h"
+#include "engine/core/scene.h"
+#include "engine/core/transform.h"
+#include "engine/physics/rigidbody.h"
+#include "game/core/game_manager.h"
+#include "game/enemies/barrel_explosion.h"
+#include "game/enemies/body_collision_tracker.h"
+#include "game/enemies/head_collision.h"
+#include "game/enemies/one_hit_destroy.h"
+#include "game/player/player_damage_tracker.h"
+
+namespace {
+// Pistol bullets pass through the player's shield; every other bullet
+// bounces off it. The pistol's template and the shield carry these names.
+constexpr const char* kPistolBullet = "ProjectilePistol(Clone)";
+constexpr const char* kShield = "Shield";
+}  // namespace
+
+void ProjectileBase::Awake() {
+    delta = rs::Time::deltaTime();
+    Gun& gun = *GameManager::Instance()->Player->CurrentGun;
+    ReboundDamage = gun.damage;
+    HeadshotDamage = gun.headShotDamage;
+}
+
+void ProjectileBase::Update() { raycast(); }
+
+void ProjectileBase::OnDestroy() { DestoyPrijictile(); }
+
+bool ProjectileBase::InCurrentPack(const Enemy* enemy) {
+    GameManager& gm = *GameManager::Instance();
+    if (gm.ShootingIndex < 0 || gm.ShootingIndex >= static_cast<int>(gm.shootingGoals.size())) return false;
+    const auto& pack = gm.shootingGoals[static_cast<size_t>(gm.ShootingIndex)].Enemies;
+    return enemy && std::any_of(pack.begin(), pack.end(), [enemy](const rs::Ref<Enemy>& e) { return e.get() == enemy; });
+}
+
+void ProjectileBase::raycast() {
+    rs::Transform& t = transform();
+    rs::Vec3 position = t.position();
+    rs::Vec3 step = t.forward() * (delta * _speed);
+    nextMovePosition = position + step;
+    // Two steps ahead while the move covers one: every stretch is tested twice.
+    rayPos = position + step * 2.0f;
+    if (_hitEffectPrefab) {
+        rs::RaycastHit hit;
+        if (rs::Physics::Linecast(position, rayPos, hit, rs::Physics::DefaultRaycastLayers)) DamageTracker(hit);
+    }
+    // Also after a hit: a bounced bullet makes this frame's move along its old
+    // direction, an ended one moves before its destruction takes effect.
+    t.SetPosition(nextMovePosition);
+}
+
+void ProjectileBase::DamageTracker(const rs::RaycastHit& hit) {
+    rs::GameObject& target = hit.transform->gameObject();
+    auto* prop = target.GetComponent<OneHitDestroy>();
+    auto* barrel = target.GetComponent<BarrelExplosion>();
+    auto* body = target.GetComponent<BodyCollisionTracker>();
+    auto* head = target.GetComponent<HeadCollision>();
+    auto* player = target.GetComponent<PlayerDamageTracker>();
+
+    GameManager& gm = *GameManager::Instance();
+    if (gm.GameOver) return;
+    if (gm.ShootingIndex >= static_cast<int>(gm.shootingGoals.size())) return;
+
+    if (head) {
+        // A head of an enemy outside the current pack lets the bullet through.
+        if (!InCurrentPack(head->enemy.get())) return;
+        head->enemy->Headshot(HeadshotDamage);
+    } else if (body && InCurrentPack(body->enemy.get())) {
+        body->BodyShot(ReboundDamage);
+    } else if (prop) {
+        prop->Explosion(hit.point);
+        return;
+    } else if (barrel) {
+        barrel->Explode();
+        return;
+    } else if (target.CompareTag("InteractiveFurniture")) {
+        rs::Ref<rs::Rigidbody> furniture(target.GetComponent<rs::Rigidbody>());
+        furniture->AddForce((transform().forward() + rs::kUp) * furnitureHitPower, rs::ForceMode::Impulse);
+        furniture->AddTorque(transform().right() * furnitureRotatePower, rs::ForceMode::Force);
+        return;
+    } else if (player) {
+        player->setDamage();
+        OnHitEvent(*hit.transform);
+        return;
+    } else {
+        if (gameObject().name() == kPistolBullet && target.name() == kShield) return;
+        Reflect(hit);
+        return;
+    }
+    // A head or body hit ends the bullet even when the enemy refuses the damage.
+    OnHitEvent(*hit.transform);
+    _damaged = true;
+}
+
+void ProjectileBase::Reflect(const rs::RaycastHit& hit) {
+    rs::Vec3 d = transform().forward();
+    rs::Vec3 n = hit.normal;
+    rs::Vec3 mirrored = d - n * (2.0f * rs::Dot(d, n));
+    transform().SetRotation(rs::LookRotation(mirrored, rs::kUp));
+}
+
+void ProjectileBase::OnHitEvent(rs::Transform& hit) {
+    rs::Vec3 position = transform().position();
+    rs::Scene& scene = rs::Engine::Get().scene();
+    scene.Instantiate(*_hitEffectPrefab, position, rs::LookRotation(hit.position() - position));
+    scene.Destroy(gameObject());
+}
+
+void ProjectileBase::Fields(rs::TypeBuilder<ProjectileBase>& t) {
+    t.field("ReboundDamage", &ProjectileBase::ReboundDamage)
+        .hidden()
+        .field("HeadshotDamage", &ProjectileBase::HeadshotDamage)
+        .hidden()
+        .field("_hitEffectPrefab", &ProjectileBase::_hitEffectPrefab)
+        .field("_speed", &ProjectileBase::_speed)
+        .field("furnitureHitPower", &ProjectileBase::furnitureHitPower)
+        .field("furnitureRotatePower", &ProjectileBase::furnitureRotatePower)
+        .field("puff", &ProjectileBase::puff);
+}
+
+RS_COMPONENT(ProjectileBase, "ProjectileBase") { ProjectileBase::Fields(t); }

@@ -1,12 +1,12 @@
 // game/projectiles/projectile_storage.h
-// The parent of live projectiles. Stand-in: the projectile issue builds the
-// projectiles; DestroyProjectiles destroys whatever lies under this object,
-// which is all a projectile parent can hold.
+// The scene-wide parent of live projectiles. DestroyProjectiles ends them
+// all at the end of a shooting phase; each enemy projectile leaves a puff.
 #pragma once
 
 #include "game/core/singleton.h"
 
 class ProjectileStorage : public Singleton::Singleton<ProjectileStorage> {
 public:
+    // Destroys every direct child (at the end of the frame).
     virtual void DestroyProjectiles();
 };

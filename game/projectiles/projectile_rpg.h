@@ -1,0 +1,27 @@
+// game/projectiles/projectile_rpg.h
+// The player's rocket. Unlike other projectiles its step follows the time of
+// each frame (so it covers _speed units per second of game time and slows
+// with slow motion) and tests only this frame's stretch. Whatever it hits,
+// it explodes: the blast damages the enemy bodies and pushes the rigid
+// bodies inside `radius`. It never bounces and never hurts the player.
+#pragma once
+
+#include <vector>
+
+#include "engine/physics/collider.h"
+#include "game/projectiles/projectile_base.h"
+
+class ProjectileRPG : public ProjectileBase {
+public:
+    void raycast() override;
+    void DamageTracker(const rs::RaycastHit& hit) override;
+    // The blast; ends the rocket.
+    void Explode();
+
+    static void Fields(rs::TypeBuilder<ProjectileRPG>& t);
+
+private:
+    float radius = 0;  // world units
+    float damage = 0;  // a direct hit, and each enemy body collider in the blast
+    std::vector<rs::Ref<rs::Collider>> colliders;  // found by the last blast
+};

@@ -1,0 +1,130 @@
+// tests/game/feedback/money_flight_test.cpp
+// Real-time delayed actions and the coin flight that pays a cleared pack.
+#include <gtest/gtest.h>
+
+#include "combat_world.h"
+#include "engine/camera/camera.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene.h"
+#include "engine/io/player_prefs.h"
+#include "engine/io/scene_loader.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "game/feedback/extentions.h"
+#include "game/feedback/get_money_animation.h"
+
+TEST(ExecuteWithDelayTest, WholeMillisecondsOfRealTimeBothArgumentOrders) {
+    struct Case {
+        float t;
+        bool inside;   // ran before the call returned
+        int frames;    // else: frames of 0.5 ms until it has run
+    };
+    const Case cases[] = {{0, true, 0}, {0.0009f, true, 0}, {0.0019f, false, 2}, {0.0021f, false, 4}};
+    for (const Case& c : cases) {
+        for (bool actionFirst : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.t << (actionFirst ? " action, t" : " t, action"));
+            rs::Harness h(0.0005f);
+            h.Step(3);
+            int runs = 0;
+            if (actionFirst)
+                Extentions::ExecuteWithDelay([&] { ++runs; }, c.t);
+            else
+                Extentions::ExecuteWithDelay(c.t, [&] { ++runs; });
+            EXPECT_EQ(runs, c.inside ? 1 : 0);
+            if (c.inside) continue;
+            h.Step(c.frames - 1);
+            EXPECT_EQ(runs, 0);
+            h.Step(1);
+            EXPECT_EQ(runs, 1);
+            h.Step(10);
+            EXPECT_EQ(runs, 1);  // once
+        }
+    }
+}
+
+TEST(ExecuteWithDelayTest, SlowMotionDoesNotStretchTheDelay) {
+    rs::Harness h(1.0f / 64.0f);
+    rs::Time::SetTimeScale(0.5f);
+    h.Step();
+    int runs = 0;
+    float startGame = rs::Time::time();
+    Extentions::ExecuteWithDelay([&] { ++runs; }, 1.0f);
+    h.Step(63);
+    EXPECT_EQ(runs, 0);
+    h.Step(1);
+    EXPECT_EQ(runs, 1);
+    EXPECT_NEAR(rs::Time::time() - startGame, 0.5f, 1e-4f);  // half a second of game time
+    rs::Time::SetTimeScale(1);
+}
+
+TEST(ExecuteWithDelayTest, AFailingActionIsLoggedAndNothingElse) {
+    rs::Harness h(1.0f / 64.0f);
+    int after = 0;
+    Extentions::ExecuteWithDelay([] { rs::ThrowMissingReference("Coin"); }, 0.5f);
+    Extentions::ExecuteWithDelay([&] { ++after; }, 0.5f);
+    h.StepSeconds(0.6f);
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(h.log().Lines(rs::LogLevel::Error).size(), 1u);
+}
+
+namespace {
+struct Flight {
+    CombatWorld w{Packs{nlohmann::json::array({EnemyAt("E", {0, 0, 10})})}};
+    GetMoneyAnimation* copy = nullptr;
+    int credited = 0;
+
+    Flight() {
+        w.h.Step();
+        w.Find("World/Canvas/Money").transform().SetPosition({500, 900, 0});
+        rs::PlayerPrefs::SetInt("CurrentMoney", 0);
+        rs::GameObject& proto = *rs::Templates::Load("ui/GetMoney");
+        copy = &w.scene().Instantiate(*proto.GetComponent<GetMoneyAnimation>(), &w.Find("World/Canvas").transform());
+        rs::Ref<Canvas> canvas(*Canvas::Instance());
+        copy->Initialize(w.enemy("Packs/Pack1/E").transform(), [this, canvas] {
+            ++credited;
+            GameManager::CreditMoney(5, canvas);
+        });
+    }
+    rs::Transform& coin(int i) { return *copy->transform().GetChild(i); }
+};
+}  // namespace
+
+TEST(GetMoneyAnimationTest, CoinsAppearOverTheTargetFadeInAndFlyToTheMoneyText) {
+    Flight f;
+    rs::Camera& cam = *rs::Camera::main();
+    rs::Vec3 start = cam.WorldToScreenPoint(f.w.enemy("Packs/Pack1/E").transform().position());
+    EXPECT_NEAR(rs::Distance(f.copy->transform().position(), start), 0, 1e-3f);
+    int coins = f.copy->transform().childCount();
+    ASSERT_EQ(coins, 5);
+    f.w.h.Step(32);  // half a second: the fade-in ends just under 0.5
+    for (int i = 0; i < coins; ++i)
+        EXPECT_NEAR(f.coin(i).gameObject().GetComponent<rs::Image>()->color.a, 0.5f, 1.5f / 64);
+    rs::Vec3 mid = f.coin(0).position();
+    f.w.h.Step(26);  // 0.9 s: spun into place, grown, on the way to the counter
+    for (int i = 0; i < coins; ++i) {
+        // At least 90% of every spin and growth (0.6 to 1 s) with the default ease.
+        EXPECT_NEAR(rs::Angle(f.coin(i).rotation(), rs::QuatIdentity()), 0, 2.0f);
+        EXPECT_NEAR(f.coin(i).localScale().x, 1, 0.02f);
+    }
+    EXPECT_LT(rs::Distance(f.coin(0).position(), {500, 900, 0}), rs::Distance(mid, {500, 900, 0}));
+    EXPECT_EQ(f.credited, 0);
+    f.w.h.Step(6);  // 64 frames: one second
+    EXPECT_EQ(f.credited, 1);
+    EXPECT_EQ(rs::PlayerPrefs::GetInt("CurrentMoney", 0), 5);
+    EXPECT_EQ(f.w.scene().FindByPath("World/Canvas/GetMoney(Clone)"), nullptr);
+}
+
+TEST(GetMoneyAnimationTest, TheMoneyIsCreditedAfterALevelRestart) {
+    Flight f;
+    f.w.h.Step(20);
+    // The level and the flight go, as a restart replaces them.
+    f.w.scene().Destroy(f.w.Find("World/Level"));
+    f.w.scene().Destroy(f.copy->gameObject());
+    f.w.h.Step(30);
+    EXPECT_EQ(f.credited, 0);
+    f.w.h.Step(14);
+    EXPECT_EQ(f.credited, 1);
+    EXPECT_EQ(rs::PlayerPrefs::GetInt("CurrentMoney", 0), 5);
+    EXPECT_EQ(f.w.Find("World/Canvas/Money").GetComponent<rs::Text>()->text, "5");
+}

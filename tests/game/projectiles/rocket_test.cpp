@@ -1,0 +1,78 @@
+// tests/game/projectiles/rocket_test.cpp
+// The rocket: its frame-time flight, the direct hit plus the blast, and the
+// blast's push.
+#include <gtest/gtest.h>
+
+#include "engine/physics/rigidbody.h"
+#include "game/projectiles/projectile_rpg.h"
+#include "shots.h"
+
+using nlohmann::json;
+
+namespace {
+const rs::Vec3 kForward{0, 0, 1};
+json Ball(const std::string& name, rs::Vec3 at) {
+    return {{"name", name},
+            {"position", {at.x, at.y, at.z}},
+            {"components", json::array({{{"type", "Rigidbody"}, {"mass", 1}, {"useGravity", false}},
+                                        {{"type", "SphereCollider"}, {"radius", 0.1}}})}};
+}
+}  // namespace
+
+TEST(RocketTest, ADirectBodyHitDealsItsDamageAndTheBlastDealsItAgain) {
+    CombatWorld w(Packs{json::array({EnemyAt("E", {0, 0, 10}, {{"MaxHealth", 20}})})});
+    w.h.Step();
+    Fire(w, Proto(w, "projectiles/ProjectileRocket"), {0, 1.1f, 0}, kForward);
+    w.h.Step(40);
+    EXPECT_FLOAT_EQ(w.enemy("Packs/Pack1/E").Health(), 10);  // 5 direct + 5 blast
+    EXPECT_EQ(w.storage().transform().childCount(), 0);
+    EXPECT_EQ(CountNamed(w, "Explosion(Clone)"), 1);
+}
+
+TEST(RocketTest, AKillingHeadHitPaysDoubleAndTheBlastFindsItDead) {
+    CombatWorld w(Packs{json::array({EnemyAt("E", {0, 0, 10}, {{"MaxHealth", 4}})})});
+    w.h.Step();
+    Fire(w, Proto(w, "projectiles/ProjectileRocket"), {0, 1.65f, 0}, kForward);
+    w.h.Step(40);
+    Enemy& e = w.enemy("Packs/Pack1/E");
+    EXPECT_TRUE(e.Dead);
+    EXPECT_FLOAT_EQ(e.Reward, 10);
+    EXPECT_EQ(w.run().EnemyKilled(), 1);
+}
+
+TEST(RocketTest, AWallHitExplodesAndHurtsTheCurrentPackInTheRadius) {
+    CombatWorld w(Packs{json::array({EnemyAt("Near", {0, 0, 6})}), json::array({EnemyAt("Later", {1, 0, 6})})},
+                  json::array({Wall("Wall", {0, 1, 5}, {4, 4, 0.2f})}));
+    w.run().GameOver = true;  // the rocket does not ask
+    w.h.Step();
+    Fire(w, Proto(w, "projectiles/ProjectileRocket"), {0, 1.1f, 0}, kForward);
+    w.h.Step(30);
+    EXPECT_FLOAT_EQ(w.enemy("Packs/Pack1/Near").Health(), 0);   // 3 - 5
+    EXPECT_FLOAT_EQ(w.enemy("Packs/Pack2/Later").Health(), 3);  // refused by the enemy
+    EXPECT_EQ(CountNamed(w, "Explosion(Clone)"), 1);
+}
+
+TEST(RocketTest, TheBlastPushGrowsWithDistance) {
+    // furnitureHitPower 5: a force of (offset) x 50, over one 0.02 s step on 1 kg.
+    const rs::Vec3 centre{0, 20, 0};
+    CombatWorld w(Packs{json::array()}, json::array({Ball("Far", centre + rs::Vec3(2, 0, 0)), Ball("Close", centre + rs::Vec3(0, 0, -0.5f))}));
+    w.h.Step();
+    rs::GameObject& rocket = Fire(w, Proto(w, "projectiles/ProjectileRocket"), centre, {0, 1, 0});
+    rocket.GetComponent<ProjectileRPG>()->Explode();
+    w.h.Step(2);
+    EXPECT_NEAR(w.Get<rs::Rigidbody>("World/Level/Far").velocity().x, 2.0f, 0.02f);
+    EXPECT_NEAR(w.Get<rs::Rigidbody>("World/Level/Close").velocity().z, -0.5f, 0.01f);
+}
+
+TEST(RocketTest, ItsStepFollowsTheFrameTime) {
+    CombatWorld w(Packs{json::array()});
+    w.h.Step();
+    rs::GameObject& rocket = Fire(w, Proto(w, "projectiles/ProjectileRocket"), {0, 0, 0}, kForward);
+    const float full = 20.0f / 64.0f;
+    for (float scale : {1.0f, 0.5f, 1.0f}) {
+        rs::Time::SetTimeScale(scale);
+        float z = rocket.transform().position().z;
+        w.h.Step();
+        EXPECT_NEAR(rocket.transform().position().z - z, full * scale, 1e-4f) << scale;
+    }
+}
