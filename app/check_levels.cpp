@@ -128,8 +128,11 @@ std::vector<std::string> CheckLevelData(const GameObject& level) {
     for (const Enemy* enemy : level.GetComponentsInChildren<Enemy>(true)) {
         const std::string where = Where(enemy->gameObject(), level);
         const Json health = FieldValue(*enemy, "MaxHealth");
-        if (health.is_number() && health.get<double>() <= 0)
-            problem("enemy " + where + " has MaxHealth " + health.dump() + " (it must be above 0)");
+        if (health.is_number() && health.get<double>() <= 0) {
+            char value[32];
+            std::snprintf(value, sizeof value, "%g", health.get<double>());
+            problem("enemy " + where + " has MaxHealth " + value + " (it must be above 0)");
+        }
         const Json kind = FieldValue(*enemy, "gunType");
         const Json guns = FieldValue(*enemy, "guns");
         if (!kind.is_null() && guns.is_array()) {

@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"too_many_triggers", "2 path triggers register a pack but there are only 1 packs"},
         BadCase{"pack_child_without_enemy", "pack child Packs/Pack1/Crate carries no Enemy"},
+        BadCase{"enemy_without_gun", "enemy Packs/Pack1/Enemy1 has no guns entry for its gunType \"Scar\""},
+        BadCase{"enemy_without_health", "enemy Packs/Pack1/Enemy1 has MaxHealth 0 (it must be above 0)"},
         BadCase{"head_without_enemy", "head zone Packs/Pack1/Enemy1/Head has no enemy"},
         BadCase{"body_without_enemy", "body zone Packs/Pack1/Enemy1/Body has no enemy"},
         BadCase{"piece_without_body", "breakable piece Props/Crate/Piece1 lacks a Rigidbody"},
