@@ -68,7 +68,7 @@ public:
 
 private:
     rs::Routine Fire() {
-        Gun& gun = *GameManager::Instance()->Player->CurrentGun;
+        ::Gun& gun = *GameManager::Instance()->Player->CurrentGun;
         co_await rs::WaitForSecondsRealtime{gun.firstShotDelay};
         for (;;) {
             GameManager& gm = *GameManager::Instance();
