@@ -17,7 +17,7 @@ const rs::Vec3 kForward{0, 0, 1};
 const rs::Vec3 kChest{0, 1.1f, 0};
 const rs::Vec3 kHead{0, 1.65f, 0};
 
-json Shield(float z) {
+json ShieldWall(float z) {
     return Wall("Shield", {0, 1.2f, z}, {2, 3, 0.2f});
 }
 }  // namespace
@@ -107,7 +107,7 @@ TEST(ProjectileTest, PistolBulletsCrossTheShieldOthersBounceOffIt) {
     for (Case c : {Case{"projectiles/ProjectilePistol", true}, Case{"projectiles/ProjectileScar", false},
                    Case{"projectiles/ProjectileEnemy", false}}) {
         SCOPED_TRACE(c.templ);
-        CombatWorld w(Packs{json::array()}, json::array({Shield(3)}));
+        CombatWorld w(Packs{json::array()}, json::array({ShieldWall(3)}));
         w.h.Step();
         rs::GameObject& bullet = Fire(w, Proto(w, c.templ), {0, 1, 0}, kForward);
         w.h.Step(40);
@@ -122,7 +122,7 @@ TEST(ProjectileTest, AnEnemyBulletTurnedByTheShieldHurtsItsOwnersPack) {
     };
     for (Case c : {Case{kChest, 2}, Case{kHead, 1}}) {
         SCOPED_TRACE(c.at.y);
-        CombatWorld w(Packs{json::array({EnemyAt("E", {0, 0, 10})})}, json::array({Shield(2)}));
+        CombatWorld w(Packs{json::array({EnemyAt("E", {0, 0, 10})})}, json::array({ShieldWall(2)}));
         w.gun().damage = 7;  // the player's body damage: not what the bounced bullet carries
         w.h.Step();
         rs::GameObject& bullet = Fire(w, Proto(w, "projectiles/ProjectileEnemy"), c.at + rs::Vec3(0, 0, 4), -kForward);
