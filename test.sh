@@ -93,5 +93,17 @@ test_build build/asan \
     "ASAN_OPTIONS=detect_leaks=$detect_leaks:abort_on_error=1" \
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
 
+# --- fuzz smoke (build/asan) --------------------------------------------------
+# A short seeded run of every fuzz target under the sanitizers: the same
+# inputs each time, so a failure here is a reproducible bad-data bug.
+# ./fuzz.sh N runs the targets longer.
+if ! ASAN_OPTIONS="detect_leaks=$detect_leaks:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    tests/fuzz/run.sh build/asan "${RAILSHOT_FUZZ_SMOKE_RUNS:-400}" 1 2; then
+    echo "test.sh: the fuzz smoke failed (inputs kept in build/asan/fuzz-findings)"
+    total_failed=$((total_failed + 1))
+    summary FAILED
+    exit 1
+fi
+
 echo "test.sh: build/release and build/asan built, all tests passed in $SECONDS s"
 summary summary

@@ -1,15 +1,31 @@
 // app/cli.cpp
 #include "app/cli.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/io/content.h"
+
 namespace rs::app {
 namespace {
 
+// No real screen is wider or taller; bigger asks only for gigabytes of
+// pixel memory.
+constexpr long long kMaxScreenSide = 8192;
+// Counts of frames are exact in a double and fit every counter up to this.
+constexpr long long kMaxFrames = 1LL << 53;
+
+// Numbers are read one way: digits only, with no space before or after
+// (" 5" and "5 " are both refused).
+bool Bare(const std::string& s) {
+    return !s.empty() && !std::isspace(static_cast<unsigned char>(s.front())) &&
+           !std::isspace(static_cast<unsigned char>(s.back()));
+}
+
 bool ToLong(const std::string& s, long long& out) {
-    if (s.empty()) return false;
+    if (!Bare(s)) return false;
     char* end = nullptr;
     errno = 0;
     out = std::strtoll(s.c_str(), &end, 10);
@@ -17,7 +33,7 @@ bool ToLong(const std::string& s, long long& out) {
 }
 
 bool ToDouble(const std::string& s, double& out) {
-    if (s.empty()) return false;
+    if (!Bare(s)) return false;
     char* end = nullptr;
     errno = 0;
     out = std::strtod(s.c_str(), &end);
@@ -32,7 +48,7 @@ std::string Usage() {
         "  railshot [--headless] [--scene NAME|FILE] [--data-dir DIR] [--seed N]\n"
         "           [--fixed-dt SECONDS] [--frames N | --seconds S]\n"
         "           [--input FILE] [--trace FILE] [--dump FILE] [--autoplay]\n"
-        "           [--screenshot FILE] [--size WxH]\n"
+        "           [--screenshot FILE] [--size WxH] [--strict]\n"
         "  railshot --list-components\n";
     for (auto& c : Commands()) u += "  railshot " + c.usage + "\n";
     u += "\n"
@@ -49,7 +65,9 @@ std::string Usage() {
          "  --dump             the whole scene as JSON when the run ends\n"
          "  --screenshot       the last frame as PNG; after a headless run the scene drawn once\n"
          "                     offscreen (no display needed); a failed run writes none\n"
-         "  --size             the window (or headless screen) in pixels (default 540x960)\n"
+         "  --size             the window (or headless screen) in pixels (default 540x960, at most "
+         "8192x8192)\n"
+         "  --strict           a headless run ends with status 1 at the first error line\n"
          "  --list-components  every registered component, record and asset type as JSON\n"
          "exit status: 0 clean run; 1 the run failed (an input event, a scene load, a screenshot);\n"
          "             2 bad arguments or bad files\n";
@@ -85,7 +103,7 @@ bool ParseRunArguments(const std::vector<std::string>& args, Parsed& out, std::s
             return true;
         };
         auto bad = [&](const std::string& why) {
-            error = "bad value '" + value + "' for " + arg + ": " + why;
+            error = "bad value '" + ValueExcerpt(value) + "' for " + arg + ": " + why;
             return false;
         };
         if (arg == "--help" || arg == "-h") {
@@ -99,6 +117,9 @@ bool ParseRunArguments(const std::vector<std::string>& args, Parsed& out, std::s
         } else if (arg == "--autoplay") {
             if (!flag()) return false;
             o.autoplay = true;
+        } else if (arg == "--strict") {
+            if (!flag()) return false;
+            o.strict = true;
         } else if (arg == "--scene") {
             if (!take()) return false;
             if (value.empty()) return bad("expected a scene name or file");
@@ -124,7 +145,8 @@ bool ParseRunArguments(const std::vector<std::string>& args, Parsed& out, std::s
         } else if (arg == "--frames") {
             if (!take()) return false;
             long long n = 0;
-            if (!ToLong(value, n) || n < 0) return bad("expected a whole number of frames, 0 or more");
+            if (!ToLong(value, n) || n < 0 || n > kMaxFrames)
+                return bad("expected a whole number of frames, from 0 to " + std::to_string(kMaxFrames));
             o.frames = static_cast<long>(n);
         } else if (arg == "--seconds") {
             if (!take()) return false;
@@ -143,16 +165,17 @@ bool ParseRunArguments(const std::vector<std::string>& args, Parsed& out, std::s
             size_t x = value.find('x');
             long long w = 0, h = 0;
             if (x == std::string::npos || !ToLong(value.substr(0, x), w) || !ToLong(value.substr(x + 1), h) ||
-                w <= 0 || h <= 0 || w > 16384 || h > 16384)
-                return bad("expected WIDTHxHEIGHT in pixels, such as 540x960");
+                w <= 0 || h <= 0 || w > kMaxScreenSide || h > kMaxScreenSide)
+                return bad("expected WIDTHxHEIGHT in pixels, such as 540x960, each at most " +
+                           std::to_string(kMaxScreenSide));
             o.width = static_cast<int>(w);
             o.height = static_cast<int>(h);
             o.sizeGiven = true;
         } else if (arg.rfind("-", 0) == 0) {
-            error = "unknown option '" + arg + "'";
+            error = "unknown option '" + ValueExcerpt(arg) + "'";
             return false;
         } else {
-            error = "unexpected argument '" + arg + "'";
+            error = "unexpected argument '" + ValueExcerpt(arg) + "'";
             return false;
         }
     }
@@ -161,6 +184,12 @@ bool ParseRunArguments(const std::vector<std::string>& args, Parsed& out, std::s
         return false;
     }
     if (o.headless && !fixedGiven) o.fixedDt = 1.0f / 60.0f;
+    // The frame count of a --seconds run with fixed frames must fit.
+    if (o.seconds >= 0 && o.fixedDt > 0 && o.seconds / static_cast<double>(o.fixedDt) > kMaxFrames) {
+        error = "bad value for --seconds: at the frame time given that is more than " +
+                std::to_string(kMaxFrames) + " frames";
+        return false;
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 // app/demo.cpp
 #include "app/demo.h"
 
+#include <climits>
 #include <cstdio>
 
 #include "engine/core/engine.h"
@@ -39,7 +40,9 @@ void DemoSpinner::Update() {
 
 void DemoSpawner::Start() {
     if (prefsKey.empty()) return;
-    int runs = PlayerPrefs::GetInt(prefsKey, 0) + 1;
+    // A stored count at the top of the range stays there rather than wrapping.
+    int stored = PlayerPrefs::GetInt(prefsKey, 0);
+    int runs = stored < INT_MAX ? stored + 1 : INT_MAX;
     PlayerPrefs::SetInt(prefsKey, runs);
     Log::Info("DemoSpawner: run " + std::to_string(runs));
 }
@@ -55,7 +58,8 @@ void DemoSpawner::Update() {
     // Throws (one error line) when the prefab is unset: scene data is trusted.
     GameObject& copy = Engine::Get().scene().Instantiate(*prefab, transform().position() + offset,
                                                          QuatIdentity(), &transform());
-    ++spawned;
+    // The count shown stops at the top of the range (a file may start it anywhere).
+    if (spawned < INT_MAX) ++spawned;
     char at[96];
     std::snprintf(at, sizeof at, " #%d at (%.2f, %.2f, %.2f)", spawned, offset.x, offset.y, offset.z);
     Log::Info("DemoSpawner: spawned " + copy.name() + at);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,8 @@ int Command(std::vector<std::string> args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+int Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     FindContent();
     if (!args.empty() && !args[0].empty() && args[0][0] != '-') return Command(args);
@@ -116,4 +118,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     return rs::app::RunGame(parsed.options);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Memory that cannot be had outside the per-frame boundary (a huge
+    // screen, a huge file) ends the command with one line, not an abort.
+    try {
+        return Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "railshot: not enough memory for this run\n");
+        return 1;
+    }
 }

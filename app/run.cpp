@@ -1,7 +1,14 @@
 // app/run.cpp
 #include "app/run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -15,6 +22,7 @@
 #include "engine/core/trace.h"
 #include "engine/input/input_system.h"
 #include "engine/io/asset_store.h"
+#include "engine/io/content.h"
 #include "engine/io/player_prefs.h"
 #include "engine/io/scene_dump.h"
 #include "engine/io/scene_loader.h"
@@ -27,6 +35,9 @@ namespace rs::app {
 namespace {
 
 using Json = nlohmann::json;
+
+// An input script of a long play session is a few hundred kilobytes.
+constexpr size_t kMaxInputScriptBytes = 16u << 20;
 
 std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
@@ -60,14 +71,52 @@ public:
         line += "}\n";
         std::lock_guard<std::mutex> lock(mutex_);
         if (!file_) return;
-        std::fputs(line.c_str(), file_);
-        std::fflush(file_);
+        if ((std::fputs(line.c_str(), file_) < 0 || std::fflush(file_) != 0) && writeError_.empty())
+            writeError_ = std::strerror(errno);
+    }
+    // Closes the file; the first write error, or empty when every line was written.
+    std::string Finish() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (file_ && std::fclose(file_) != 0 && writeError_.empty()) writeError_ = std::strerror(errno);
+        file_ = nullptr;
+        return writeError_;
     }
 
 private:
     std::FILE* file_ = nullptr;
     std::mutex mutex_;
+    std::string writeError_;
 };
+
+// Why a file cannot be written at `path`, checked before the run so that a
+// bad --dump or --screenshot path is found before the work, not after it;
+// empty when it can. Nothing is created or changed.
+std::string CannotWrite(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return "it is a folder";
+        return ::access(path.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
+    }
+    if (errno != ENOENT) return std::strerror(errno);
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (::stat(dir.c_str(), &st) != 0) return "no folder '" + dir + "'";
+    if (!S_ISDIR(st.st_mode)) return "'" + dir + "' is not a folder";
+    return ::access(dir.c_str(), W_OK) == 0 ? "" : "cannot make files in '" + dir + "': " + std::strerror(errno);
+}
+
+// Writes all of `text`; empty, or why not.
+std::string WriteWhole(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return std::strerror(errno);
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
+    int err = errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    return ok ? "" : std::strerror(err);
+}
 
 // Installs the trace and log sinks for the lifetime of a run.
 class TraceSinks {
@@ -92,6 +141,8 @@ private:
     int logSink_ = -1;
 };
 
+void Say(const std::string& message) { std::fprintf(stderr, "railshot: %s\n", message.c_str()); }
+
 class Runner : public RunContext {
 public:
     Runner(const RunOptions& o, Engine& e) : options_(o), engine_(e) {
@@ -99,7 +150,27 @@ public:
             frameLimit_ = o.frames;
         else if (o.seconds >= 0 && o.fixedDt > 0)
             frameLimit_ = static_cast<long>(std::ceil(o.seconds / static_cast<double>(o.fixedDt) - 1e-6));
+        errorSink_ = Log::AddSink([this](const LogRecord& r) {
+            if (r.level == LogLevel::Error) errorLines_.fetch_add(1);
+        });
     }
+    ~Runner() override { Log::RemoveSink(errorSink_); }
+
+    // --strict (headless): the first error line ends the run as failed.
+    // A bad data file ends any run: its status is that of bad files.
+    bool CheckData() {
+        if (engine_.System<AssetStore>().badFiles() > 0) {
+            badFiles_ = failed_ = done_ = true;
+            return false;
+        }
+        if (options_.strict && options_.headless && errorLines_.load() > 0) {
+            if (!failed_) Say("--strict: the run logged an error line; stopping");
+            failed_ = done_ = true;
+            return false;
+        }
+        return true;
+    }
+    bool badFiles() const { return badFiles_; }
 
     const RunOptions& options() const override { return options_; }
     Engine& engine() override { return engine_; }
@@ -128,6 +199,7 @@ public:
             done_ = true;
             return false;
         }
+        if (!CheckData()) return false;
         bool over = (frameLimit_ >= 0 && framesRun_ >= frameLimit_) ||
                     (frameLimit_ < 0 && options_.seconds >= 0 &&
                      engine_.time().realtime + 1e-6 >= options_.seconds) ||
@@ -147,9 +219,18 @@ public:
         if (!shot) {
             Log::Error("--screenshot: no screenshot support built");
             failed_ = true;
-        } else if (!shot(options_.screenshotFile, error)) {
-            Log::Error("--screenshot " + options_.screenshotFile + ": " + error);
-            failed_ = true;
+        } else {
+            bool ok = false;
+            try {
+                ok = shot(options_.screenshotFile, error);
+            } catch (const std::bad_alloc&) {
+                error = "not enough memory for a picture of " + std::to_string(options_.width) + "x" +
+                        std::to_string(options_.height) + " pixels";
+            }
+            if (!ok) {
+                Log::Error("--screenshot " + options_.screenshotFile + ": " + error);
+                failed_ = true;
+            }
         }
     }
 
@@ -162,9 +243,10 @@ private:
     long framesRun_ = 0;
     bool done_ = false;
     bool failed_ = false;
+    bool badFiles_ = false;
+    int errorSink_ = -1;
+    std::atomic<long> errorLines_{0};
 };
-
-void Say(const std::string& message) { std::fprintf(stderr, "railshot: %s\n", message.c_str()); }
 
 }  // namespace
 
@@ -183,15 +265,29 @@ int RunGame(const RunOptions& given) {
     InputScript script;
     if (!o.inputFile.empty()) {
         try {
-            script = InputScript::Load(o.inputFile);
+            script = InputScript::Parse(ParseJsonText(ReadTextFile(o.inputFile, o.inputFile, kMaxInputScriptBytes),
+                                                      o.inputFile),
+                                        o.inputFile);
         } catch (const std::exception& e) {
-            Say(e.what());
+            // "FILE: cannot read (...)" says which file it is about.
+            std::string m = e.what();
+            if (size_t at = m.find(": cannot read ("); at == o.inputFile.size())
+                m.replace(at, 15, ": cannot read the input script (");
+            Say(m);
+            return 2;
+        }
+    }
+    for (const auto& [option, path] : {std::pair<const char*, const std::string&>{"--dump", o.dumpFile},
+                                       std::pair<const char*, const std::string&>{"--screenshot", o.screenshotFile}}) {
+        if (path.empty()) continue;
+        if (std::string why = CannotWrite(path); !why.empty()) {
+            Say(std::string(option) + " " + path + ": cannot write the file (" + why + ")");
             return 2;
         }
     }
     TraceFile traceFile;
     if (!o.traceFile.empty() && !traceFile.Open(o.traceFile)) {
-        Say("--trace " + o.traceFile + ": cannot write the file");
+        Say("--trace " + o.traceFile + ": cannot write the file (" + std::strerror(errno) + ")");
         return 2;
     }
     TraceSinks sinks(o.traceFile.empty() ? nullptr : &traceFile);
@@ -227,6 +323,10 @@ int RunGame(const RunOptions& given) {
             sinks.Remove();
             return 2;
         }
+        if (!run.CheckData() && run.badFiles()) {
+            sinks.Remove();
+            return 2;
+        }
         if (!o.inputFile.empty()) engine->System<InputSystem>().Play(std::move(script));
         if (o.autoplay) {
             if (const AutoplayHook& autoplay = GetAutoplayHook())
@@ -244,24 +344,27 @@ int RunGame(const RunOptions& given) {
         }
 
         if (!o.dumpFile.empty()) {
-            std::FILE* f = std::fopen(o.dumpFile.c_str(), "w");
-            if (!f) {
-                Log::Error("--dump " + o.dumpFile + ": cannot write the file");
-                status = 2;
-            } else {
-                std::string text =
-                    DumpScene(engine->scene()).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-                std::fputs(text.c_str(), f);
-                std::fclose(f);
+            std::string text =
+                DumpScene(engine->scene()).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+            if (std::string why = WriteWhole(o.dumpFile, text); !why.empty()) {
+                Log::Error("--dump " + o.dumpFile + ": cannot write the file (" + why + ")");
+                status = 1;
             }
         }
         int failedInputs = engine->System<InputSystem>().failures();
         if (failedInputs > 0)
             Log::Error("input script " + o.inputFile + ": " + std::to_string(failedInputs) +
                        (failedInputs == 1 ? " event" : " events") + " could not be played");
+        if (run.badFiles()) status = 2;
         if (status == 0 && (run.failed() || failedInputs > 0)) status = 1;
         engine->Quit();
         sinks.Remove();
+    }
+    if (!o.traceFile.empty()) {
+        if (std::string why = traceFile.Finish(); !why.empty()) {
+            Say("--trace " + o.traceFile + ": cannot write the file (" + why + ")");
+            if (status == 0) status = 1;
+        }
     }
     return status;
 }

@@ -2,6 +2,8 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 #include "engine/core/delayed.h"
 #include "engine/core/log.h"
@@ -45,12 +47,25 @@ Engine& Engine::Get() {
 
 bool Engine::Exists() { return g_current != nullptr; }
 
+namespace {
+// The standard library's own texts ("std::bad_alloc", "vector::_M_range_check: ...")
+// say nothing to a player or designer; these say what went wrong.
+std::string Explained(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return "not enough memory (a value asks for too much)";
+    std::string m = e.what();
+    bool library = m.find("::") != std::string::npos || m.find("_M_") != std::string::npos;
+    if (library && dynamic_cast<const std::out_of_range*>(&e)) return "an index out of range";
+    if (library && dynamic_cast<const std::length_error*>(&e)) return "a size too large";
+    return m;
+}
+}  // namespace
+
 void Engine::ReportFailure(const char* what, const Component* context, const std::exception& e) {
     if (!context) {
-        Log::Error(std::string(what) + " failed: " + e.what());
+        Log::Error(std::string(what) + " failed: " + Explained(e));
         return;
     }
-    Log::Error(std::string(what) + " failed in " + context->Describe() + ": " + e.what());
+    Log::Error(std::string(what) + " failed in " + context->Describe() + ": " + Explained(e));
 }
 
 bool Engine::Guard(const char* what, const Component* context, const std::function<void()>& fn) {

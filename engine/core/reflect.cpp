@@ -87,6 +87,7 @@ Json TypeInfo::Describe() const {
         if (!f.tooltip.empty()) fj["tooltip"] = f.tooltip;
         if (f.hidden) fj["hidden"] = true;
         if (f.min) fj["min"] = *f.min;
+        if (f.max) fj["max"] = *f.max;
         if (bare) {
             void* p = bare.get();  // already the pointer the table expects
             try {
@@ -158,7 +159,16 @@ std::string JsonKind(const Json& j) {
 }
 
 void TypeMismatch(const char* expected, const Json& got) {
-    throw FieldError(std::string("expected ") + expected + ", got " + JsonKind(got) + " " + got.dump());
+    // A short excerpt: a bad value may be a megabyte of text or a deep nest.
+    std::string shown;
+    if (got.is_string() && got.get_ref<const std::string&>().size() > 60)
+        shown = Json(got.get_ref<const std::string&>().substr(0, 60)).dump(-1, ' ', false, Json::error_handler_t::replace) +
+                "... (" + std::to_string(got.get_ref<const std::string&>().size()) + " characters)";
+    else if (got.is_structured() && got.size() > 8)
+        shown = std::string(got.is_array() ? "[...]" : "{...}") + " (" + std::to_string(got.size()) + " entries)";
+    else if ((shown = got.dump(-1, ' ', false, Json::error_handler_t::replace)).size() > 80)
+        shown = shown.substr(0, 80) + "...";
+    throw FieldError(std::string("expected ") + expected + ", got " + JsonKind(got) + " " + shown);
 }
 
 Json SaveRecordFields(const TypeInfo& t, const void* p, SaveContext& ctx) {

@@ -21,7 +21,9 @@
 // --list-components; min also raises smaller values read from files.
 #pragma once
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -122,6 +124,9 @@ struct FieldDesc {
     // Smallest value a file may give a number field (a larger one is kept,
     // a smaller one raised to it); null when unbounded.
     std::optional<double> min;
+    // Largest value a file may give a number field that sizes memory; a
+    // larger one refuses the file. Null when unbounded.
+    std::optional<double> max;
     // Raises a number field below `lowest` to it; null for other kinds.
     std::function<void(void*, double lowest)> raiseTo;
 };
@@ -270,9 +275,17 @@ struct ValueTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<
     static Json Describe() { return {{"type", "int"}}; }
     static Json Save(const I& v, SaveContext&) { return v; }
     static void Load(I& v, const Json& j, LoadContext&) {
-        if (j.is_number_integer()) v = static_cast<I>(j.get<long long>());
-        else if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>())))
-            v = static_cast<I>(j.get<double>());
+        // A whole number the field cannot hold is refused, never wrapped.
+        constexpr double lo = static_cast<double>(std::numeric_limits<I>::min());
+        constexpr double above = static_cast<double>(std::numeric_limits<I>::max() / 2 + 1) * 2.0;
+        double d = j.is_number() ? j.get<double>() : 0;
+        if (j.is_number() && !(d >= lo && d < above && d == std::trunc(d))) {
+            if (d == std::trunc(d)) detail::TypeMismatch("a whole number that fits the field", j);
+            detail::TypeMismatch("a whole number", j);
+        }
+        if (j.is_number_unsigned()) v = static_cast<I>(j.get<unsigned long long>());
+        else if (j.is_number_integer()) v = static_cast<I>(j.get<long long>());
+        else if (j.is_number_float()) v = static_cast<I>(d);
         else detail::TypeMismatch("a whole number", j);
     }
     static constexpr bool kHasRefs = false;
@@ -659,6 +672,23 @@ public:
         f.load = [load, raise, lowest](void* p, const Json& j, LoadContext& ctx) {
             load(p, j, ctx);
             raise(p, lowest);
+        };
+        return *this;
+    }
+
+    // Only for number fields that size memory: a file value above `highest`
+    // refuses the file.
+    TypeBuilder& max(double highest) {
+        FieldDesc& f = Last("max");
+        if (!f.raiseTo)
+            throw std::logic_error("max() needs a number field, not " + info_.name + "." + f.name);
+        f.max = highest;
+        auto load = f.load;
+        f.load = [load, highest](void* p, const Json& j, LoadContext& ctx) {
+            if (j.is_number() && j.get<double>() > highest)
+                throw FieldError("at most " + std::to_string(static_cast<long long>(highest)) + " allowed, got " +
+                                 j.dump());
+            load(p, j, ctx);
         };
         return *this;
     }

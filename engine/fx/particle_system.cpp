@@ -41,6 +41,7 @@ RS_COMPONENT(ParticleSystem, "ParticleSystem") {
         .field("startColor", &ParticleSystem::startColor)
         .field("gravityModifier", &ParticleSystem::gravityModifier)
         .field("maxParticles", &ParticleSystem::maxParticles)
+        .max(100000)
         .field("burstCount", &ParticleSystem::burstCount)
         .field("rateOverTime", &ParticleSystem::rateOverTime)
         .field("shapeAngle", &ParticleSystem::shapeAngle)

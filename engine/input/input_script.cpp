@@ -1,7 +1,10 @@
 // engine/input/input_script.cpp
 #include "engine/input/input_script.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -14,9 +17,19 @@ using Json = nlohmann::json;
     throw InputScriptError(file + ": " + where + ": " + message);
 }
 
+// A bad value as shown in a message: short, whatever its size.
+std::string Short(const Json& j) {
+    if (j.is_structured()) return j.is_array() ? "a list" : "an object";
+    std::string s = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return s.size() <= 60 ? s : s.substr(0, 60) + "... (" + std::to_string(s.size()) + " characters)";
+}
+std::string Short(const std::string& key) { return key.size() <= 60 ? key : key.substr(0, 60) + "..."; }
+
 float Number(const Json& e, const char* key, const std::string& file, const std::string& at) {
-    if (!e[key].is_number()) Fail(file, at + "." + key, "expected a number, got " + e[key].dump());
-    return e[key].get<float>();
+    if (!e[key].is_number()) Fail(file, at + "." + key, "expected a number, got " + Short(e[key]));
+    double v = e[key].get<double>();
+    if (!(std::fabs(v) <= 1e9)) Fail(file, at + "." + key, "expected a screen position, got " + Short(e[key]));
+    return static_cast<float>(v);
 }
 
 }  // namespace
@@ -27,12 +40,12 @@ InputScript InputScript::Parse(const Json& j, const std::string& file) {
     if (!j.is_object() || !j.contains("events") || !j["events"].is_array())
         throw InputScriptError(file + ": expected {\"events\": [...]}");
     for (auto& [key, value] : j.items())
-        if (key != "events") Fail(file, key, "unknown key (expected events)");
+        if (key != "events") Fail(file, Short(key), "unknown key (expected events)");
     const Json& list = j["events"];
     for (size_t i = 0; i < list.size(); ++i) {
         const Json& e = list[i];
         std::string at = "events[" + std::to_string(i) + "]";
-        if (!e.is_object()) Fail(file, at, "expected an object, got " + e.dump());
+        if (!e.is_object()) Fail(file, at, "expected an object, got " + Short(e));
         ScriptEvent ev;
         if (!e.contains("t") || !e["t"].is_number() || e["t"].get<double>() < 0)
             Fail(file, at + ".t", "expected a time in seconds from 0");
@@ -51,7 +64,7 @@ InputScript InputScript::Parse(const Json& j, const std::string& file) {
             else if (what == "up")
                 ev.kind = ScriptEvent::PointerUp;
             else
-                Fail(file, at + ".pointer", "expected \"down\", \"move\" or \"up\", got " + p.dump());
+                Fail(file, at + ".pointer", "expected \"down\", \"move\" or \"up\", got " + Short(p));
             if (e.contains("x") != e.contains("y")) Fail(file, at, "a position needs both \"x\" and \"y\"");
             if (e.contains("x")) {
                 ev.hasPosition = true;
@@ -80,7 +93,7 @@ InputScript InputScript::Parse(const Json& j, const std::string& file) {
                 else if (what == "up")
                     ev.kind = ScriptEvent::KeyUp;
                 else if (what != "press")
-                    Fail(file, at + ".action", "expected \"press\", \"down\" or \"up\", got " + a.dump());
+                    Fail(file, at + ".action", "expected \"press\", \"down\" or \"up\", got " + Short(a));
             }
         } else {
             allowed[1] = "click";
@@ -94,7 +107,7 @@ InputScript InputScript::Parse(const Json& j, const std::string& file) {
             bool known = false;
             for (const char* a : allowed)
                 if (a && key == a) known = true;
-            if (!known) Fail(file, at + "." + key, "unknown key for this event");
+            if (!known) Fail(file, at + "." + Short(key), "unknown key for this event");
         }
         script.events.push_back(std::move(ev));
     }
@@ -104,6 +117,13 @@ InputScript InputScript::Parse(const Json& j, const std::string& file) {
 }
 
 InputScript InputScript::Load(const std::string& path) {
+    // Only regular files of a bounded size: a device such as /dev/zero never ends.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw InputScriptError(path + ": cannot read the input script (not a regular file)");
+    if (::stat(path.c_str(), &st) == 0 && st.st_size > kMaxBytes)
+        throw InputScriptError(path + ": cannot read the input script (more than " + std::to_string(kMaxBytes) +
+                               " bytes)");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw InputScriptError(path + ": cannot read the input script");
     std::stringstream ss;
@@ -111,7 +131,7 @@ InputScript InputScript::Load(const std::string& path) {
     Json j;
     try {
         j = Json::parse(ss.str());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
         std::string m = e.what();
         size_t pos = m.find(" at line ");
         throw InputScriptError(path + ": " + (pos == std::string::npos ? m : m.substr(pos + 4)));

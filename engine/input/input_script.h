@@ -52,7 +52,9 @@ struct InputScript {
 
     // Throws InputScriptError "file: events[2].pointer: ...".
     static InputScript Parse(const nlohmann::json& j, const std::string& displayName);
+    // Refuses files that are not regular files or hold more than kMaxBytes.
     static InputScript Load(const std::string& path);
+    static constexpr long kMaxBytes = 16L << 20;
 };
 
 }  // namespace rs

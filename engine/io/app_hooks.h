@@ -47,6 +47,7 @@ struct RunOptions {
     int height = 960;
     bool sizeGiven = false;
     bool autoplay = false;
+    bool strict = false;  // --strict: any error line ends a headless run with exit 1
 };
 
 // A run in progress, as the window loop and the autoplayer see it.

@@ -54,13 +54,18 @@ std::shared_ptr<Asset> AssetStore::Load(const std::string& name) {
         throw FieldError("asset name \"" + name + "\" refused: " + why);
     std::string path = Content::PathOf("resources", name, "asset");
     if (!FileExists(path))
-        throw FieldError("no asset \"" + name + "\" (" + Content::DisplayName(path) + " not found)");
+        throw FieldError("no asset \"" + name + "\" (" + Content::DisplayName(path) +
+                         (PathExists(path) ? " is not a regular file)" : " not found)"));
     if (std::find(loading_.begin(), loading_.end(), name) != loading_.end())
         throw FieldError("asset \"" + name + "\" refers to itself");
     loading_.push_back(name);
     std::shared_ptr<Asset> asset;
     try {
         asset = Read(ReadJsonFile(path), name, Content::DisplayName(path));
+    } catch (const LoadError&) {
+        ++badFiles_;
+        loading_.pop_back();
+        throw;
     } catch (...) {
         loading_.pop_back();
         throw;

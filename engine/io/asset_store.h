@@ -31,6 +31,9 @@ public:
     std::shared_ptr<Asset> Read(const nlohmann::json& file, const std::string& name,
                                 const std::string& displayName);
     bool IsLoaded(const std::string& name) const { return loaded_.count(name) != 0; }
+    // How many asset files were refused as bad (not missing): a run with a
+    // bad data file is a run on bad files.
+    int badFiles() const { return badFiles_; }
 
     // The store of the current engine.
     static AssetStore& Current();
@@ -38,6 +41,7 @@ public:
 private:
     std::map<std::string, std::shared_ptr<Asset>> loaded_;
     std::vector<std::string> loading_;
+    int badFiles_ = 0;
 };
 
 }  // namespace rs

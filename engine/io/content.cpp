@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 
 namespace rs {
 namespace Content {
@@ -74,37 +75,127 @@ std::string DisplayName(const std::string& path) {
 
 }  // namespace Content
 
-nlohmann::json ParseJsonText(const std::string& text, const std::string& displayName) {
-    try {
-        return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> "line 3, column 5: ..."
-        std::string msg = e.what();
-        size_t at = msg.find(" at line ");
-        if (at != std::string::npos)
-            msg = msg.substr(at + 4);
-        else if (size_t colon = msg.find("] "); colon != std::string::npos)
-            msg = msg.substr(colon + 2);
-        throw LoadError(displayName + ": " + msg);
+namespace {
+
+// Where a byte offset of the text is, for messages ("line 3, column 5").
+std::string LineColumn(const std::string& text, size_t offset) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
     }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-nlohmann::json ReadJsonFile(const std::string& path) {
-    std::string shown = Content::DisplayName(path);
+// The first place where arrays and objects nest deeper than the limit, or
+// npos. Strings are skipped, so brackets inside texts do not count.
+size_t TooDeepAt(const std::string& text, size_t limit) {
+    size_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return i;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::string::npos;
+}
+
+// Builds the value like the library's own reader, but keeps where an error
+// happened: a number too big for a double is reported by the library
+// without its place otherwise.
+class PlacedDomParser : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+public:
+    using Base = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
+    PlacedDomParser(nlohmann::json& j, const std::string& text) : Base(j, false), text_(text) {}
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& ex) {
+        std::string what = ex.what();
+        if (size_t at = what.find(" at line "); at != std::string::npos)
+            what = what.substr(at + 4);  // "line 3, column 5: ..."
+        else if (size_t bracket = what.find("] "); bracket != std::string::npos)
+            what = what.substr(bracket + 2);
+        if constexpr (std::is_same_v<Exception, nlohmann::detail::out_of_range>) {
+            // The library has read the number when it finds it too big.
+            size_t start = position >= token.size() ? position - token.size() : 0;
+            if (ex.id == 406) what = LineColumn(text_, start) + ": number too big: " + ValueExcerpt(token);
+        }
+        if (error.empty()) error = what;
+        return false;
+    }
+    std::string error;
+
+private:
+    const std::string& text_;
+};
+
+}  // namespace
+
+std::string ValueExcerpt(std::string_view text, size_t limit) {
+    std::string s;
+    for (char c : text) {
+        if (s.size() >= limit) return s + "... (" + std::to_string(text.size()) + " characters)";
+        s += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
+    }
+    return s;
+}
+
+nlohmann::json ParseJsonText(const std::string& text, const std::string& displayName) {
+    if (size_t at = TooDeepAt(text, kMaxJsonDepth); at != std::string::npos)
+        throw LoadError(displayName + ": " + LineColumn(text, at) + ": lists and objects nest deeper than " +
+                        std::to_string(kMaxJsonDepth) + " levels");
+    nlohmann::json j;
+    PlacedDomParser sax(j, text);
+    if (nlohmann::json::sax_parse(text, &sax) && sax.error.empty()) return j;
+    throw LoadError(displayName + ": " + (sax.error.empty() ? std::string("cannot be read as JSON") : sax.error));
+}
+
+std::string ReadTextFile(const std::string& path, const std::string& shown, size_t limit) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         throw LoadError(shown + ": cannot read (" + std::strerror(errno) + ")");
     if (S_ISDIR(st.st_mode)) throw LoadError(shown + ": cannot read (it is a folder)");
+    if (!S_ISREG(st.st_mode)) throw LoadError(shown + ": cannot read (not a regular file)");
+    if (static_cast<unsigned long long>(st.st_size) > limit)
+        throw LoadError(shown + ": cannot read (" + std::to_string(st.st_size) + " bytes; the most is " +
+                        std::to_string(limit) + ")");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw LoadError(shown + ": cannot read (" + std::strerror(errno) + ")");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ParseJsonText(ss.str(), shown);
+    std::string text;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, static_cast<size_t>(in.gcount()));
+        if (text.size() > limit)
+            throw LoadError(shown + ": cannot read (more than " + std::to_string(limit) + " bytes)");
+    }
+    if (in.bad()) throw LoadError(shown + ": cannot read (a read error)");
+    return text;
+}
+
+nlohmann::json ReadJsonFile(const std::string& path) {
+    std::string shown = Content::DisplayName(path);
+    return ParseJsonText(ReadTextFile(path, shown), shown);
 }
 
 bool FileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
 }
 
 }  // namespace rs

@@ -45,12 +45,29 @@ std::string DisplayName(const std::string& path);
 
 }  // namespace Content
 
+// Lists and objects may nest this deep in a data file; real content stays
+// far below, and a deeper file is refused before anything recursive reads it.
+constexpr size_t kMaxJsonDepth = 1024;
+// The largest data file read (scenes, templates, assets, input scripts).
+constexpr size_t kMaxDataFileBytes = 64u << 20;
+
 // Reads and parses a JSON file. Throws LoadError "file: cannot read (...)"
-// or "file: line L, column C: <what went wrong>".
+// (missing, a folder, not a regular file, too big) or
+// "file: line L, column C: <what went wrong>" (bad syntax, a number too big
+// for a double, nesting deeper than kMaxJsonDepth).
 nlohmann::json ReadJsonFile(const std::string& path);
 // Parses text that came from `displayName` (same errors).
 nlohmann::json ParseJsonText(const std::string& text, const std::string& displayName);
+// The bytes of a regular file of at most `limit` bytes; `shown` names it in
+// the LoadError otherwise.
+std::string ReadTextFile(const std::string& path, const std::string& shown, size_t limit = kMaxDataFileBytes);
+// A bad value as shown in one short message line: at most `limit`
+// characters, line breaks as spaces, and the full length when cut.
+std::string ValueExcerpt(std::string_view text, size_t limit = 60);
 
+// A regular file (not a folder, device or pipe).
 bool FileExists(const std::string& path);
+// Anything at all at the path.
+bool PathExists(const std::string& path);
 
 }  // namespace rs

@@ -1,26 +1,31 @@
 // engine/io/player_prefs.cpp
 #include "engine/io/player_prefs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
+#include "engine/io/content.h"
 
 namespace rs {
 namespace {
 
 using Json = nlohmann::json;
+
+// Far more than any number of whole-number settings the game stores.
+constexpr size_t kMaxPrefsBytes = 1u << 20;
 
 struct Store {
     std::mutex mutex;
@@ -82,20 +87,43 @@ void WriteLocked(Store& s) {
 std::string Parse(const std::string& text, std::map<std::string, int>& out) {
     Json j;
     try {
-        j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+        j = ParseJsonText(text, "");
+    } catch (const LoadError& e) {
         std::string m = e.what();
-        size_t at = m.find("parse error");
-        return at == std::string::npos ? m : m.substr(at);
+        return m.rfind(": ", 0) == 0 ? m.substr(2) : m;
     }
     if (!j.is_object()) return "expected an object of whole numbers, got " + std::string(j.type_name());
     for (auto& [k, v] : j.items()) {
-        if (!v.is_number_integer()) return "the value of \"" + k + "\" is not a whole number";
+        if (!v.is_number_integer())
+            return "the value of \"" + ValueExcerpt(k) + "\" is not a whole number";
+        if (v.is_number_unsigned() && v.get<unsigned long long>() > INT_MAX)
+            return "the value of \"" + ValueExcerpt(k) + "\" is out of range";
         long long x = v.get<long long>();
-        if (x < INT_MIN || x > INT_MAX) return "the value of \"" + k + "\" is out of range";
+        if (x < INT_MIN || x > INT_MAX) return "the value of \"" + ValueExcerpt(k) + "\" is out of range";
         out[k] = static_cast<int>(x);
     }
     return {};
+}
+
+// Temporary files of writes that never finished (the process was killed
+// between writing and renaming) are left as prefs.json.tmp-<pid>. Those of
+// processes that are gone are removed; a live process may be writing its own.
+void RemoveStaleTemporaries(const std::string& dir) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const std::string prefix = "prefs.json.tmp-";
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size() || name.size() > prefix.size() + 10)
+            continue;
+        std::string digits = name.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        long pid = std::strtol(digits.c_str(), nullptr, 10);
+        if (pid <= 0 || pid > INT_MAX) continue;
+        if (pid != ::getpid() && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
+        ::unlinkat(::dirfd(d), name.c_str(), 0);
+    }
+    ::closedir(d);
 }
 
 void Traced(const std::string& key, const Json& value) {
@@ -167,13 +195,23 @@ bool PlayerPrefs::Open(const std::string& dataDir) {
     }
     s.dir = dataDir;
     s.path = dataDir + "/prefs.json";
-    std::ifstream in(s.path, std::ios::binary);
-    if (!in) return true;  // first run
-    std::stringstream ss;
-    ss << in.rdbuf();
-    in.close();
+    RemoveStaleTemporaries(dataDir);
+    struct stat live {};
+    if (::lstat(s.path.c_str(), &live) != 0) return true;  // first run
     std::map<std::string, int> values;
-    std::string why = Parse(ss.str(), values);
+    std::string why;
+    if (!S_ISREG(live.st_mode)) {
+        why = "not a regular file";
+    } else {
+        std::string text;
+        try {
+            text = ReadTextFile(s.path, s.path, kMaxPrefsBytes);
+            why = Parse(text, values);
+        } catch (const LoadError& e) {
+            std::string m = e.what();
+            why = m.substr(std::min(m.size(), s.path.size() + 2));
+        }
+    }
     if (why.empty()) {
         s.values = std::move(values);
         return true;

@@ -80,7 +80,7 @@ public:
             }
             if (!doc.contains("root"))
                 Fail("", "root", "missing: a file holds one tree of objects under \"root\"");
-            Build(doc["root"], nullptr, "root");
+            Build(doc["root"], nullptr, "root", 1);
             ReadFields();
         } catch (...) {
             if (root_) scene_.DestroyImmediate(*root_);
@@ -124,7 +124,10 @@ private:
         throw LoadError(std::string(e.what()) + " (used by " + file_ + ": " + where + ": " + field + ")");
     }
 
-    GameObject& Build(const Json& j, Transform* parent, const std::string& hint) {
+    GameObject& Build(const Json& j, Transform* parent, const std::string& hint, size_t depth) {
+        if (depth > kMaxObjectDepth)
+            Fail(hint, "children",
+                 "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
         if (!j.is_object()) Fail(hint, "", "expected an object, got " + detail::JsonKind(j));
         for (auto& [key, value] : j.items())
             if (!OneOf(key, kObjectKeys))
@@ -162,7 +165,7 @@ private:
             if (!kids.is_array())
                 Fail(where, "children", "expected a list of objects, got " + detail::JsonKind(kids));
             for (size_t i = 0; i < kids.size(); ++i)
-                Build(kids[i], &go.transform(), where + "/children[" + std::to_string(i) + "]");
+                Build(kids[i], &go.transform(), where + "/children[" + std::to_string(i) + "]", depth + 1);
         }
         return go;
     }
@@ -339,9 +342,13 @@ GameObject& TemplateCache::Get(const std::string& name) {
         throw FieldError("template name \"" + name + "\" refused: " + why);
     std::string path = Content::PathOf("templates", name, "template");
     if (!FileExists(path))
-        throw FieldError("no template \"" + name + "\" (" + Content::DisplayName(path) + " not found)");
+        throw FieldError("no template \"" + name + "\" (" + Content::DisplayName(path) +
+                         (PathExists(path) ? " is not a regular file)" : " not found)"));
     if (std::find(loading_.begin(), loading_.end(), name) != loading_.end())
         throw FieldError("template \"" + name + "\" contains itself");
+    if (loading_.size() >= kMaxTemplateDepth)
+        throw FieldError("templates use templates more than " + std::to_string(kMaxTemplateDepth) +
+                         " levels deep (at \"" + name + "\")");
     loading_.push_back(name);
     GameObject* root = nullptr;
     try {

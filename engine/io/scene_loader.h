@@ -37,6 +37,12 @@
 
 namespace rs {
 
+// How deep a file's objects may nest (children of children ...), and how
+// many templates may be open inside each other while one is read. Real
+// content stays far below both; deeper files are refused with an error.
+constexpr size_t kMaxObjectDepth = 256;
+constexpr size_t kMaxTemplateDepth = 32;
+
 // Builds the tree of a scene or template file as detached objects of
 // `scene` (they wake only when attached). Throws LoadError.
 GameObject& LoadTreeDetached(Scene& scene, const std::string& path);

@@ -45,7 +45,7 @@ std::string Resolve(const std::string& nameOrPath, std::string& name, int& index
         index = static_cast<int>(i);
         return Content::PathOf("scenes", name, "scene");
     }
-    if (FileExists(nameOrPath)) {
+    if (PathExists(nameOrPath)) {
         size_t slash = nameOrPath.rfind('/');
         name = slash == std::string::npos ? nameOrPath : nameOrPath.substr(slash + 1);
         if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) name.resize(name.size() - 5);

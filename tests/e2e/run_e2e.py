@@ -61,8 +61,8 @@ def component(obj, type_name):
 def demo_run(tmp):
     """The demo scene runs 2 s headless: trace with scene, spawn, log, prefs; dump with field values."""
     trace, dump, data = f"{tmp}/t.jsonl", f"{tmp}/d.json", f"{tmp}/data"
-    code, out, err = run(["--headless", "--scene", "demo", "--seconds", "2", "--trace", trace, "--dump", dump,
-                          "--data-dir", data])
+    code, out, err = run(["--headless", "--strict", "--scene", "demo", "--seconds", "2", "--trace", trace, "--dump",
+                          dump, "--data-dir", data])
     check(code == 0, f"exit {code}: {err}")
     lines = read_trace(trace)
     for line in lines:
@@ -195,7 +195,7 @@ def bad_files(tmp):
 def own_scene(tmp):
     """--scene takes the path of a scene file, which may use the bundled templates."""
     dump = f"{tmp}/d.json"
-    code, _, err = run(["--headless", "--scene", f"{E2E}/own_scene.json", "--frames", "3", "--dump", dump,
+    code, _, err = run(["--headless", "--strict", "--scene", f"{E2E}/own_scene.json", "--frames", "3", "--dump", dump,
                         "--data-dir", f"{tmp}/data"])
     check(code == 0, f"exit {code}: {err}")
     d = json.load(open(dump))

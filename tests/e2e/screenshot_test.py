@@ -31,7 +31,7 @@ RAILSHOT = ""
 SKIP = 77
 FRAMES = "30"
 CONTENT = os.environ.get("RAILSHOT_CONTENT_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "content"))
-ENEMY_BODY = "Start/LevelManagement/TestWin(Clone)/Packs/Pack1/Enemy1/Body"
+ENEMY_BODY = "Start/LevelManagement/TestWin(Clone)/Packs/Pack1/Enemy1/Ragdoll/Visual"
 HEADER = "Start/UI/Menu/Header"
 
 
@@ -165,11 +165,11 @@ def check_start_screen(png, dump):
     check(means[1] - means[0] > 6 and means[2] - means[1] > 6,
           f"sky is not a gradient: mean r+g+b of its thirds {[round(m) for m in means]}")
 
-    # The first enemy: its capsule (2 m tall, 1 m wide) where the camera
-    # sees its centre, in its colour; the sky just above its top.
+    # The first enemy: its chest box where the camera sees its centre, in its
+    # colour; the sky above its head.
     body = find(objects, ENEMY_BODY)
     renderer = component(body, "MeshRenderer")
-    check(renderer["mesh"] == "Capsule", f"enemy body mesh {renderer['mesh']}")
+    check(renderer["mesh"] == "Cube", f"enemy chest mesh {renderer['mesh']}")
     camera = find(objects, "Start/Main Camera")
     cx, cy = to_screen(camera, body["position"], width, height)
     inside = median(region(rows, cx - 3, cy - 8, cx + 4, cy + 9))

@@ -101,11 +101,11 @@ TEST_F(PrefsTest, ACorruptFileIsMovedAsideAndDefaultsAreUsed) {
         const char* text;
         const char* why;
     } rows[] = {
-        {"{\"CurrentMoney\": 5", "parse error"},
+        {"{\"CurrentMoney\": 5", "line 1, column 19: syntax error"},
         {"[1, 2]", "expected an object of whole numbers, got array"},
         {"{\"CurrentMoney\": \"five\"}", "the value of \"CurrentMoney\" is not a whole number"},
         {"{\"CurrentMoney\": 99999999999}", "the value of \"CurrentMoney\" is out of range"},
-        {"", "parse error"},
+        {"", "line 1, column 1: syntax error"},
     };
     int n = 0;
     for (auto& r : rows) {

@@ -32,6 +32,7 @@
 
 class RoadPlayer : public Player {
 public:
+    void StartGame() override {}
     void StartShooting(rs::Transform&) override { IsShootable = true; }
     void StartRunShooting(rs::Transform&) override { IsShootable = true; }
     void EndShooting() override { IsShootable = false; }
@@ -57,6 +58,12 @@ public:
 // enemy's chest (where the crosshair would be).
 class RoadTouch : public Shooting {
 public:
+    // The double fires by itself: nothing of the real gun binding, crosshair
+    // or magazine is needed.
+    void InitializeGun() override {}
+    void StartShooting() override {}
+    void EndShooting() override {}
+    void _Untouchable(bool value) override { untouchable = value; }
     void PointerDown() override {
         pointerDown = true;
         StartCoroutine(Fire());

@@ -88,7 +88,7 @@ PlayerWorld::PlayerWorld() {
              {{"name", "Packs"},
               {"children", json::array({{{"name", "Pack1"},
                                          {"position", {0, 0, 10}},
-                                         {"children", json::array({Obj("Enemy1", json::array({{{"type", "Enemy"}}}))})}}})}},
+                                         {"children", json::array({{{"name", "Enemy1"}, {"template", "enemies/EnemyPistol"}, {"position", {4, 0, 0}}}})}}})}},
              {{"name", "Target"},
               {"position", {0, 1.6, 20}},
               {"scale", {20, 20, 1}},

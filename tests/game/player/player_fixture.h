@@ -7,6 +7,8 @@
 // The clock is 50 frames a second, so every frame is one physics step.
 #pragma once
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,7 +71,12 @@ protected:
     void Record(float seconds, Timeline& out);
     static std::vector<double> Relative(const std::vector<double>& times, double origin);
 
-    int errors() { return static_cast<int>(h.log().Lines(rs::LogLevel::Error).size()); }
+    // The number of error lines so far; each is printed so a failure shows it.
+    int errors() {
+        auto lines = h.log().Lines(rs::LogLevel::Error);
+        for (const auto& line : lines) std::fprintf(stderr, "error line: %s\n", line.c_str());
+        return static_cast<int>(lines.size());
+    }
 
     rs::Harness h{kDt};
     rs::GameObject* world = nullptr;

@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+# tests/e2e/bad_data_test.py
+# The railshot command on bad data: every reproducer of the regression
+# corpus (tests/fixtures/baddata) and every bad argument gives a sound run
+# or a refusal with one short line naming the file; write errors and
+# --strict end a run with status 1.
+#
+#   bad_data_test.py RAILSHOT CASE|all
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import run_e2e as e2e
+from run_e2e import Failed, check, run
+
+CORPUS = os.path.join(e2e.FIXTURES, "baddata")
+CONTENT = os.environ.get("RAILSHOT_CONTENT_DIR", "")
+
+
+def refused(args, message, code=2, env=None):
+    """Runs, expects `code` and one error line holding `message`."""
+    p = subprocess.run([e2e.RAILSHOT] + args, capture_output=True, text=True, timeout=120, env=env)
+    errors = [l for l in p.stderr.splitlines() if l.startswith("error:") or l.startswith("railshot:")]
+    check(p.returncode == code, f"{args}: exit {p.returncode} (expected {code}): {p.stderr[-2000:]}")
+    check(any(message in l for l in errors), f"{args}: expected '{message}' in: {p.stderr[-2000:]}")
+    check(all(len(l) < 400 for l in errors), f"{args}: an error line is long: {max(map(len, errors))} characters")
+    return p
+
+
+def corpus_scenes(tmp):
+    """Each bad scene of the corpus is refused with its file and what was wrong; the others run."""
+    data = ["--data-dir", f"{tmp}/data"]
+    rows = [
+        ("scene_number_overflow.json", "scene_number_overflow.json: line 1, column 61: number too big: 1e400"),
+        ("scene_max_particles.json", "scene_max_particles.json: L: ParticleSystem.maxParticles: at most 100000 allowed"),
+        ("scene_deep_children.json", "scene_deep_children.json: line 1, column 12324: lists and objects nest deeper"),
+        ("scene_deep_value.json", "scene_deep_value.json: line 1, column 1080: lists and objects nest deeper"),
+        ("scene_long_value.json", "scene_long_value.json: L: active: expected a flag, got a text \"xxx"),
+    ]
+    for name, message in rows:
+        refused(["--headless", "--scene", f"{CORPUS}/{name}", "--frames", "5"] + data, message)
+    refused(["--headless", "--scene", "/dev/null", "--frames", "1"] + data, "/dev/null: cannot read (not a regular file)")
+    code, _, err = run(["--headless", "--strict", "--scene", f"{CORPUS}/scene_spawned_max.json", "--frames", "5"] + data)
+    check(code == 0, f"a spawner counted to the top runs on: exit {code}: {err}")
+
+
+def deep_objects(tmp):
+    """256 levels of objects load; one more is refused naming the file."""
+    def chain(depth):
+        node = {"name": "o"}
+        for _ in range(depth - 1):
+            node = {"name": "o", "children": [node]}
+        return {"format": "railshot-scene/1", "root": node}
+    for depth, code in ((256, 0), (257, 2)):
+        path = f"{tmp}/deep{depth}.json"
+        with open(path, "w") as f:
+            json.dump(chain(depth), f)
+        c, _, err = run(["--headless", "--strict", "--scene", path, "--frames", "2", "--data-dir", f"{tmp}/data"])
+        check(c == code, f"depth {depth}: exit {c} (expected {code}): {err[-500:]}")
+        if code:
+            check(f"deep{depth}.json: " in err and "objects nest deeper than 256 levels" in err, err[-500:])
+
+
+def bad_asset(tmp):
+    """A bad resources/DataGameMain.json is a bad file: exit 2 naming it, before any frame."""
+    content = f"{tmp}/content"
+    shutil.copytree(CONTENT, content)
+    with open(f"{content}/resources/DataGameMain.json", "w") as f:
+        f.write('{"type": "DataGameMain", "dragSensetivity": 1e400}')
+    env = dict(os.environ, RAILSHOT_CONTENT_DIR=content)
+    refused(["--headless", "--frames", "5", "--data-dir", f"{tmp}/data"],
+            "content/resources/DataGameMain.json: line 1, column 45: number too big: 1e400", env=env)
+
+
+def bad_arguments(tmp):
+    """Numbers one way, limits on sizes and counts, input files that are regular and small."""
+    data = ["--data-dir", f"{tmp}/data"]
+    big = f"{tmp}/big.json"
+    with open(big, "w") as f:
+        f.write(" " * (17 << 20))
+    rows = [
+        (["--headless", "--frames", " 5"], "bad value ' 5' for --frames"),
+        (["--headless", "--frames", "5 "], "bad value '5 ' for --frames"),
+        (["--headless", "--fixed-dt", " 0.5"], "bad value ' 0.5' for --fixed-dt"),
+        (["--headless", "--size", "16384x16384"], "bad value '16384x16384' for --size"),
+        (["--headless", "--seconds", "1e308", "--fixed-dt", "1"], "bad value for --seconds"),
+        (["--headless", "--frames", "1" * 30], "bad value '111111111111111111111111111111' for --frames"),
+        (["--headless", "--frames", "x" * 100000], "bad value 'xxxx"),
+        (["--headless", "--frames", "1", "--input", "/dev/zero"] + data, "/dev/zero: cannot read the input script (not a regular file)"),
+        (["--headless", "--frames", "1", "--input", tmp] + data, "cannot read the input script (it is a folder)"),
+        (["--headless", "--frames", "1", "--input", big] + data, "big.json: cannot read the input script (17825792 bytes; the most is"),
+        (["--headless", "--frames", "1", "--input", f"{CORPUS}/input_number_overflow.json"] + data,
+         "input_number_overflow.json: line 1, column 17: number too big: 1e400"),
+        (["--headless", "--frames", "1", "--dump", f"{tmp}/no/d.json"] + data, "--dump " + f"{tmp}/no/d.json: cannot write"),
+        (["--headless", "--frames", "1", "--dump", tmp] + data, "cannot write the file (it is a folder)"),
+        (["--headless", "--frames", "1", "--screenshot", f"{tmp}/no/s.png"] + data, "--screenshot " + f"{tmp}/no/s.png: cannot"),
+    ]
+    for args, message in rows:
+        p = refused(args, message)
+        check("Initialized" not in p.stdout + p.stderr, f"{args}: refused before the game started")
+
+
+def write_errors(tmp):
+    """A trace or dump that cannot be written ends the run with status 1 and one line."""
+    data = ["--data-dir", f"{tmp}/data"]
+    refused(["--headless", "--frames", "3", "--trace", "/dev/full"] + data,
+            "--trace /dev/full: cannot write the file (No space left on device)", code=1)
+    refused(["--headless", "--frames", "3", "--dump", "/dev/full"] + data,
+            "--dump /dev/full: cannot write the file (No space left on device)", code=1)
+
+
+def strict(tmp):
+    """--strict ends a headless run at the first error line with status 1; without it the run goes on."""
+    data = ["--data-dir", f"{tmp}/data"]
+    code, _, err = run(["--headless", "--scene", "demo", "--frames", "20", "--input", f"{e2e.E2E}/click_nothing.json",
+                        "--strict"] + data)
+    check(code == 1 and "--strict: the run logged an error line" in err, f"exit {code}: {err[-800:]}")
+    code, _, err = run(["--headless", "--scene", "demo", "--frames", "20", "--strict"] + data)
+    check(code == 0, f"a clean run is clean under --strict: exit {code}: {err[-800:]}")
+
+
+def stored_settings(tmp):
+    """A stored 1e400 is moved aside for a run and for debug show; stale temporary files go, the live file stays."""
+    for args in (["debug", "show"], ["--headless", "--frames", "1"]):
+        data = f"{tmp}/data-{args[0]}"
+        os.makedirs(data)
+        shutil.copy(f"{CORPUS}/prefs_money_overflow.json", f"{data}/prefs.json")
+        p = refused(args + ["--data-dir", data], "number too big: 1e400", code=0)
+        check(os.path.exists(f"{data}/prefs.json.corrupt-1"), f"{args}: moved aside")
+    data = f"{tmp}/data-tmp"
+    os.makedirs(data)
+    gone = subprocess.Popen(["true"])
+    gone.wait()
+    with open(f"{data}/prefs.json", "w") as f:
+        f.write('{"DemoRuns": 4}')
+    with open(f"{data}/prefs.json.tmp-{gone.pid}", "w") as f:
+        f.write('{"DemoRuns": 1}')
+    code, out, err = run(["debug", "show", "--data-dir", data])
+    check(code == 0 and json.loads(out) == {"DemoRuns": 4}, f"{code} {out} {err}")
+    check(sorted(os.listdir(data)) == ["prefs.json"], f"left: {os.listdir(data)}")
+
+
+CASES = {f.__name__: f for f in [corpus_scenes, deep_objects, bad_asset, bad_arguments, write_errors, strict,
+                                  stored_settings]}
+
+
+def main():
+    if len(sys.argv) != 3 or (sys.argv[2] != "all" and sys.argv[2] not in CASES):
+        print(f"usage: bad_data_test.py RAILSHOT ({'|'.join(CASES)}|all)", file=sys.stderr)
+        return 2
+    e2e.RAILSHOT = os.path.abspath(sys.argv[1])
+    names = list(CASES) if sys.argv[2] == "all" else [sys.argv[2]]
+    failed = 0
+    for name in names:
+        with tempfile.TemporaryDirectory(prefix=f"railshot-baddata-{name}-") as tmp:
+            try:
+                CASES[name](tmp)
+                print(f"ok   {name}")
+            except Failed as err:
+                failed += 1
+                print(f"FAIL {name}: {err}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
