@@ -282,7 +282,9 @@ int CheckLevelsCommand(CommandContext& ctx) {
 
         std::vector<std::string> errors;
         const int sink = Log::AddSink([&errors](const LogRecord& r) {
-            if (r.level == LogLevel::Error && errors.size() < 3) errors.push_back(r.text);
+            // The autoplayer's own verdict is read from its report.
+            if (r.level == LogLevel::Error && r.text.rfind("autoplay: ", 0) != 0 && errors.size() < 3)
+                errors.push_back(r.text);
         });
         RunOptions o;
         o.headless = true;
@@ -290,6 +292,7 @@ int CheckLevelsCommand(CommandContext& ctx) {
         o.scene = scene;
         o.dataDir = data.string();
         o.fixedDt = 1.0f / 60.0f;
+        o.strict = true;  // the first error line ends the level's run as failed
         AutoplaySettings settings;
         settings.print = false;
         settings.levels = 1;
