@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game (build/release, shared with
 # test.sh) and runs it with the given arguments. Without a display it runs
-# headless with the autoplayer for 30 seconds instead of opening a window.
+# headless with the autoplayer, on a fresh temporary data folder, instead of
+# opening a window.
 # Arguments are passed on unchanged and relative paths in them are taken
 # from the folder run.sh was called from.
 set -euo pipefail
@@ -17,15 +18,22 @@ railshot="$build/app/railshot"
 [[ -x "$railshot" ]] || rs_fail "$railshot was not built"
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-    # A length given on the command line wins over the 30 s default (the
-    # command refuses --frames and --seconds together).
-    length=(--seconds 30)
+    # The autoplayer plays the catalogue through and quits after the last
+    # level, on a fresh data folder of its own unless one is given.
+    data=()
+    given=no
     for arg in "$@"; do
         case "$arg" in
-        --frames | --frames=* | --seconds | --seconds=*) length=() ;;
+        --data-dir | --data-dir=*) given=yes ;;
         esac
     done
-    echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY unset): running headless with autoplay${length:+ for 30 s}"
-    exec "$railshot" --headless --autoplay "${length[@]}" "$@"
+    if [[ $given == no ]]; then
+        tmp=$(mktemp -d "${TMPDIR:-/tmp}/railshot-run.XXXXXX")
+        trap 'rm -rf "$tmp"' EXIT
+        data=(--data-dir "$tmp/data")
+    fi
+    echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY unset): running headless with autoplay"
+    "$railshot" --headless --autoplay "${data[@]}" "$@"
+    exit $?
 fi
 exec "$railshot" "$@"

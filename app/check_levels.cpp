@@ -1,0 +1,339 @@
+// app/check_levels.cpp
+#include "app/check_levels.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "app/autoplay.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/reflect.h"
+#include "engine/io/app_hooks.h"
+#include "engine/io/asset_store.h"
+#include "engine/io/player_prefs.h"
+#include "engine/io/scene_loader.h"
+#include "engine/io/scene_manager.h"
+#include "engine/path/spline_path.h"
+#include "engine/physics/mesh_collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/core/game_manager.h"
+#include "game/core/level_management.h"
+#include "game/enemies/body_collision_tracker.h"
+#include "game/enemies/enemy.h"
+#include "game/enemies/head_collision.h"
+#include "game/enemies/one_hit_destroy.h"
+#include "game/player/player.h"
+
+namespace rs::app {
+namespace {
+
+using Json = nlohmann::json;
+
+// The saved value of a registered field, or null when the component's type
+// registers no field of that name.
+Json FieldValue(const Component& c, const std::string& name) {
+    const TypeInfo* type = c.typeInfo();
+    if (!type) return nullptr;
+    for (auto& f : type->fields())
+        if (f.name == name) {
+            PathSaveContext ctx;
+            return f.save(detail::ToVoid<Object>(&c), ctx);
+        }
+    return nullptr;
+}
+
+// Where an object sits in the level, for messages: "Packs/Pack1/Enemy2".
+std::string Where(const GameObject& g, const GameObject& level) {
+    std::string path;
+    for (const Transform* t = &g.transform(); t && &t->gameObject() != &level; t = t->parent())
+        path = t->gameObject().name() + (path.empty() ? "" : "/" + path);
+    return path.empty() ? "." : path;
+}
+
+// The first component T depth first below `g` (itself included), through
+// objects active in themselves only, as the game's own search meets it
+// once the level is spawned.
+template <class T>
+T* FirstActive(const GameObject& g) {
+    if (!g.activeSelf()) return nullptr;
+    if (T* c = g.GetComponent<T>()) return c;
+    for (const Transform* child : g.transform().children())
+        if (T* c = FirstActive<T>(child->gameObject())) return c;
+    return nullptr;
+}
+
+bool Registers(const std::string& call) { return call == "StartShooting" || call == "SlowMotionShootingRight"; }
+
+}  // namespace
+
+std::vector<std::string> CheckLevelData(const GameObject& level) {
+    std::vector<std::string> problems;
+    auto problem = [&](std::string text) { problems.push_back(std::move(text)); };
+
+    GameManager* gm = FirstActive<GameManager>(level);
+    if (!gm) {
+        problem("no active GameManager in the level");
+        return problems;
+    }
+    const Transform* parent = gm->transform().parent();
+    const GameObject& root = parent ? parent->gameObject() : gm->gameObject();
+
+    // The packs: the container is the grandparent of the first enemy.
+    int slots = 0;
+    const Transform* container = nullptr;
+    if (Enemy* first = FirstActive<Enemy>(root)) {
+        const Transform* pack = first->transform().parent();
+        container = pack ? pack->parent() : nullptr;
+        if (container)
+            slots = container->childCount();
+        else
+            problem("enemy " + Where(first->gameObject(), level) + " is not in a pack inside a packs container");
+    }
+    if (container)
+        for (const Transform* pack : container->children())
+            for (const Transform* child : pack->children())
+                if (!child->gameObject().GetComponent<Enemy>())
+                    problem("pack child " + Where(child->gameObject(), level) + " carries no Enemy");
+
+    // The path's triggers bound to this controller.
+    SplinePath* path = FirstActive<SplinePath>(root);
+    int registering = 0;
+    float lastPack = -1;
+    bool winTrigger = false;
+    float winAt = -1;
+    if (!path) {
+        problem("no active path (SplinePath) beside the GameManager");
+    } else {
+        for (const PathTrigger& trigger : path->triggers) {
+            if (!trigger.enabled) continue;
+            for (const BoundCall& call : trigger.calls.calls) {
+                if (call.target.get() != &gm->gameObject()) continue;
+                if (Registers(call.call)) {
+                    ++registering;
+                    lastPack = std::max(lastPack, trigger.position);
+                } else if (call.call == "WinAction") {
+                    winTrigger = true;
+                    winAt = std::max(winAt, trigger.position);
+                }
+            }
+        }
+        if (registering > slots)
+            problem(std::to_string(registering) + " path triggers register a pack but there are only " +
+                    std::to_string(slots) + " packs");
+    }
+
+    // Enemies: a gun for their kind and some health.
+    for (const Enemy* enemy : level.GetComponentsInChildren<Enemy>(true)) {
+        const std::string where = Where(enemy->gameObject(), level);
+        const Json health = FieldValue(*enemy, "MaxHealth");
+        if (health.is_number() && health.get<double>() <= 0) {
+            char value[32];
+            std::snprintf(value, sizeof value, "%g", health.get<double>());
+            problem("enemy " + where + " has MaxHealth " + value + " (it must be above 0)");
+        }
+        const Json kind = FieldValue(*enemy, "gunType");
+        const Json guns = FieldValue(*enemy, "guns");
+        if (!kind.is_null() && guns.is_array()) {
+            bool found = false;
+            for (const Json& g : guns)
+                if (g.is_object() && g.value("type", Json()) == kind) found = true;
+            if (!found) problem("enemy " + where + " has no guns entry for its gunType " + kind.dump());
+        }
+    }
+
+    // Hit zones name their owner.
+    for (const HeadCollision* zone : level.GetComponentsInChildren<HeadCollision>(true))
+        if (!zone->enemy) problem("head zone " + Where(zone->gameObject(), level) + " has no enemy");
+    for (const BodyCollisionTracker* zone : level.GetComponentsInChildren<BodyCollisionTracker>(true))
+        if (!zone->enemy) problem("body zone " + Where(zone->gameObject(), level) + " has no enemy");
+
+    // Breakable props: every piece can fall apart.
+    for (const OneHitDestroy* prop : level.GetComponentsInChildren<OneHitDestroy>(true))
+        for (const Transform* piece : prop->transform().children()) {
+            const GameObject& p = piece->gameObject();
+            std::string missing;
+            if (!p.GetComponent<MeshCollider>()) missing += " a MeshCollider";
+            if (!p.GetComponent<MeshRenderer>()) missing += std::string(missing.empty() ? "" : ",") + " a MeshRenderer";
+            if (!p.GetComponent<Rigidbody>()) missing += std::string(missing.empty() ? "" : ",") + " a Rigidbody";
+            if (!missing.empty()) problem("breakable piece " + Where(p, level) + " lacks" + missing);
+        }
+
+    // The player holds a gun of its kind.
+    if (const ::Player* player = gm->Player.get()) {
+        bool found = false;
+        for (const ::Player::ShootingGun& g : player->Guns)
+            if (g.type == player->gunType && g.gun) found = true;
+        if (!found)
+            problem("player " + Where(player->gameObject(), level) + " has no gun of its gunType " +
+                    FieldValue(*player, "gunType").dump() + " in Guns");
+    } else {
+        problem("the GameManager has no Player");
+    }
+
+    // A win: a trigger once the packs are behind, or by count.
+    const Json byCount = FieldValue(*gm, "winByCount");
+    const bool countWins = byCount.is_boolean() && byCount.get<bool>() && registering > slots;
+    if (path && !countWins && !(winTrigger && winAt >= lastPack))
+        problem(winTrigger ? "the WinAction trigger lies before the last pack's trigger"
+                           : "no win: the path has no WinAction trigger and the pack count cannot reach a win");
+    return problems;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Entry {
+    std::string name;  // the template's name, for the line
+    Ref<GameObject> prefab;
+};
+
+// The catalogue of a scene file, read without waking anything.
+bool ReadCatalogue(Engine& engine, const std::string& scene, std::vector<Entry>& out, std::string& error) {
+    try {
+        std::string name;
+        int index = -1;
+        const std::string file = SceneList::Resolve(scene, name, index);
+        GameObject& root = LoadTreeDetached(engine.scene(), file);
+        const LevelManagement* catalogue = nullptr;
+        for (const LevelManagement* c : root.GetComponentsInChildren<LevelManagement>(true)) {
+            catalogue = c;
+            break;
+        }
+        if (!catalogue) {
+            error = "scene " + name + " has no LevelManagement";
+            return false;
+        }
+        for (const ::Level& level : catalogue->Levels)
+            out.push_back({!level.LevelPrefab                           ? std::string("no template")
+                           : level.LevelPrefab->templateName().empty() ? level.LevelPrefab->name()
+                                                                       : level.LevelPrefab->templateName(),
+                           level.LevelPrefab});
+        if (out.empty()) {
+            error = "the catalogue of scene " + name + " lists no levels";
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+int CheckLevelsCommand(CommandContext& ctx) {
+    std::string scene;
+    for (size_t i = 0; i < ctx.args.size(); ++i) {
+        if (ctx.args[i] == "--scene" && i + 1 < ctx.args.size() && !ctx.args[i + 1].empty()) {
+            scene = ctx.args[++i];
+        } else {
+            std::fprintf(stderr, "railshot: check-levels: unexpected argument '%s'\n", ctx.args[i].c_str());
+            return 2;
+        }
+    }
+    if (scene.empty()) {
+        std::vector<std::string> names = SceneList::Names();
+        if (names.empty()) {
+            std::fprintf(stderr, "railshot: check-levels: content/scenes.json lists no scenes\n");
+            return 2;
+        }
+        scene = names.front();
+    }
+
+    // The data checks, on the templates as the files give them.
+    std::vector<Entry> levels;
+    std::vector<std::vector<std::string>> problems;
+    {
+        Engine engine(true);
+        engine.System<TemplateCache>();
+        engine.System<AssetStore>();
+        std::string error;
+        if (!ReadCatalogue(engine, scene, levels, error)) {
+            std::fprintf(stderr, "railshot: check-levels: %s\n", error.c_str());
+            return 2;
+        }
+        for (const Entry& level : levels)
+            problems.push_back(level.prefab ? CheckLevelData(*level.prefab)
+                                            : std::vector<std::string>{"the entry has no LevelPrefab"});
+        engine.Quit();
+    }
+
+    const fs::path runs = fs::path(ctx.dataDir) / "check-levels";
+    std::error_code ec;
+    fs::remove_all(runs, ec);
+    int failed = 0;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        std::string line = "level " + std::to_string(number) + " (" + levels[i].name + "): ";
+        if (!problems[i].empty()) {
+            ++failed;
+            line += "FAILED:";
+            for (size_t p = 0; p < problems[i].size(); ++p) line += (p ? "; " : " ") + problems[i][p];
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+            continue;
+        }
+        // A fresh folder where the levels before this one are completed.
+        const fs::path data = runs / ("level" + std::to_string(number));
+        fs::create_directories(data, ec);
+        if (!PlayerPrefs::Open(data.string())) return 2;
+        PlayerPrefs::SetInt("CurrentLevelCount", number - 1);
+
+        std::vector<std::string> errors;
+        const int sink = Log::AddSink([&errors](const LogRecord& r) {
+            // The autoplayer's own verdict is read from its report.
+            if (r.level == LogLevel::Error && r.text.rfind("autoplay: ", 0) != 0 && errors.size() < 3)
+                errors.push_back(r.text);
+        });
+        RunOptions o;
+        o.headless = true;
+        o.autoplay = true;
+        o.scene = scene;
+        o.dataDir = data.string();
+        o.fixedDt = 1.0f / 60.0f;
+        o.strict = true;  // the first error line ends the level's run as failed
+        AutoplaySettings settings;
+        settings.print = false;
+        settings.levels = 1;
+        SetAutoplaySettings(settings);
+        const int status = ctx.run(o);
+        Log::RemoveSink(sink);
+        SetAutoplaySettings(AutoplaySettings{});
+
+        const AutoplayReport& report = LastAutoplayReport();
+        const LevelResult* win = nullptr;
+        int tries = 0;
+        for (const LevelResult& r : report.attempts) {
+            ++tries;
+            if (r.won) win = &r;
+        }
+        if (status == 0 && report.finished && win && errors.empty()) {
+            line += "ok: " + FormatResult(*win).substr(FormatResult(*win).find(':') + 2);
+            if (tries > 1) line += " (attempt " + std::to_string(tries) + ")";
+        } else {
+            ++failed;
+            line += "FAILED: ";
+            if (!errors.empty())
+                line += "error lines while playing: " + errors.front();
+            else if (!report.failure.empty())
+                line += "cannot be won: " + report.failure;
+            else
+                line += "the run ended with status " + std::to_string(status) + " before a win";
+        }
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    const std::string outcome = failed ? std::to_string(failed) + " failed" : std::string("all passed");
+    std::printf("check-levels: %zu %s, %s\n", levels.size(), levels.size() == 1 ? "level" : "levels",
+                outcome.c_str());
+    return failed ? 1 : 0;
+}
+
+[[maybe_unused]] const bool kCheckLevels = RegisterCommand(
+    "check-levels",
+    "check-levels [--data-dir DIR] [--scene NAME|FILE]   check every level's data, then autoplay it",
+    CheckLevelsCommand);
+
+}  // namespace
+}  // namespace rs::app

@@ -1,0 +1,270 @@
+#!/usr/bin/env python3
+# tests/e2e/autoplay_test.py
+# The autoplayer and `railshot check-levels`, headless, each run from a
+# fresh data folder. The number of levels is read from the start scene's
+# catalogue, so the cases hold for whatever levels it lists.
+#
+#   autoplay_test.py RAILSHOT CASE
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+RAILSHOT = ""
+CONTENT = os.environ.get("RAILSHOT_CONTENT_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "content"))
+LINE = re.compile(r"^level (\d+): (won|failed), time ([\d.]+) s, kills (\d+), shots (\d+), hits taken (\d+), "
+                  r"money (-?\d+) \(([+-]\d+)\)$")
+
+
+class Failed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failed(message)
+
+
+def start_scene():
+    with open(os.path.join(CONTENT, "scenes", "start.json")) as f:
+        return json.load(f)
+
+
+FIXTURES = os.environ.get("RAILSHOT_FIXTURES", os.path.join(os.path.dirname(__file__), "..", "fixtures"))
+
+
+def fight_scene(tmp, ride_first=True):
+    """The start scene with a catalogue of two, the ride-only test level and
+    a small fight (tests/fixtures/autoplay/fight_level.json: one stopping
+    pack of two pistol enemies, then the win trigger), or of the fight alone."""
+    scene = start_scene()
+    with open(os.path.join(FIXTURES, "autoplay", "fight_level.json")) as f:
+        level = json.load(f)["root"]
+    # The level lies in the scene as an inactive prototype the catalogue
+    # copies; its references become paths from the scene's root.
+    prefix = "Prototypes/Fight/"
+
+    def rebase(v):
+        if isinstance(v, dict):
+            if set(v) == {"ref"}:
+                v["ref"] = prefix + v["ref"]
+            for x in v.values():
+                rebase(x)
+        elif isinstance(v, list):
+            for x in v:
+                rebase(x)
+
+    rebase(level)
+    fight = {"LevelPrefab": {"ref": "Prototypes/Fight"}}
+    catalogue(scene)["Levels"] = [{"LevelPrefab": {"template": "levels/TestWin"}}, fight] if ride_first else [fight]
+    scene["root"]["children"].append({"name": "Prototypes", "active": False, "children": [level]})
+    file = os.path.join(tmp, "fight.json" if ride_first else "fight_alone.json")
+    with open(file, "w") as f:
+        json.dump(scene, f)
+    return file
+
+
+def catalogue(scene):
+    node = next(c for c in scene["root"]["children"] if c["name"] == "LevelManagement")
+    return node["components"][0]
+
+
+def stored(data):
+    p = subprocess.run([RAILSHOT, "debug", "show", "--data-dir", data], capture_output=True, text=True, timeout=60)
+    check(p.returncode == 0, f"debug show: {p.stderr.strip()}")
+    return json.loads(p.stdout)
+
+
+def analytics(data):
+    path = os.path.join(data, "analytics.jsonl")
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [(e["status"], e["name"]) for e in map(json.loads, f)]
+
+
+def read_trace(path):
+    with open(path) as f:
+        return [json.loads(line) for line in f if line.strip()]
+
+
+def levels_of(scene_file):
+    with open(scene_file) as f:
+        return len(catalogue(json.load(f))["Levels"])
+
+
+def catalogue_run(tmp):
+    """--autoplay from a fresh folder plays every level in order and exits 0."""
+    scene = fight_scene(tmp)
+    n = levels_of(scene)
+    data = os.path.join(tmp, "data")
+    trace = os.path.join(tmp, "trace.jsonl")
+    p = subprocess.run([RAILSHOT, "--headless", "--autoplay", "--scene", scene, "--data-dir", data, "--trace", trace],
+                       capture_output=True, text=True, timeout=1200)
+    check(p.returncode == 0, f"exit status {p.returncode}: {p.stderr.strip()[-600:]}")
+    lines = [line for line in p.stdout.splitlines() if line.startswith("level ")]
+    results = []
+    for line in lines:
+        m = LINE.match(line)
+        check(m, f"line {line!r} does not read as a level result")
+        results.append((int(m[1]), m[2], int(m[7]), int(m[8])))
+    won = [r for r in results if r[1] == "won"]
+    check([r[0] for r in won] == list(range(1, n + 1)), f"levels won {[r[0] for r in won]}, catalogue of {n}")
+    check(p.stdout.splitlines()[-1] == f"autoplay: {n} of {n} levels won in {len(results)} attempts",
+          f"last line {p.stdout.splitlines()[-1]!r}")
+
+    prefs = stored(data)
+    check(prefs.get("CurrentLevelCount") == n, f"CurrentLevelCount {prefs.get('CurrentLevelCount')}, want {n}")
+    # Every payment is one write of the stored money; their increments are
+    # the rewards, and they add up to what is stored and to the lines' sums.
+    money = [e["value"] for e in read_trace(trace) if e["kind"] == "prefs" and e["key"] == "CurrentMoney"]
+    paid = [b - a for a, b in zip([0] + money, money) if b != a]
+    check(all(x > 0 for x in paid), f"money went down: {money}")
+    check(prefs.get("CurrentMoney", 0) == sum(paid), f"CurrentMoney {prefs.get('CurrentMoney')}, paid {paid}")
+    check(sum(r[3] for r in results) == sum(paid), f"the lines earned {[r[3] for r in results]}, paid {paid}")
+    check(won[-1][2] == sum(paid), f"the last line shows money {won[-1][2]}")
+
+    # start and complete for "1".."N" in order; a failed attempt is a fail
+    # and a new start of the same number.
+    want = []
+    for level in range(1, n + 1):
+        tries = [r for r in results if r[0] == level]
+        want.append(("start", str(level)))
+        for _ in tries[:-1]:
+            want += [("fail", str(level)), ("start", str(level))]
+        want.append(("complete", str(level)))
+    check(analytics(data) == want, f"analytics {analytics(data)}, want {want}")
+
+
+def never_fires(tmp):
+    """A run that presses start and never touches the screen again fails
+    level 1 (the fight alone, whose shield leaves the player open); the fail
+    screen shows, and its restart reports the fail and spawns level 1 again."""
+    scene = fight_scene(tmp, ride_first=False)
+    start = {"t": 0.5, "click": "ButtonStart"}
+    restart = {"t": 40.0, "click": "ButtonRestart"}  # the player is dead by about 25 s
+
+    def run(name, seconds, events):
+        data = os.path.join(tmp, name)
+        files = {k: os.path.join(tmp, f"{name}.{k}") for k in ("input", "trace", "dump")}
+        with open(files["input"], "w") as f:
+            json.dump({"events": events}, f)
+        p = subprocess.run([RAILSHOT, "--headless", "--scene", scene, "--data-dir", data, "--seconds", str(seconds),
+                            "--input", files["input"], "--trace", files["trace"], "--dump", files["dump"]],
+                           capture_output=True, text=True, timeout=300)
+        # A click on a button that is not on screen fails the run.
+        check(p.returncode == 0, f"{name}: exit status {p.returncode}: {p.stderr.strip()[-400:]}")
+        with open(files["dump"]) as f:
+            objects = {o["path"]: o for o in json.load(f)["objects"]}
+        return data, read_trace(files["trace"]), objects
+
+    def fields(objects, path, kind):
+        return next(c["fields"] for c in objects[path]["components"] if c["type"] == kind)
+
+    data, trace, objects = run("dead", 39.0, [start])
+    check(fields(objects, "Start/UI", "UIManager")["curState"] == "Failed", "the fail state")
+    check(objects["Start/UI/Failed/ButtonRestart"]["activeInHierarchy"], "the fail screen shows its restart button")
+    check(fields(objects, "Start/UI/Failed/Title", "Text")["text"] == "Level 1", "the fail title")
+    check(not objects["Start/UI/Progress/CrosshairArea"]["activeInHierarchy"], "the touch area is hidden")
+    player = next(p for p in objects if p.endswith("Fight(Clone)/Player/Character"))
+    check(fields(objects, player, "Player")["_health"] == 0, "the player died")
+    check(not any(e["kind"] == "spawn" and e["name"].startswith("Projectile") and "Pistol" in e["name"]
+                  for e in trace), "the player fired")
+    check(analytics(data) == [("start", "1")], f"analytics before the restart {analytics(data)}")
+
+    data, trace, objects = run("restarted", 41.0, [start, restart])
+    check(analytics(data) == [("start", "1"), ("fail", "1")], f"analytics {analytics(data)}")
+    # Real time: the death in slow motion leaves the time scale at 0.5.
+    spawns = [e["rt"] for e in trace if e["kind"] == "spawn" and e["name"] == "Fight(Clone)"]
+    check(len(spawns) == 2 and spawns[1] >= restart["t"], f"level 1 spawned at {spawns}")
+    check(fields(objects, "Start/UI", "UIManager")["curState"] == "MainMenu", "back at the menu")
+    check(stored(data).get("CurrentLevelCount", 0) == 0, "a fail completes no level")
+
+
+def check_levels(tmp):
+    """check-levels passes every level of a winnable catalogue, one line each."""
+    scene = fight_scene(tmp)
+    n = levels_of(scene)
+    data = os.path.join(tmp, "data")
+    p = subprocess.run([RAILSHOT, "check-levels", "--scene", scene, "--data-dir", data], capture_output=True,
+                       text=True, timeout=1800)
+    lines = p.stdout.splitlines()
+    check(p.returncode == 0, f"exit status {p.returncode}: {p.stdout.strip()[-800:]} {p.stderr.strip()[-400:]}")
+    check(len(lines) == n + 1, f"{len(lines)} lines for {n} levels: {lines}")
+    for i, line in enumerate(lines[:n]):
+        check(re.match(rf"^level {i + 1} \(\S+\): ok: won, time ", line), f"line {line!r}")
+    check(lines[1].startswith("level 2 (Fight): ok: won"), f"the fight's line {lines[1]!r}")
+    check(lines[-1] == f"check-levels: {n} levels, all passed", f"last line {lines[-1]!r}")
+    # Each level ran in a folder of its own under the data folder; the
+    # folder's own stored settings stay as they were.
+    for i in range(n):
+        check(stored(os.path.join(data, "check-levels", f"level{i + 1}")).get("CurrentLevelCount") == i + 1,
+              f"level {i + 1}'s run did not count its win")
+    check(stored(data) == {}, f"the data folder's own settings changed: {stored(data)}")
+
+
+def start_scene_check(tmp):
+    """check-levels on the start scene's own catalogue: one line per level,
+    each either ok with its win or FAILED with its reason, and the exit
+    status and the last line agree with the lines."""
+    n = len(catalogue(start_scene())["Levels"])
+    p = subprocess.run([RAILSHOT, "check-levels", "--data-dir", os.path.join(tmp, "data")], capture_output=True,
+                       text=True, timeout=3000)
+    lines = p.stdout.splitlines()
+    check(len(lines) == n + 1, f"{len(lines)} lines for {n} levels: {lines}")
+    failed = 0
+    for i, line in enumerate(lines[:n]):
+        ok = re.match(rf"^level {i + 1} \(\S+\): ok: won, time ", line)
+        bad = re.match(rf"^level {i + 1} \(\S+\): FAILED: \S", line)
+        check(ok or bad, f"line {line!r}")
+        failed += 0 if ok else 1
+    check(p.returncode == (1 if failed else 0), f"exit status {p.returncode} with {failed} failed")
+    check(lines[-1] == f"check-levels: {n} levels, " + (f"{failed} failed" if failed else "all passed"),
+          f"last line {lines[-1]!r}")
+    print("\n".join(lines))
+
+
+def check_levels_failing(tmp):
+    """A catalogue entry without a template fails its line and the exit status."""
+    scene = start_scene()
+    catalogue(scene)["Levels"] = [{}]
+    file = os.path.join(tmp, "with_empty_entry.json")
+    with open(file, "w") as f:
+        json.dump(scene, f)
+    p = subprocess.run([RAILSHOT, "check-levels", "--scene", file, "--data-dir", os.path.join(tmp, "data")],
+                       capture_output=True, text=True, timeout=600)
+    check(p.returncode == 1, f"exit status {p.returncode}: {p.stderr.strip()[-400:]}")
+    check(p.stdout.splitlines() == ["level 1 (no template): FAILED: the entry has no LevelPrefab",
+                                    "check-levels: 1 level, 1 failed"], f"output {p.stdout!r}")
+    p = subprocess.run([RAILSHOT, "check-levels", "--bogus"], capture_output=True, text=True, timeout=60)
+    check(p.returncode == 2 and "unexpected argument '--bogus'" in p.stderr, f"bad argument: {p.returncode}")
+
+
+CASES = {c.__name__: c for c in (catalogue_run, never_fires, check_levels, start_scene_check, check_levels_failing)}
+
+
+def main():
+    global RAILSHOT
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        print(f"usage: autoplay_test.py RAILSHOT {'|'.join(CASES)}", file=sys.stderr)
+        return 2
+    RAILSHOT = os.path.abspath(sys.argv[1])
+    case = CASES[sys.argv[2]]
+    with tempfile.TemporaryDirectory(prefix=f"railshot-{case.__name__}-") as tmp:
+        try:
+            case(tmp)
+        except Failed as e:
+            print(f"FAIL {case.__name__}: {e}")
+            return 1
+    print(f"ok   {case.__name__}")
+    return 0
+
+
+if __name__ == "__main__" and len(sys.argv) == 3 and sys.argv[1] == "--write-fight-scene":
+    print(fight_scene(sys.argv[2]), fight_scene(sys.argv[2], ride_first=False))
+    sys.exit(0)
+
+if __name__ == "__main__":
+    sys.exit(main())
