@@ -12,6 +12,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_levels  # noqa: E402
+
 RAILSHOT = ""
 CONTENT = os.environ.get("RAILSHOT_CONTENT_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "content"))
 LINE = re.compile(r"^level (\d+): (won|failed), time ([\d.]+) s, kills (\d+), shots (\d+), hits taken (\d+), "
@@ -39,27 +42,11 @@ def fight_scene(tmp, ride_first=True):
     """The start scene with a catalogue of two, the ride-only test level and
     a small fight (tests/fixtures/autoplay/fight_level.json: one stopping
     pack of two pistol enemies, then the win trigger), or of the fight alone."""
-    scene = start_scene()
     with open(os.path.join(FIXTURES, "autoplay", "fight_level.json")) as f:
-        level = json.load(f)["root"]
-    # The level lies in the scene as an inactive prototype the catalogue
-    # copies; its references become paths from the scene's root.
-    prefix = "Prototypes/Fight/"
-
-    def rebase(v):
-        if isinstance(v, dict):
-            if set(v) == {"ref"}:
-                v["ref"] = prefix + v["ref"]
-            for x in v.values():
-                rebase(x)
-        elif isinstance(v, list):
-            for x in v:
-                rebase(x)
-
-    rebase(level)
-    fight = {"LevelPrefab": {"ref": "Prototypes/Fight"}}
-    catalogue(scene)["Levels"] = [{"LevelPrefab": {"template": "levels/TestWin"}}, fight] if ride_first else [fight]
-    scene["root"]["children"].append({"name": "Prototypes", "active": False, "children": [level]})
+        fight = json.load(f)["root"]
+    # The levels lie in the scene as inactive prototypes the catalogue copies.
+    levels = [("TestWin", test_levels.test_level("TestWin"))] if ride_first else []
+    scene = test_levels.start_scene_with(levels + [("Fight", fight)])
     file = os.path.join(tmp, "fight.json" if ride_first else "fight_alone.json")
     with open(file, "w") as f:
         json.dump(scene, f)
