@@ -37,6 +37,7 @@
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "engine/core/testing/harness.h"
+#include "engine/io/scene_loader.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics.h"
 #include "game/core/game_manager.h"
