@@ -293,7 +293,6 @@ int RunGame(const RunOptions& given) {
     TraceSinks sinks(o.traceFile.empty() ? nullptr : &traceFile);
 
     Random::InitState(o.seedGiven ? o.seed : o.headless ? 0u : std::random_device{}());
-    Screen::SetSize(o.width, o.height);
     DataDir::Set(o.dataDir);
     if (!PlayerPrefs::Open(o.dataDir)) return 2;
 #ifdef RAILSHOT_HAVE_rs_services
@@ -303,6 +302,7 @@ int RunGame(const RunOptions& given) {
     int status = 0;
     {
         auto engine = std::make_unique<Engine>(o.fixedDt > 0);
+        engine->SetScreenSize(o.width, o.height);
         engine->System<InputSystem>();
         engine->System<SceneSystem>();
         engine->System<TemplateCache>();

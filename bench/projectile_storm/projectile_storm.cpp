@@ -15,7 +15,7 @@
 //
 // Two modes:
 //   engine     the query path as the engine ships it (precise GJK ray tests);
-//   reference  Physics::rayTestPrecision = Approximate, Bullet's default
+//   reference  Physics::SetRayTestPrecision(Approximate), Bullet's default
 //              sub-simplex ray test, which plain Bullet gives; the reference
 //              hit counts below are for that, and this mode must meet them
 //              exactly (the run fails otherwise).
@@ -289,8 +289,8 @@ void UpdateProjectiles(std::vector<Projectile>& projectiles) {
 
 RunResult Run(int n, Mode mode, int settleFrames) {
     Harness h;  // an engine with its scene, on the fixed clock
-    Physics::rayTestPrecision =
-        mode == Mode::Engine ? RayTestPrecision::Precise : RayTestPrecision::Approximate;
+    Physics::SetRayTestPrecision(mode == Mode::Engine ? RayTestPrecision::Precise
+                                                      : RayTestPrecision::Approximate);
 
     Lcg rng;
     auto addBox = [&](const char* name, const Box& b) {
@@ -335,7 +335,6 @@ RunResult Run(int n, Mode mode, int settleFrames) {
         r.hits += p.hits;
         r.outside += Inside(p.pos) ? 0 : 1;
     }
-    Physics::rayTestPrecision = RayTestPrecision::Precise;
     return r;
 }
 

@@ -1,19 +1,24 @@
 // bench/render/start_frame_bench.cpp
 // Frame time of the start scene as the window loop plays it: poll the
 // window's events, one engine step (input, simulation, drawing of the 3D
-// level and the menu), present. Two contexts: a window (needs a display,
-// e.g. Xvfb) and offscreen (EGL, no display; Present waits for the frame).
+// level and the menu), present. Three set-ups: a window (needs a display,
+// e.g. Xvfb), offscreen (EGL, no display; Present waits for the frame), and
+// headless (no drawing at all, as `railshot --headless` runs).
 // Vsync is off, so the time is the work, not the wait for the screen.
 // Each run warms up for a few frames (shaders, meshes, glyph atlas), then
 // times every frame: "mean_ms" and "median_ms" per frame, and
 // "allocs/step", heap allocations inside Engine::Step. That count includes
 // the GL driver's: Mesa's llvmpipe allocates inside draw calls (about 40 a
 // frame here, every one of them under a GL call when sampled), so compare
-// it between runs on the same driver rather than expect 0.
+// it between runs on the same driver rather than expect 0. Headless, the
+// count is the engine's and the game's alone, and a steady frame makes 0.
+// RAILSHOT_ALLOC_TRACE=1 writes a backtrace of each allocation of the first
+// timed step to stderr.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <numeric>
@@ -59,14 +64,18 @@ struct StartScene {
     std::unique_ptr<WindowBridge> bridge;
     RenderSystem* drawing = nullptr;
 
-    explicit StartScene(bool offscreen) {
-        WindowDesc desc;
-        desc.offscreen = offscreen;
-        desc.vsync = false;
-        window = Window::Create(desc, error);
-        if (!window) return;
-        renderer = Renderer::Create({}, error);
-        if (!renderer) return;
+    enum class Mode { Window, Offscreen, Headless };
+
+    explicit StartScene(Mode mode) {
+        if (mode != Mode::Headless) {
+            WindowDesc desc;
+            desc.offscreen = mode == Mode::Offscreen;
+            desc.vsync = false;
+            window = Window::Create(desc, error);
+            if (!window) return;
+            renderer = Renderer::Create({}, error);
+            if (!renderer) return;
+        }
 
         data = std::filesystem::temp_directory_path() / ("railshot_bench_" + std::to_string(::getpid()));
         std::filesystem::remove_all(data);
@@ -77,17 +86,24 @@ struct StartScene {
         Random::InitState(0);
 
         engine = std::make_unique<Engine>(true);
-        bridge = std::make_unique<WindowBridge>(*window);
+        if (window) bridge = std::make_unique<WindowBridge>(*window);
         engine->System<InputSystem>();
         engine->System<SceneSystem>();
         engine->System<TemplateCache>();
         engine->System<AssetStore>();
         RunOptions options;
-        options.width = window->width();
-        options.height = window->height();
+        if (window) {
+            options.width = window->width();
+            options.height = window->height();
+        } else {
+            options.headless = true;
+            engine->SetScreenSize(options.width, options.height);
+        }
         for (auto& hook : StartupHooks()) hook(*engine, options);
-        drawing = &engine->AddSystem(std::make_unique<RenderSystem>(*renderer));
-        InstallSceneDrawing(*drawing);
+        if (renderer) {
+            drawing = &engine->AddSystem(std::make_unique<RenderSystem>(*renderer));
+            InstallSceneDrawing(*drawing);
+        }
         try {
             engine->System<SceneSystem>().LoadNow("start");
         } catch (const std::exception& e) {
@@ -109,18 +125,18 @@ struct StartScene {
     bool ready() const { return error.empty(); }
 
     void Frame() {
-        window->PollEvents();
+        if (window) window->PollEvents();
         engine->Step(kFrameTime);
-        window->Present();
+        if (window) window->Present();
     }
 };
 
-void StartFrame(benchmark::State& state, bool offscreen) {
-    if (!offscreen && !Window::DisplayAvailable()) {
+void StartFrame(benchmark::State& state, StartScene::Mode mode) {
+    if (mode == StartScene::Mode::Window && !Window::DisplayAvailable()) {
         state.SkipWithError("no display (run under xvfb-run)");
         return;
     }
-    StartScene scene(offscreen);
+    StartScene scene(mode);
     if (!scene.ready()) {
         state.SkipWithError(scene.error.c_str());
         return;
@@ -130,13 +146,17 @@ void StartFrame(benchmark::State& state, bool offscreen) {
     std::vector<double> ms;
     ms.reserve(kFrames);
     long allocs = 0;
+    const char* trace = std::getenv("RAILSHOT_ALLOC_TRACE");
+    bool tracing = trace && *trace && *trace != '0';
     for (auto _ : state) {
         const double start = FrameTimer::Now();
-        scene.window->PollEvents();
+        if (scene.window) scene.window->PollEvents();
+        if (tracing) SetAllocationTrace(true);
         const long before = AllocationCount();
         scene.engine->Step(kFrameTime);
         allocs += AllocationCount() - before;
-        scene.window->Present();
+        if (tracing) SetAllocationTrace(tracing = false);
+        if (scene.window) scene.window->Present();
         ms.push_back((FrameTimer::Now() - start) * 1000.0);
     }
 
@@ -148,6 +168,10 @@ void StartFrame(benchmark::State& state, bool offscreen) {
     state.counters["p95_ms"] = ms[std::min(ms.size() - 1, size_t(n * 0.95))];
     state.counters["worst_ms"] = ms.back();
     state.counters["allocs/step"] = AllocationCount() < 0 ? -1.0 : double(allocs) / n;
+    if (!scene.renderer) {
+        state.SetLabel("headless " + std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()));
+        return;
+    }
     const RenderStats& stats = scene.renderer->stats();
     state.counters["draw_calls"] = stats.drawCalls;
     state.counters["meshes"] = stats.meshes;
@@ -155,8 +179,13 @@ void StartFrame(benchmark::State& state, bool offscreen) {
                    std::to_string(scene.window->height()) + ", " + scene.renderer->glDescription());
 }
 
-BENCHMARK_CAPTURE(StartFrame, window, false)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(StartFrame, offscreen, true)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, window, StartScene::Mode::Window)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, offscreen, StartScene::Mode::Offscreen)
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, headless, StartScene::Mode::Headless)
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -33,6 +33,7 @@ Engine::~Engine() {
     // Systems may look each other up while they go: no kept pointers from here.
     tearingDown_ = true;
     bySlot_.clear();
+    instanceSlots_.clear();
     ordered_.clear();
     while (!systems_.empty()) systems_.pop_back();
     scene_.reset();
@@ -68,14 +69,11 @@ void Engine::ReportFailure(const char* what, const Component* context, const std
     Log::Error(std::string(what) + " failed in " + context->Describe() + ": " + Explained(e));
 }
 
-bool Engine::Guard(const char* what, const Component* context, const std::function<void()>& fn) {
-    try {
-        fn();
-        return true;
-    } catch (const std::exception& e) {
-        ReportFailure(what, context && context->alive() ? context : nullptr, e);
-    }
-    return false;
+bool Engine::ContextAlive(const Component& c) { return c.alive(); }
+
+size_t Engine::NextInstanceSlot() {
+    static size_t next = 0;
+    return next++;
 }
 
 size_t Engine::NextSystemSlot() {

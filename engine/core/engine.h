@@ -99,6 +99,26 @@ public:
     DelayedActions& delayed() { return *delayed_; }
     bool fixedClock() const { return fixedClock_; }
 
+    // The screen size in pixels this engine draws to (Screen:: reads it);
+    // 540 x 960 until the window or --size says otherwise.
+    int screenWidth() const { return screenWidth_; }
+    int screenHeight() const { return screenHeight_; }
+    void SetScreenSize(int width, int height) {
+        if (width > 0) screenWidth_ = width;
+        if (height > 0) screenHeight_ = height;
+    }
+
+    // One cached reference per slot, for lookups that find a single
+    // instance once and reuse it (the game's singletons). A slot number is
+    // taken once per type with NextInstanceSlot(); the cache belongs to this
+    // engine, so a new engine starts with every slot empty. Reading a slot
+    // that exists allocates nothing.
+    RefBase& InstanceSlot(size_t slot) {
+        if (slot >= instanceSlots_.size()) instanceSlots_.resize(slot + 1);
+        return instanceSlots_[slot];
+    }
+    static size_t NextInstanceSlot();
+
     // Advances one frame by realDt seconds of real time.
     void Step(float realDt);
 
@@ -145,7 +165,17 @@ public:
 
     // Runs fn inside the failure boundary: an exception becomes one error
     // line "<what> failed in <context>: <message>" and is swallowed.
-    static bool Guard(const char* what, const Component* context, const std::function<void()>& fn);
+    // Any callable: nothing is wrapped or allocated on the way in.
+    template <class Fn>
+    static bool Guard(const char* what, const Component* context, Fn&& fn) {
+        try {
+            fn();
+            return true;
+        } catch (const std::exception& e) {
+            ReportFailure(what, context && ContextAlive(*context) ? context : nullptr, e);
+        }
+        return false;
+    }
     static void ReportFailure(const char* what, const Component* context, const std::exception& e);
 
 private:
@@ -154,6 +184,7 @@ private:
     template <class Fn>
     void ForEachSystem(Fn fn);
     static size_t NextSystemSlot();
+    static bool ContextAlive(const Component& c);
 
     bool fixedClock_;
     bool paused_ = false;
@@ -169,6 +200,9 @@ private:
     int phaseDepth_ = 0;
     bool tearingDown_ = false;
     mutable std::vector<EngineSystem*> bySlot_;           // GetSystem's pointers by type
+    std::vector<RefBase> instanceSlots_;                  // InstanceSlot's cache
+    int screenWidth_ = 540;
+    int screenHeight_ = 960;
     Engine* previous_ = nullptr;
 };
 

@@ -14,11 +14,13 @@
 // - Removing any callback (itself or another) from inside a raise is safe:
 //   a removed callback is not called again, also later in the same raise.
 //   Callbacks added during a raise are called from the next raise on.
-// - Raising allocates nothing. A listener's failure (an exception)
+// - Raising allocates nothing, and neither does removing a callback (by
+//   connection, id or pair), from inside a raise or outside. A listener's failure (an exception)
 //   propagates to the raiser and the later listeners of that raise are not
 //   called.
 #pragma once
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -186,10 +188,13 @@ public:
     void operator()(Args... args) const { Invoke(args...); }
 
 private:
-    using MethodKey = std::vector<unsigned char>;
+    // The bytes of a member pointer, zero-padded: a fixed array, so naming
+    // a pair to remove it allocates nothing.
+    using MethodKey = std::array<unsigned char, 2 * sizeof(void*)>;
     template <class M>
     static MethodKey KeyOf(M method) {
-        MethodKey k(sizeof(M));
+        static_assert(sizeof(M) <= sizeof(MethodKey), "member pointer larger than its key");
+        MethodKey k{};
         std::memcpy(k.data(), &method, sizeof(M));
         return k;
     }
@@ -197,7 +202,7 @@ private:
         int id = 0;
         bool removed = false;
         const void* owner = nullptr;
-        MethodKey method;
+        MethodKey method{};
         std::shared_ptr<detail::Life> life;  // set for scene objects and components
         Fn fn;
     };

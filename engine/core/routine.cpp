@@ -161,15 +161,25 @@ void RoutineScheduler::RunPhysicsStep() {
 }
 
 void RoutineScheduler::Compact() {
-    if (depth_ > 0) return;
-    // Frames are destroyed outside of any resume, so a routine that stopped
-    // itself is never destroyed while it runs.
-    std::vector<std::unique_ptr<RoutineEntry>> dead;
-    auto it = std::stable_partition(entries_.begin(), entries_.end(),
-                                    [](const std::unique_ptr<RoutineEntry>& e) { return !(e->finished || e->stopped); });
-    for (auto d = it; d != entries_.end(); ++d) dead.push_back(std::move(*d));
-    entries_.erase(it, entries_.end());
-    dead.clear();
+    if (depth_ > 0 || compacting_) return;
+    // Live entries keep their order; finished ones move to dead_ and their
+    // frames are destroyed once entries_ is whole again, outside of any
+    // resume, so a routine that stopped itself is never destroyed while it
+    // runs. Nothing is allocated once dead_ has grown.
+    size_t keep = 0;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i]->finished || entries_[i]->stopped) {
+            dead_.push_back(std::move(entries_[i]));
+            continue;
+        }
+        if (keep != i) entries_[keep] = std::move(entries_[i]);
+        ++keep;
+    }
+    if (dead_.empty()) return;
+    entries_.resize(keep);
+    compacting_ = true;  // a frame's destructor may reach the scheduler
+    dead_.clear();
+    compacting_ = false;
 }
 
 size_t RoutineScheduler::active() const {

@@ -50,6 +50,9 @@ private:
 
     Engine& engine_;
     std::vector<std::unique_ptr<RoutineEntry>> entries_;
+    // Finished entries on their way out (kept to reuse its storage).
+    std::vector<std::unique_ptr<RoutineEntry>> dead_;
+    bool compacting_ = false;
     uint64_t nextId_ = 0;
     int depth_ = 0;
 };

@@ -1,15 +1,16 @@
 // engine/core/screen.cpp
 #include "engine/core/screen.h"
 
+#include "engine/core/engine.h"
+
 namespace rs::Screen {
 namespace {
-int g_width = 540;
-int g_height = 960;
+constexpr int kDefaultWidth = 540;
+constexpr int kDefaultHeight = 960;
 }  // namespace
-int width() { return g_width; }
-int height() { return g_height; }
+int width() { return Engine::Exists() ? Engine::Get().screenWidth() : kDefaultWidth; }
+int height() { return Engine::Exists() ? Engine::Get().screenHeight() : kDefaultHeight; }
 void SetSize(int w, int h) {
-    if (w > 0) g_width = w;
-    if (h > 0) g_height = h;
+    if (Engine::Exists()) Engine::Get().SetScreenSize(w, h);
 }
 }  // namespace rs::Screen

@@ -22,10 +22,15 @@ bool HitsTriggers(QueryTriggerInteraction q) {
         case QueryTriggerInteraction::UseGlobal:
             break;
     }
-    return Physics::queriesHitTriggers;
+    return System().queriesHitTriggers;
 }
 
 }  // namespace
+
+bool Physics::queriesHitTriggers() { return System().queriesHitTriggers; }
+void Physics::SetQueriesHitTriggers(bool hit) { System().queriesHitTriggers = hit; }
+RayTestPrecision Physics::rayTestPrecision() { return System().rayTestPrecision; }
+void Physics::SetRayTestPrecision(RayTestPrecision precision) { System().rayTestPrecision = precision; }
 
 Vec3 Physics::gravity() { return System().gravity(); }
 void Physics::SetGravity(const Vec3& g) { System().SetGravity(g); }
@@ -40,7 +45,7 @@ bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit
     // Bullet's hit fraction precise.
     float distance = maxDistance > 1e4f ? std::min(maxDistance, s.Reach(origin)) : maxDistance;
     return s.Cast(origin, origin + direction / len * distance, hit, layerMask, HitsTriggers(triggers),
-                  rayTestPrecision);
+                  s.rayTestPrecision);
 }
 
 bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, int layerMask,
@@ -52,7 +57,8 @@ bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistan
 bool Physics::Linecast(const Vec3& start, const Vec3& end, RaycastHit& hit, int layerMask,
                        QueryTriggerInteraction triggers) {
     if (start == end) return false;
-    return System().Cast(start, end, hit, layerMask, HitsTriggers(triggers), rayTestPrecision);
+    PhysicsSystem& s = System();
+    return s.Cast(start, end, hit, layerMask, HitsTriggers(triggers), s.rayTestPrecision);
 }
 
 bool Physics::Linecast(const Vec3& start, const Vec3& end, int layerMask, QueryTriggerInteraction triggers) {

@@ -38,10 +38,15 @@ public:
     static constexpr int AllLayers = Layers::AllLayers;
     static constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-    // Whether queries with QueryTriggerInteraction::UseGlobal see trigger volumes.
-    static inline bool queriesHitTriggers = true;
-    // How Raycast and Linecast test convex shapes; Precise unless changed.
-    static inline RayTestPrecision rayTestPrecision = RayTestPrecision::Precise;
+    // Whether queries with QueryTriggerInteraction::UseGlobal see trigger
+    // volumes; true unless changed. Kept by the current engine, so a new
+    // engine starts with it on.
+    static bool queriesHitTriggers();
+    static void SetQueriesHitTriggers(bool hit);
+    // How Raycast and Linecast test convex shapes; Precise unless changed,
+    // per engine as above.
+    static RayTestPrecision rayTestPrecision();
+    static void SetRayTestPrecision(RayTestPrecision precision);
 
     // m/s^2, (0, -9.81, 0) unless changed.
     static Vec3 gravity();

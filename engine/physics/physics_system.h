@@ -42,6 +42,11 @@ public:
     Vec3 gravity() const;
     void SetGravity(const Vec3& g);
 
+    // The query flags (see Physics::queriesHitTriggers, rayTestPrecision):
+    // this engine's, so a new engine starts with the defaults.
+    bool queriesHitTriggers = true;
+    RayTestPrecision rayTestPrecision = RayTestPrecision::Precise;
+
     // Queries (see physics.h); the world is synced first.
     bool Cast(const Vec3& from, const Vec3& to, RaycastHit& hit, int layerMask, bool hitTriggers,
               RayTestPrecision precision);

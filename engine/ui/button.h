@@ -15,6 +15,9 @@ namespace rs {
 
 class Button : public Component {
 public:
+    // Every enabled button on an active object, kept by the engine.
+    using EnabledSetOf = Button;
+
     Event<> onClick;
     BoundCalls onClickCalls;
     // A button that is not interactable takes presses but never clicks.

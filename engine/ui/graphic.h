@@ -13,6 +13,10 @@ class RectTransform;
 
 class Graphic : public Component {
 public:
+    // Every enabled image and label on an active object, kept by the engine
+    // (what the UI system draws and presses, without walking the scene).
+    using EnabledSetOf = Graphic;
+
     Color color{1, 1, 1, 1};
     // Takes presses (and hides the controls under it from them).
     bool raycastTarget = true;

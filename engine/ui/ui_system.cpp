@@ -19,29 +19,74 @@ namespace rs {
 
 namespace {
 
-// Calls fn(object, rect, worldSpace) for every active object with a
-// RectTransform below `g` (itself included), parents before children.
-// Objects destroyed during this frame are left out with everything below
-// them: they are gone before the frame is drawn, as game code expects of a
-// destroyed control (bullet icons rebuilt in one frame show only the new
-// ones).
-template <class Fn>
-void WalkControls(GameObject& g, bool parentIsControl, bool world, Fn& fn) {
-    RectTransform* rt = g.GetComponent<RectTransform>();
-    if (rt) {
-        if (!parentIsControl) world = rt->placement() == RectTransform::Placement::WorldCanvas;
-        fn(g, *rt, world);
-    }
-    for (Transform* child : g.transform().children()) {
-        GameObject& cg = child->gameObject();
-        if (cg.activeSelf() && !cg.destroyPending()) WalkControls(cg, rt != nullptr, rt ? world : false, fn);
-    }
+// The controls drawn and pressed are the engine's enabled images, labels
+// and buttons, put in hierarchy order here; the scene is never walked.
+//
+// Hierarchy order: a parent before its children, earlier siblings (and
+// earlier roots) before later ones with everything below them.
+int Depth(const Transform* t) {
+    int d = 0;
+    while ((t = t->parent())) ++d;
+    return d;
 }
 
-template <class Fn>
-void WalkScene(const Scene& scene, Fn& fn) {
-    for (GameObject* root : scene.roots())
-        if (root->activeInHierarchy() && !root->destroyPending()) WalkControls(*root, false, false, fn);
+bool BeforeInHierarchy(const Transform* a, const Transform* b) {
+    if (a == b) return false;
+    int da = Depth(a), db = Depth(b);
+    for (; da > db; --da) {
+        a = a->parent();
+        if (a == b) return false;  // b is a's ancestor
+    }
+    for (; db > da; --db) {
+        b = b->parent();
+        if (b == a) return true;  // a is b's ancestor
+    }
+    while (a->parent() != b->parent()) {
+        a = a->parent();
+        b = b->parent();
+    }
+    return a->GetSiblingIndex() < b->GetSiblingIndex();
+}
+
+size_t ComponentIndex(const Component& c) {
+    const auto& list = c.gameObject().components();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == &c) return i;
+    return list.size();
+}
+
+// Draw order of two controls: hierarchy order, and on one object the
+// order of its components.
+bool DrawsBefore(const Component& a, const Component& b) {
+    if (&a.gameObject() == &b.gameObject()) return ComponentIndex(a) < ComponentIndex(b);
+    return BeforeInHierarchy(&a.transform(), &b.transform());
+}
+
+// The RectTransform of a control that is on the screen or a world canvas,
+// and which of the two (`world`); null when its object has no RectTransform
+// or it or a parent is destroyed during this frame: those are gone before
+// the frame is drawn, as game code expects of a destroyed control (bullet
+// icons rebuilt in one frame show only the new ones). The topmost
+// RectTransform of the unbroken chain above the control says whether it is
+// on a world-space canvas.
+RectTransform* ShownRect(const Component& c, bool& world) {
+    GameObject& g = c.gameObject();
+    RectTransform* rt = g.GetComponent<RectTransform>();
+    if (!rt) return nullptr;
+    RectTransform* top = rt;
+    bool chain = true;
+    for (Transform* t = &g.transform(); t; t = t->parent()) {
+        GameObject& o = t->gameObject();
+        if (o.destroyPending()) return nullptr;
+        if (chain && &o != &g) {
+            if (RectTransform* r = o.GetComponent<RectTransform>())
+                top = r;
+            else
+                chain = false;
+        }
+    }
+    world = top->placement() == RectTransform::Placement::WorldCanvas;
+    return rt;
 }
 
 // Parts of a control that do not handle presses themselves: a press on
@@ -144,24 +189,21 @@ void UISystem::Route(const Input::PointerEvent& e) {
 }
 
 GameObject* UISystem::Raycast(Vec2 p) const {
-    GameObject* top = nullptr;
-    auto visit = [&](GameObject& g, RectTransform& rt, bool world) {
-        if (world) return;
-        bool target = false, hasGraphic = false, button = false;
-        for (auto& c : g.components()) {
-            if (auto* gr = dynamic_cast<Graphic*>(c.get())) {
-                hasGraphic = true;
-                if (gr->raycastTarget && gr->isActiveAndEnabled()) target = true;
-            } else if (auto* b = dynamic_cast<Button*>(c.get())) {
-                if (b->isActiveAndEnabled()) button = true;
-            }
-        }
-        if (!target && !(button && !hasGraphic)) return;
-        // Later in drawing order is on top: the last hit wins.
-        if (rt.worldRect().Contains(p)) top = &g;
+    // Later in drawing order is on top: the last hit in hierarchy order wins.
+    const Component* top = nullptr;
+    auto consider = [&](const Component& c) {
+        bool world = false;
+        RectTransform* rt = ShownRect(c, world);
+        if (!rt || world || !rt->worldRect().Contains(p)) return;
+        if (!top || DrawsBefore(*top, c)) top = &c;
     };
-    WalkScene(Engine::Get().scene(), visit);
-    return top;
+    Scene& scene = Engine::Get().scene();
+    for (Graphic* gr : scene.Enabled<Graphic>())
+        if (gr->raycastTarget) consider(*gr);
+    // A button takes presses itself only on an object without a graphic.
+    for (Button* b : scene.Enabled<Button>())
+        if (!b->gameObject().GetComponent<Graphic>()) consider(*b);
+    return top ? &top->gameObject() : nullptr;
 }
 
 GameObject* UISystem::PressReceiver(GameObject* hit) {
@@ -176,16 +218,21 @@ GameObject* UISystem::PressReceiver(GameObject* hit) {
 
 void UISystem::CollectDrawList(std::vector<UIDrawItem>& out) const {
     out.clear();
-    auto visit = [&](GameObject& g, RectTransform& rt, bool world) {
-        for (auto& c : g.components()) {
-            if (!c->isActiveAndEnabled()) continue;
-            if (auto* img = dynamic_cast<Image*>(c.get()))
-                out.push_back({UIDrawItem::Kind::Image, img, nullptr, &rt, world});
-            else if (auto* txt = dynamic_cast<Text*>(c.get()))
-                out.push_back({UIDrawItem::Kind::Text, nullptr, txt, &rt, world});
-        }
-    };
-    WalkScene(Engine::Get().scene(), visit);
+    for (Graphic* gr : Engine::Get().scene().Enabled<Graphic>()) {
+        bool world = false;
+        RectTransform* rt = ShownRect(*gr, world);
+        if (!rt) continue;
+        if (auto* img = dynamic_cast<Image*>(gr))
+            out.push_back({UIDrawItem::Kind::Image, img, nullptr, rt, world});
+        else if (auto* txt = dynamic_cast<Text*>(gr))
+            out.push_back({UIDrawItem::Kind::Text, nullptr, txt, rt, world});
+    }
+    // std::sort works in place: no allocation once `out` has grown.
+    std::sort(out.begin(), out.end(), [](const UIDrawItem& a, const UIDrawItem& b) {
+        const Component& ca = a.image ? static_cast<const Component&>(*a.image) : *a.text;
+        const Component& cb = b.image ? static_cast<const Component&>(*b.image) : *b.text;
+        return DrawsBefore(ca, cb);
+    });
 }
 
 std::optional<Vec2> UISystem::ClickTarget(const std::string& name) const {

@@ -69,7 +69,8 @@ public:
     void Shutdown() override;
 
     // Every active, enabled Image and Text in drawing order (hierarchy
-    // order; later items draw over earlier ones), leaving out objects
+    // order; later items draw over earlier ones), read from the engine's
+    // enabled set of graphics rather than a walk of the scene, leaving out objects
     // destroyed during this frame and everything below them. `out` is cleared first and
     // reused, so a caller keeping it allocates nothing once it has grown.
     void CollectDrawList(std::vector<UIDrawItem>& out) const;

@@ -2,7 +2,8 @@
 // Singleton<T>: the looked-up single instance. T derives from
 // Singleton::Singleton<T> and gets a static Instance() that finds the first
 // component of type T on an active scene object, caches it and reuses the
-// cache until that component is destroyed.
+// cache until that component is destroyed. The cache is kept by the current
+// engine (one slot per T), so a new engine or test harness starts with none.
 //
 // The class lives in the name scope `Singleton`, as the game names it. C++
 // does not let a namespace and a class template share one name in the same
@@ -41,28 +42,36 @@ public:
     // no search and no allocation. Main thread; the lock never contends.
     static rs::Ref<T> Instance() {
         std::lock_guard<std::mutex> hold(_lock);
-        if (!_instance) {
-            // Searching throws nothing of ours; the guard releases the lock on
-            // every path anyway.
-            T* found =
-                rs::Engine::Exists() ? rs::Engine::Get().scene().template FindFirstActive<T>() : nullptr;
-            _instance = rs::Ref<T>(found);
-            if (!_instance) {
-                std::string line = "В сцене не найдено синглтона";
-                line += SingletonTypeName<T>();
-                rs::Log::Error(line);
-            }
+        if (!rs::Engine::Exists()) {
+            LogMissing();
+            return {};
         }
-        return _instance;
+        rs::Engine& engine = rs::Engine::Get();
+        rs::RefBase& cached = engine.InstanceSlot(Slot());
+        if (T* hit = static_cast<T*>(cached.object())) return rs::Ref<T>(hit);
+        // Searching throws nothing of ours; the guard releases the lock on
+        // every path anyway.
+        T* found = engine.scene().template FindFirstActive<T>();
+        cached.Reset(found);
+        if (!found) LogMissing();
+        return rs::Ref<T>(found);
     }
 
 protected:
     Singleton() = default;
 
 private:
-    // One cache and one lock per T; the lock is made when the class for T is
-    // first used.
-    static inline rs::Ref<T> _instance;
+    static void LogMissing() {
+        std::string line = "В сцене не найдено синглтона";
+        line += SingletonTypeName<T>();
+        rs::Log::Error(line);
+    }
+    // The engine's cache slot for T, taken at the first lookup.
+    static size_t Slot() {
+        static const size_t slot = rs::Engine::NextInstanceSlot();
+        return slot;
+    }
+    // One lock per T; it is made when the class for T is first used.
     static inline std::mutex _lock;
 };
 

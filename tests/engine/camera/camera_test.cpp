@@ -22,12 +22,6 @@ void ExpectNear(const Vec3& a, const Vec3& b, float tol, const char* what) {
     EXPECT_NEAR(a.z, b.z, tol) << what;
 }
 
-// Restores the screen size a test changes.
-struct ScreenSize {
-    int w = Screen::width(), h = Screen::height();
-    ScreenSize(int nw, int nh) { Screen::SetSize(nw, nh); }
-    ~ScreenSize() { Screen::SetSize(w, h); }
-};
 
 struct Placement {
     const char* name;
@@ -49,8 +43,8 @@ const Placement kPlacements[] = {
 TEST(Camera, ProjectionsAgreeForEveryPlacement) {
     for (const Placement& p : kPlacements) {
         SCOPED_TRACE(p.name);
-        ScreenSize screen(p.width, p.height);
         Harness h;
+        Screen::SetSize(p.width, p.height);  // this engine's screen
         GameObject& go = h.Create("Cam");
         Camera& cam = go.AddComponent<Camera>();
         cam.fieldOfView = p.fov;
@@ -97,8 +91,8 @@ TEST(Camera, ProjectionsAgreeForEveryPlacement) {
 }
 
 TEST(Camera, FieldOfViewSetsTheVerticalExtent) {
-    ScreenSize screen(1000, 1000);
     Harness h;
+    Screen::SetSize(1000, 1000);
     Camera& cam = h.Create("Cam").AddComponent<Camera>();
     cam.fieldOfView = 90;  // the top edge at depth d is d up
     EXPECT_NEAR(cam.WorldToScreenPoint({0, 5, 5}).y, 1000, 1e-2f);

@@ -1,12 +1,13 @@
 // tests/engine/core/time_test.cpp
 // Frame time, time scale, physics step count, real-time delayed actions and
-// the random generator.
+// the random generator, and the screen size each engine keeps.
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "engine/core/delayed.h"
 #include "engine/core/random.h"
+#include "engine/core/screen.h"
 #include "engine/core/testing/harness.h"
 
 using namespace rs;
@@ -146,4 +147,22 @@ TEST(Random, RangesAndSeeds) {
     }
     EXPECT_TRUE(sawTop);
     EXPECT_EQ(Random::Range(5, 5), 5);
+}
+
+TEST(ScreenSize, KeptPerEngineAndDefaultWithoutOne) {
+    Screen::SetSize(100, 100);  // no engine runs: nothing to change
+    EXPECT_EQ(Screen::width(), 540);
+    EXPECT_EQ(Screen::height(), 960);
+    Harness outer;
+    Screen::SetSize(1080, 1920);
+    {
+        Harness inner;
+        EXPECT_EQ(Screen::width(), 540) << "a new engine starts at the default size";
+        EXPECT_EQ(Screen::height(), 960);
+        Screen::SetSize(300, 0);  // a size that is not positive is ignored
+        EXPECT_EQ(Screen::width(), 300);
+        EXPECT_EQ(Screen::height(), 960);
+    }
+    EXPECT_EQ(Screen::width(), 1080);
+    EXPECT_EQ(Screen::height(), 1920);
 }

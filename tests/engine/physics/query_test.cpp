@@ -308,11 +308,6 @@ TEST_F(Queries, TriggerPolicyGlobalAndPerQuery) {
     BoxCollider& trigger = Box("Trigger", {0, 0, 3});
     trigger.SetIsTrigger(true);
     BoxCollider& solid = Box("Solid", {0, 0, 6});
-    struct Restore {
-        bool saved = Physics::queriesHitTriggers;
-        ~Restore() { Physics::queriesHitTriggers = saved; }
-    } restore;
-
     struct Row {
         bool global;
         QueryTriggerInteraction q;
@@ -324,7 +319,7 @@ TEST_F(Queries, TriggerPolicyGlobalAndPerQuery) {
         {true, QueryTriggerInteraction::Ignore, &solid},
     };
     for (const Row& r : rows) {
-        Physics::queriesHitTriggers = r.global;
+        Physics::SetQueriesHitTriggers(r.global);
         RaycastHit hit;
         ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, Physics::kInfinity, Physics::AllLayers, r.q));
         EXPECT_EQ(hit.collider.get(), r.expected) << "global " << r.global << " query " << int(r.q);

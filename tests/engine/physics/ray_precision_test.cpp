@@ -31,19 +31,31 @@ public:
     using PhysicsTest::Ball;
     using PhysicsTest::Box;
     using PhysicsTest::Spawn;
-
-    // The setting is global: every test leaves it as it found it.
-    ~RayPrecision() override { Physics::rayTestPrecision = RayTestPrecision::Precise; }
 };
 
-TEST(RayPrecisionDefault, IsPrecise) { EXPECT_EQ(Physics::rayTestPrecision, RayTestPrecision::Precise); }
+// The flags belong to the engine: a new one starts with the defaults
+// whatever the last one was left with.
+TEST(RayPrecisionDefault, EveryNewEngineStartsPreciseAndHittingTriggers) {
+    {
+        rs::Harness h;
+        EXPECT_EQ(Physics::rayTestPrecision(), RayTestPrecision::Precise);
+        EXPECT_TRUE(Physics::queriesHitTriggers());
+        Physics::SetRayTestPrecision(RayTestPrecision::Approximate);
+        Physics::SetQueriesHitTriggers(false);
+        EXPECT_EQ(Physics::rayTestPrecision(), RayTestPrecision::Approximate);
+        EXPECT_FALSE(Physics::queriesHitTriggers());
+    }
+    rs::Harness fresh;
+    EXPECT_EQ(Physics::rayTestPrecision(), RayTestPrecision::Precise);
+    EXPECT_TRUE(Physics::queriesHitTriggers());
+}
 
 TEST_P(RayPrecision, LinecastAndRaycastFollowTheSetting) {
     const PrecisionCase& c = GetParam();
     Collider& target = c.build(*this);
     Vec3 along = c.end - c.start;
     for (RayTestPrecision p : {RayTestPrecision::Precise, RayTestPrecision::Approximate}) {
-        Physics::rayTestPrecision = p;
+        Physics::SetRayTestPrecision(p);
         const Expected& want = p == RayTestPrecision::Precise ? c.precise : c.approximate;
         std::string what =
             std::string(c.name) + (p == RayTestPrecision::Precise ? ", precise" : ", approximate");
@@ -127,14 +139,14 @@ TEST_F(BroadphaseBounds, PlacedAndMovedBoxesAnswerAlike) {
     auto answers = [&] {
         std::vector<Answer> out;
         for (RayTestPrecision p : {RayTestPrecision::Precise, RayTestPrecision::Approximate}) {
-            Physics::rayTestPrecision = p;
+            Physics::SetRayTestPrecision(p);
             for (const Segment& s : segments) {
                 RaycastHit hit;
                 bool got = Physics::Linecast(s.start, s.end, hit);
                 out.push_back({got, hit.distance, hit.normal});
             }
         }
-        Physics::rayTestPrecision = RayTestPrecision::Precise;
+        Physics::SetRayTestPrecision(RayTestPrecision::Precise);
         return out;
     };
     std::vector<Answer> placed = answers();

@@ -91,8 +91,8 @@ protected:
         if (!c->renderer) GTEST_SKIP() << c->skipReason;
         c->window->MakeCurrent();
         renderer_ = c->renderer.get();
-        Screen::SetSize(kW, kH);
         harness_ = std::make_unique<Harness>();
+        Screen::SetSize(kW, kH);  // the screen size is the engine's
     }
 
     void Frame() {

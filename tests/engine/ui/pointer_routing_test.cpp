@@ -156,3 +156,38 @@ TEST_F(RoutingTest, DrawListFollowsHierarchyOrder) {
     EXPECT_EQ(items.back().text, &label);
     EXPECT_FALSE(items.back().worldSpace);
 }
+
+// The controls come from the engine's enabled sets, which keep enable
+// order; drawing and presses still follow the hierarchy, also after a
+// control moves to another parent or its siblings are reordered.
+TEST_F(RoutingTest, HierarchyOrderNotEnableOrder) {
+    auto drawn = [&] {
+        std::vector<UIDrawItem> items;
+        ui_->CollectDrawList(items);
+        std::vector<std::string> names;
+        for (const UIDrawItem& i : items) names.push_back(i.rect->gameObject().name());
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    // Enabled again: the back image now joins its set last.
+    back->SetEnabled(false);
+    back->SetEnabled(true);
+    EXPECT_EQ(drawn(), (Names{"Back", "BackChild", "Front"}));
+    EXPECT_EQ(HitName({50, 50}), "Back");
+    EXPECT_EQ(HitName({175, 175}), "Front");
+
+    backChild->transform().SetParent(&front->transform(), true);  // now over Front
+    EXPECT_EQ(drawn(), (Names{"Back", "Front", "BackChild"}));
+    EXPECT_EQ(HitName({175, 175}), "BackChild");
+
+    Image& cap = ImageControl("Cap", &front->transform(), {50, 50}, {100, 100});  // (150,150)-(250,250)
+    EXPECT_EQ(drawn(), (Names{"Back", "Front", "BackChild", "Cap"}));
+    EXPECT_EQ(HitName({225, 225}), "Cap");
+    cap.transform().SetSiblingIndex(0);
+    EXPECT_EQ(drawn(), (Names{"Back", "Front", "Cap", "BackChild"}));
+    EXPECT_EQ(HitName({225, 225}), "BackChild");
+
+    h.scene().Destroy(back->gameObject());  // gone from this frame's list already
+    EXPECT_EQ(drawn(), (Names{"Front", "Cap", "BackChild"}));
+    EXPECT_EQ(HitName({50, 50}), "none");
+}

@@ -40,6 +40,21 @@ TEST(SingletonTest, FirstFoundIsCachedAndReusedUntilDestroyed) {
     EXPECT_EQ(h.log().Lines(LogLevel::Error).size(), 2u);
 }
 
+// The cache belongs to the engine: an engine made while another runs finds
+// its own instance, and the outer engine's cache is there again after it.
+TEST(SingletonTest, EachEngineKeepsItsOwnCache) {
+    Harness outer;
+    Probe& a = outer.Create("A").AddComponent<Probe>();
+    EXPECT_EQ(Probe::Instance().get(), &a);
+    {
+        Harness inner;
+        EXPECT_FALSE(Probe::Instance()) << "a new engine starts with an empty cache";
+        Probe& b = inner.Create("B").AddComponent<Probe>();
+        EXPECT_EQ(Probe::Instance().get(), &b);
+    }
+    EXPECT_EQ(Probe::Instance().get(), &a);
+}
+
 TEST(SingletonTest, InstanceOnInactiveObjectIsNotFound) {
     Harness h;
     GameObject& go = h.Create("Hub");
