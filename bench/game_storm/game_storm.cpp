@@ -170,7 +170,7 @@ void BuildRoom(Harness& h, Lcg& rng) {
 // The game's projectiles, one engine frame at a time.
 Result RunGame(int n, int enemies = 0) {
     Harness h(1.0f / 60.0f);
-    Physics::rayTestPrecision = RayTestPrecision::Approximate;
+    Physics::SetRayTestPrecision(RayTestPrecision::Approximate);
     Scene& scene = h.scene();
     Lcg rng;
     BuildRoom(h, rng);
@@ -231,14 +231,14 @@ Result RunGame(int n, int enemies = 0) {
     Result out = Summarise(ms);
     out.allocs = g_news.load() - news;
     out.hits = r.hits;
-    Physics::rayTestPrecision = RayTestPrecision::Precise;
+    Physics::SetRayTestPrecision(RayTestPrecision::Precise);
     return out;
 }
 
 // The bare loop over Physics::Linecast in the same room, for the ratio.
 Result RunBare(int n) {
     Harness h;
-    Physics::rayTestPrecision = RayTestPrecision::Approximate;
+    Physics::SetRayTestPrecision(RayTestPrecision::Approximate);
     Lcg rng;
     BuildRoom(h, rng);
     std::vector<Shot> shots;
@@ -270,7 +270,7 @@ Result RunBare(int n) {
     Result out = Summarise(ms);
     out.allocs = g_news.load() - news;
     for (const Shot& p : shots) out.hits += p.hits;
-    Physics::rayTestPrecision = RayTestPrecision::Precise;
+    Physics::SetRayTestPrecision(RayTestPrecision::Precise);
     return out;
 }
 
