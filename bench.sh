@@ -23,11 +23,18 @@ if ((${#benches[@]} == 0)); then
     exit 0
 fi
 
+# Every benchmark's output goes to the screen and to a log; the
+# "bench <name> <value> <unit>" lines are gathered again at the end.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 failed=()
 for b in "${benches[@]}"; do
     echo "=== $b"
-    "$b" "$@" || failed+=("$b")
+    "$b" "$@" 2>&1 | tee -a "$log" || failed+=("$b")
 done
+
+echo "=== figures"
+grep -E '^bench [^ ]+ [^ ]+ [^ ]+$' "$log" || echo "bench.sh: no figures printed"
 
 if ((${#failed[@]} > 0)); then
     echo "bench.sh: ${#failed[@]} of ${#benches[@]} benchmarks failed: ${failed[*]}" >&2
