@@ -39,6 +39,6 @@ public:
 private:
     rs::Ref<rs::Animator> UIanimator;
     rs::Ref<rs::Text> text;
-    StimulType nextStimul = StimulType::None;  // read by nothing
+    [[maybe_unused]] StimulType nextStimul = StimulType::None;  // read by nothing
     bool isInsanePlaying_ = false;
 };
