@@ -500,6 +500,12 @@ struct Renderer::Impl {
         // slower there, so it draws single-sampled.
         for (const char* software : {"llvmpipe", "softpipe", "swrast"})
             if (glDescription.find(software) != std::string::npos) samples = 1;
+#ifdef __EMSCRIPTEN__
+        // WebGL2 resolves a multisampled frame into the page's canvas only when
+        // both formats match exactly, which the canvas does not promise: the
+        // page draws single-sampled.
+        samples = 1;
+#endif
         queue.reserve(512);
         order.reserve(512);
         instances.reserve(512);
