@@ -31,6 +31,12 @@ void Play(std::string_view name, const Vec3& position, float volume = 1, float p
 void PlayUI(const Sound& sound, float volume = 1, float pitch = 1);
 void PlayUI(std::string_view name, float volume = 1, float pitch = 1);
 
+// Resolves a sound field now (a component's Awake), so that its plays look
+// nothing up and load nothing: a field left at its default name is loaded
+// here. A missing or bad sound is one error line; the field then plays
+// nothing.
+void Prepare(const Sound& sound);
+
 // The sound switch (stored, kept across runs).
 bool enabled();
 void SetEnabled(bool on);

@@ -79,8 +79,11 @@ int AudioSystem::Load(std::string_view name) {
 
 int AudioSystem::IdOf(const Sound& s) {
     if (s.owner_ == serial_) return s.id_;
-    s.id_ = Load(s.name());
+    // Settled before loading: a field whose sound is missing or bad fails
+    // once, with one error line, and then plays nothing without retrying.
     s.owner_ = serial_;
+    s.id_ = -1;
+    s.id_ = Load(s.name());
     return s.id_;
 }
 
@@ -242,6 +245,11 @@ void PlayUI(std::string_view name, float volume, float pitch) {
     if (!Engine::Exists()) return;
     AudioSystem& a = AudioSystem::Current();
     a.Play(IdByName(a, name), nullptr, volume, pitch);
+}
+
+void Prepare(const Sound& sound) {
+    if (!Engine::Exists()) return;
+    IdBySound(AudioSystem::Current(), sound);
 }
 
 bool enabled() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
@@ -44,6 +45,9 @@ void GameManager::Awake() {
     // is the one that knows a run is about to begin. Done here rather than in
     // the catalogue so every way of spawning a level gets it.
     rs::Time::SetTimeScale(1);
+
+    for (const rs::Sound* s : {&winSound, &failSound, &slowMotionStartSound, &slowMotionEndSound, &coinLandSound})
+        rs::Audio::Prepare(*s);
 
     auto data = rs::Resources::Load<DataGameMain>("DataGameMain");
     if (!data) rs::ThrowMissingReference("DataGameMain");
@@ -132,6 +136,7 @@ void GameManager::SlowMotionShootingRight(rs::Transform& EnemiesPack) {
     shooting->InitializeGun();
     Player->StartRunShooting(EnemiesPack);
     rs::Time::SetTimeScale(0.5f);
+    rs::Audio::PlayUI(slowMotionStartSound);
     for (Enemy* e : EnemiesPack.gameObject().GetComponentsInChildren<Enemy>()) e->StartShooting();
 }
 
@@ -153,6 +158,7 @@ void GameManager::SlowMotionUndelayedWin() {
     for (const rs::Ref<Enemy>& e : shootingGoals.at(static_cast<size_t>(ShootingIndex)).Enemies)
         e->FullStop();
     slowMotionEnded = true;
+    if (rs::Time::timeScale() != 1) rs::Audio::PlayUI(slowMotionEndSound);
     rs::Time::SetTimeScale(1);
 }
 
@@ -197,7 +203,10 @@ void GameManager::OnEnemyDeath(Enemy& enemy) {
     // checked reference, never the controller.
     int reward = RoundReward(enemy.Reward);
     rs::Ref<::Canvas> canvas = Canvas;
-    flight.Initialize(enemy.transform(), [reward, canvas] { CreditMoney(reward, canvas); });
+    flight.Initialize(enemy.transform(), [reward, canvas, land = coinLandSound] {
+        CreditMoney(reward, canvas);
+        rs::Audio::PlayUI(land);
+    });
 }
 
 rs::Routine GameManager::CasualShootingDelayed(float delay) {
@@ -230,6 +239,7 @@ void GameManager::WinAction() {
 rs::Routine GameManager::WinPanelDelay() {
     co_await rs::WaitForSeconds{4.0f};
     GameOver = true;
+    rs::Audio::PlayUI(winSound);
     UIManager::Default()->CurState(UIManager::State::Win);
 }
 
@@ -238,6 +248,7 @@ void GameManager::OnGameOver() {
     // died, pending waits (end of a pack, a held finger, the win screen) are
     // dropped, and the fail screen runs at normal speed even after a death
     // in slow motion.
+    if (!failed) rs::Audio::PlayUI(failSound);
     failed = true;
     StopAllCoroutines();
     _follower->followSpeed = 0;
@@ -265,6 +276,12 @@ void GameManager::Fields(rs::TypeBuilder<GameManager>& t) {
         .field("ShootingIndex", &GameManager::ShootingIndex)
         .field("ReflectTime", &GameManager::ReflectTime)
         .field("FirstShootDelay", &GameManager::FirstShootDelay)
+        .field("winSound", &GameManager::winSound)
+        .header("Sounds")
+        .field("failSound", &GameManager::failSound)
+        .field("slowMotionStartSound", &GameManager::slowMotionStartSound)
+        .field("slowMotionEndSound", &GameManager::slowMotionEndSound)
+        .field("coinLandSound", &GameManager::coinLandSound)
         .field("winByCount", &GameManager::winByCount)
         .field("checkingTriggers", &GameManager::checkingTriggers)
         .field("slowMotionEnded", &GameManager::slowMotionEnded)

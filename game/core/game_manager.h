@@ -15,6 +15,7 @@
 
 #include <vector>
 
+#include "engine/audio/sound.h"
 #include "engine/core/routine.h"
 #include "engine/core/transform.h"
 #include "engine/math/math.h"
@@ -49,6 +50,15 @@ public:
     int ShootingIndex = 0;
     float ReflectTime = 2.0f;      // seconds a fired projectile lives
     float FirstShootDelay = 1.0f;  // seconds before an enemy's first burst
+
+    // Sounds, heard as is (not slowed with the game): the win and fail
+    // stings as their screens come, slow motion starting and ending, and the
+    // coins landing on the money text when a cleared pack's reward is paid.
+    rs::Sound winSound{"win_sting"};
+    rs::Sound failSound{"fail_sting"};
+    rs::Sound slowMotionStartSound{"slowmo_start"};
+    rs::Sound slowMotionEndSound{"slowmo_end"};
+    rs::Sound coinLandSound{"coin_land"};
 
     // The stored money ("CurrentMoney", 0 when absent). Writing stores it and
     // shows the stored value in the HUD money text.

@@ -4,12 +4,14 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/audio/audio.h"
 #include "engine/core/reflect.h"
 #include "game/core/game_manager.h"
 #include "game/core/level_management.h"
 #include "game/core/ui_manager.h"
 
 void PanelStartMenu::Awake() {
+    rs::Audio::Prepare(tapSound);
     // Held by checked reference: the panel may outlive this component.
     rs::Ref<std::remove_reference_t<decltype(*this)>> self(this);
     panel->AddOnPanelShow([self] { self->HandlePanelShow(); });
@@ -28,12 +30,14 @@ void PanelStartMenu::HandlePanelShow() {
 }
 
 void PanelStartMenu::HandleOnButtonStart() {
+    rs::Audio::PlayUI(tapSound);
     if (_pressed) return;
     _pressed = true;
     LevelManagement::Default()->StartGame();
 }
 
 void PanelWin::Awake() {
+    rs::Audio::Prepare(tapSound);
     // Held by checked reference: the panel may outlive this component.
     rs::Ref<std::remove_reference_t<decltype(*this)>> self(this);
     panel->AddOnPanelShow([self] { self->HandlePanelShow(); });
@@ -50,6 +54,7 @@ void PanelWin::HandlePanelShow() {
 }
 
 void PanelWin::HandleNextButton() {
+    rs::Audio::PlayUI(tapSound);
     if (_pressed) return;
     _pressed = true;
     UIManager::Default()->CurState(UIManager::State::MainMenu);
@@ -57,6 +62,7 @@ void PanelWin::HandleNextButton() {
 }
 
 void PanelFailed::Awake() {
+    rs::Audio::Prepare(tapSound);
     // Held by checked reference: the panel may outlive this component.
     rs::Ref<std::remove_reference_t<decltype(*this)>> self(this);
     panel->AddOnPanelShow([self] { self->HandlePanelShow(); });
@@ -70,6 +76,7 @@ void PanelFailed::HandlePanelShow() {
 }
 
 void PanelFailed::HandleButtonRestart() {
+    rs::Audio::PlayUI(tapSound);
     if (_pressed) return;
     _pressed = true;
     UIManager::Default()->CurState(UIManager::State::MainMenu);
@@ -96,19 +103,22 @@ void PanelWin::Fields(rs::TypeBuilder<PanelWin>& t) {
         .field("title", &PanelWin::title)
         .field("buttonNext", &PanelWin::buttonNext)
         .field("money", &PanelWin::money)
-        .field("kills", &PanelWin::kills);
+        .field("kills", &PanelWin::kills)
+        .field("tapSound", &PanelWin::tapSound);
 }
 
 void PanelFailed::Fields(rs::TypeBuilder<PanelFailed>& t) {
     t.field("panel", &PanelFailed::panel)
         .field("buttonRestart", &PanelFailed::buttonRestart)
-        .field("title", &PanelFailed::title);
+        .field("title", &PanelFailed::title)
+        .field("tapSound", &PanelFailed::tapSound);
 }
 
 RS_COMPONENT(PanelStartMenu, "PanelStartMenu") {
     t.field("panel", &PanelStartMenu::panel)
         .field("buttonStart", &PanelStartMenu::buttonStart)
-        .field("header", &PanelStartMenu::header);
+        .field("header", &PanelStartMenu::header)
+        .field("tapSound", &PanelStartMenu::tapSound);
 }
 RS_COMPONENT(PanelWin, "PanelWin") { PanelWin::Fields(t); }
 RS_COMPONENT(PanelFailed, "PanelFailed") { PanelFailed::Fields(t); }

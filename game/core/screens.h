@@ -4,6 +4,7 @@
 // its screen's texts when the panel shows.
 #pragma once
 
+#include "engine/audio/sound.h"
 #include "engine/core/component.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
@@ -21,6 +22,7 @@ public:
     rs::Ref<Panel> panel;
     rs::Ref<rs::Button> buttonStart;
     rs::Ref<rs::Text> header;
+    rs::Sound tapSound{"button_tap"};  // every click of the button
 
     void Awake() override;
 
@@ -38,6 +40,7 @@ private:
 class PanelWin : public rs::Component {
 public:
     rs::Ref<Panel> panel;
+    rs::Sound tapSound{"button_tap"};  // every click of the button
 
     void Awake() override;
 
@@ -63,6 +66,7 @@ private:
 class PanelFailed : public rs::Component {
 public:
     rs::Ref<Panel> panel;
+    rs::Sound tapSound{"button_tap"};  // every click of the button
 
     void Awake() override;
 

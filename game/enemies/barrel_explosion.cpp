@@ -1,6 +1,7 @@
 // game/enemies/barrel_explosion.cpp
 #include "game/enemies/barrel_explosion.h"
 
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr float kUpwardsModifier = 10;
 }  // namespace
 
+void BarrelExplosion::Awake() { rs::Audio::Prepare(blastSound); }
+
 void BarrelExplosion::Explode() {
     rs::Vec3 centre = transform().position();
     colliders = rs::Physics::OverlapSphere(centre, radius, rs::Physics::AllLayers);
@@ -25,6 +28,7 @@ void BarrelExplosion::Explode() {
         if (auto* body = hit.GetComponent<rs::Rigidbody>())
             body->AddExplosionForce(power, centre, radius, kUpwardsModifier, rs::ForceMode::Force);
     }
+    rs::Audio::Play(blastSound, centre);
     rs::Engine::Get().scene().Instantiate(*VFX, centre, rs::QuatIdentity());
     gameObject().SetActive(false);
 }
@@ -35,6 +39,7 @@ void BarrelExplosion::Fields(rs::TypeBuilder<BarrelExplosion>& t) {
         .field("power", &BarrelExplosion::power)
         .field("damage", &BarrelExplosion::damage)
         .field("VFX", &BarrelExplosion::VFX)
+        .field("blastSound", &BarrelExplosion::blastSound)
         .field("colliders", &BarrelExplosion::colliders)
         .operation("Explode", &BarrelExplosion::Explode);
 }

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "engine/audio/sound.h"
 #include "engine/core/component.h"
 #include "engine/fx/particle_system.h"
 #include "engine/physics/collider.h"
@@ -18,6 +19,7 @@ class TypeBuilder;
 
 class BarrelExplosion : public rs::Component {
 public:
+    void Awake() override;
     void Explode();
 
     static void Fields(rs::TypeBuilder<BarrelExplosion>& t);
@@ -28,5 +30,6 @@ private:
     float power = 0;           // explosion force strength
     float damage = 0;          // to each enemy body collider in the blast
     rs::Ref<rs::ParticleSystem> VFX;
+    rs::Sound blastSound{"barrel_blast"};  // at the barrel
     std::vector<rs::Ref<rs::Collider>> colliders;  // found by the last blast
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/audio.h"
 #include "engine/camera/virtual_camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -40,6 +41,8 @@ void Enemy::Health(float value) {
 }
 
 void Enemy::Awake() {
+    rs::Audio::Prepare(shotSound);
+    rs::Audio::Prepare(deathSound);
     // Ragdoll: bodies kinematic and capsules off while alive.
     std::vector<rs::Transform*> bones;
     CollectActive(*ragdollRoot, bones);
@@ -150,6 +153,7 @@ void Enemy::Shot() {
     rs::Vec3 direction = rs::Normalized(aim - muzzle);
     rs::Quat facing = rs::LookRotation(direction);
     rs::Scene& scene = rs::Engine::Get().scene();
+    rs::Audio::Play(shotSound, muzzle);
     scene.Instantiate(*shootParticles, muzzle, facing);
     rs::GameObject& bullet =
         scene.Instantiate(*_projectilePrefab, muzzle, facing, &ProjectileStorage::Instance()->transform());
@@ -201,6 +205,7 @@ void Enemy::OnDeath() {
     if (Dead) return;
     GameManager& gm = *GameManager::Instance();
     rs::Vec3 away = rs::Normalized(ragdollRoot->position() - gm.Player->transform().position());
+    rs::Audio::Play(deathSound, ragdollRoot->position());
     for (auto& body : rbParts) {
         body->SetIsKinematic(false);
         body->AddForce(away * forceOnDeath, rs::ForceMode::Impulse);
@@ -264,6 +269,9 @@ void Enemy::Fields(rs::TypeBuilder<Enemy>& t) {
         .hidden()
         .field("Dead", &Enemy::Dead)
         .hidden()
+        .field("shotSound", &Enemy::shotSound)
+        .header("Sounds")
+        .field("deathSound", &Enemy::deathSound)
         .operation("StartShooting", &Enemy::StartShooting)
         .operation("FullStop", &Enemy::FullStop);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/anim/animator.h"
+#include "engine/audio/sound.h"
 #include "engine/anim/animator_controller.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
@@ -59,6 +60,10 @@ public:
     GunTypes gunType = GunTypes::Pistol;
 
     bool Dead = false;
+
+    // Sounds: each shot at the muzzle, the death where the body falls.
+    rs::Sound shotSound{"enemy_shot"};
+    rs::Sound deathSound{"enemy_death"};
 
     // Health: writing clamps to MaxHealth above and, at or below 0, stores 0
     // and runs OnDeath().

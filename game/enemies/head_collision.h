@@ -1,15 +1,18 @@
 // game/enemies/head_collision.h
-// An enemy's head collider. Projectiles read `enemy` and score the head shot
-// on it themselves; Headshot is for any other hitter. The zone tests
-// nothing: the enemy's own damage operation filters dead and idle enemies.
+// An enemy's head collider. Hitters score the head shot through Headshot,
+// which sounds the hit where the head is; the zone tests nothing: the
+// enemy's own damage operation filters dead and idle enemies.
 #pragma once
 
+#include "engine/audio/sound.h"
 #include "engine/core/component.h"
 #include "game/enemies/enemy.h"
 
 class HeadCollision : public rs::Component {
 public:
     rs::Ref<Enemy> enemy;
+    rs::Sound hitSound{"enemy_head_hit"};  // every head hit, distinct from the body's
 
-    void Headshot(float damage) { enemy->Headshot(damage); }
+    void Awake() override;
+    void Headshot(float damage);
 };

@@ -1,6 +1,7 @@
 // game/feedback/get_money_animation.cpp
 #include "game/feedback/get_money_animation.h"
 
+#include "engine/audio/audio.h"
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -13,6 +14,7 @@
 #include "game/feedback/extentions.h"
 
 void GetMoneyAnimation::Awake() {
+    rs::Audio::Prepare(coinsSound);
     _endPosition = GameManager::Instance()->Canvas->CurrentMoneyText->transform().position() + Offset;
     rs::Engine::Get().scene().Destroy(gameObject(), _time);
 }
@@ -20,6 +22,7 @@ void GetMoneyAnimation::Awake() {
 void GetMoneyAnimation::Initialize(rs::Transform& target, std::function<void()> callback) {
     rs::Ref<rs::Camera> camera(rs::Camera::main());
     transform().SetPosition(camera->WorldToScreenPoint(target.position() + StartPositionOffset));
+    rs::Audio::Play(coinsSound, target.position());
     Extentions::ExecuteWithDelay(std::move(callback), _time);
     StartCoroutine(Coins());
 }
@@ -52,6 +55,7 @@ rs::Routine GetMoneyAnimation::Coins() {
 void GetMoneyAnimation::Fields(rs::TypeBuilder<GetMoneyAnimation>& t) {
     t.field("Offset", &GetMoneyAnimation::Offset)
         .field("StartPositionOffset", &GetMoneyAnimation::StartPositionOffset)
+        .field("coinsSound", &GetMoneyAnimation::coinsSound)
         .field("_time", &GetMoneyAnimation::_time)
         .field("_endPosition", &GetMoneyAnimation::_endPosition)
         .hidden();

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "engine/audio/sound.h"
 #include "engine/core/component.h"
 #include "engine/core/routine.h"
 #include "engine/core/transform.h"
@@ -25,6 +26,7 @@ class GetMoneyAnimation : public rs::Component {
 public:
     rs::Vec3 Offset{0, 0, 0};               // added to the money text's position: the end point
     rs::Vec3 StartPositionOffset{0, 0, 0};  // world units added to the target before projecting
+    rs::Sound coinsSound{"coins_fly"};      // where the kill was, as the coins burst out
 
     void Awake() override;
     // Starts the flight over target; callback runs once, _time real seconds later.

@@ -1,6 +1,7 @@
 // game/player/gun.cpp
 #include "game/player/gun.h"
 
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
@@ -11,6 +12,8 @@
 #include "game/projectiles/projectile_storage.h"
 
 RS_ENUM(GunTypes, "GunTypes", {"Pistol", 0}, {"Scar", 1}, {"RPG", 2});
+
+void Gun::Awake() { rs::Audio::Prepare(shotSound); }
 
 void Gun::OnEnable() {
     if (gunType != GunTypes::RPG) {
@@ -62,6 +65,7 @@ void Gun::Shoot(const rs::Ray& ray) {
     if (rs::Physics::Raycast(ray.origin, ray.direction, hit, kAimDistance, ~(1 << kPlayerLayer)))
         direction = hit.point - muzzle;
     Shake(shakeIntencity, shakeTime);
+    rs::Audio::Play(shotSound, muzzle);
 
     rs::Scene& scene = rs::Engine::Get().scene();
     const rs::Quat facing = rs::LookRotation(direction);
@@ -118,7 +122,8 @@ void Gun::Fields(rs::TypeBuilder<Gun>& t) {
         .field("startPosRPG", &Gun::startPosRPG)
         .field("startPos", &Gun::startPos)
         .hidden()
-        .field("rotationAmount", &Gun::rotationAmount);
+        .field("rotationAmount", &Gun::rotationAmount)
+        .field("shotSound", &Gun::shotSound);
 }
 
 RS_COMPONENT(Gun, "Gun") { Gun::Fields(t); }

@@ -9,6 +9,7 @@
 // axis points back along the camera ray.
 #pragma once
 
+#include "engine/audio/sound.h"
 #include "engine/camera/camera_noise.h"
 #include "engine/camera/virtual_camera.h"
 #include "engine/core/component.h"
@@ -47,7 +48,9 @@ public:
     rs::Vec3 startPosRPG{0.5f, -0.3f, 0.2f};
     rs::Vec3 startPos{0, 0, 0};        // the rest local position of this kind
     rs::Vec3 rotationAmount{0, 0, 0};  // the rest local rotation of this kind, Euler degrees
+    rs::Sound shotSound{"pistol_shot"};  // at the muzzle, every shot (templates set it per kind)
 
+    void Awake() override;
     void OnEnable() override;
     void Update() override;
     void OnDisable() override;

@@ -1,13 +1,17 @@
 // game/player/shield.cpp
 #include "game/player/shield.h"
 
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
 
-void Shield::Awake() { FrontCameraSheildSetup(); }
+void Shield::Awake() {
+    rs::Audio::Prepare(ricochetSound);
+    FrontCameraSheildSetup();
+}
 
 void Shield::FrontCameraSheildSetup() {
     StopAllCoroutines();
@@ -36,6 +40,7 @@ rs::Routine Shield::EaseInto(rs::Vec3 position, rs::Vec3 euler) {
 }
 
 void Shield::OnTriggerEnter(rs::Collider& other) {
+    rs::Audio::Play(ricochetSound, other.transform().position());
     rs::Engine::Get().scene().Instantiate(*_effectPrefab, other.transform().position(),
                                           rs::LookRotation(transform().up()));
 }
@@ -50,7 +55,8 @@ void Shield::Fields(rs::TypeBuilder<Shield>& t) {
         .hidden()
         .field("shieldRotationOffset", &Shield::shieldRotationOffset)
         .field("frontPos", &Shield::frontPos)
-        .field("frontRot", &Shield::frontRot);
+        .field("frontRot", &Shield::frontRot)
+        .field("ricochetSound", &Shield::ricochetSound);
 }
 
 RS_COMPONENT(Shield, "Shield") {

@@ -6,6 +6,7 @@
 // carries an animation controller that drives it during the ride.
 #pragma once
 
+#include "engine/audio/sound.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/math/math.h"
@@ -27,6 +28,7 @@ public:
     rs::Vec3 shieldRotationOffset{90, 180, 0};    // local rotation of the side cover, Euler degrees
     rs::Vec3 frontPos{-0.073f, -0.66f, 0.696f};   // local position of the front cover
     rs::Vec3 frontRot{90, 180, 63.841f};          // local rotation of the front cover, Euler degrees
+    rs::Sound ricochetSound{"shield_ricochet"};   // where a bullet strikes the shield
 
     void Awake() override;
     void OnTriggerEnter(rs::Collider& other) override;

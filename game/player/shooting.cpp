@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
@@ -40,6 +41,10 @@ rs::GameObject& IconImage(rs::Transform& icons, int index) {
 }  // namespace
 
 void Shooting::Awake() {
+    rs::Audio::Prepare(reloadOutSound);
+    rs::Audio::Prepare(reloadInSound);
+    rs::Audio::Prepare(shieldDownSound);
+    rs::Audio::Prepare(shieldUpSound);
     _currentBulletsCount = _maxBullets;
     cam = rs::Ref<rs::Camera>(rs::Camera::main());
 }
@@ -172,6 +177,8 @@ void Shooting::PointerDown() {
 
 void Shooting::LowerShield() {
     rs::Transform& shield = *Shield;
+    rs::Audio::Play(shieldDownSound, shield.position());
+    shieldLowered = true;
     rs::Tween::LocalMove(shield, shield.localPosition() - shielsScript->Offset, kShieldTweenSeconds)
         .SetEase(shielsScript->Ease);
     rs::Tween::LocalRotate(shield, rs::Vec3(90, shielsScript->RotationY, 0), kShieldTweenSeconds)
@@ -207,6 +214,7 @@ void Shooting::reload() {
     ShootStarted = false;
     StartCoroutine(Reload());
     if (CurrentPlayer().useSheild) TurnFirstChild({0, 18, 0});
+    ShieldUpSound();
     rs::Transform& shield = *Shield;
     rs::Tween::LocalMove(shield, shieldStartPosition, kShieldTweenSeconds).SetEase(shielsScript->Ease);
     rs::Tween::LocalRotate(shield, rs::Vec3(90, 180, 0), kShieldTweenSeconds).SetEase(shielsScript->Ease);
@@ -215,8 +223,10 @@ void Shooting::reload() {
 rs::Routine Shooting::Reload() {
     reloadStarted = true;
     if (Gun->gameObject().GetComponent<rs::Animator>()) gunAnimator->SetTrigger("Reload");
+    rs::Audio::Play(reloadOutSound, Gun->position());
     rs::Ref<rs::Transform> icons(&BulletsParent());
     co_await rs::WaitForSecondsRealtime{_reloadTime};
+    rs::Audio::Play(reloadInSound, Gun->position());
     for (int i = icons->childCount() - 1; i >= 0; --i) {
         rs::GameObject& image = IconImage(*icons, i);
         if (!image.activeSelf()) image.SetActive(true);
@@ -239,6 +249,7 @@ void Shooting::PointerUp() {
     if (gunShoot->gunType != GunTypes::RPG || CurrentPlayer().useSheild)
         rs::Tween::LocalRotate(*Gun, _rotationAmount, kGunRestTweenSeconds);
     TurnFirstChild({0, 18, 0});
+    ShieldUpSound();
     rs::Transform& shield = *Shield;
     rs::Tween::LocalMove(shield, shieldStartPosition, kShieldTweenSeconds).SetEase(shielsScript->Ease);
     rs::Ref<Shooting> self(this);
@@ -248,6 +259,12 @@ void Shooting::PointerUp() {
             // Until the cover pose is reached, a new press waits the regular interval.
             if (self) self->firstBullet = true;
         });
+}
+
+void Shooting::ShieldUpSound() {
+    if (!shieldLowered) return;
+    shieldLowered = false;
+    rs::Audio::Play(shieldUpSound, Shield->position());
 }
 
 void Shooting::ShowAllIcons() {
@@ -265,6 +282,7 @@ void Shooting::EndShooting() {
     CurrentBulletsCount(_maxBullets);
     afterReload = true;
     reloadStarted = false;
+    shieldLowered = false;  // the ride's animator takes the shield: no raise to hear
     if (gunShoot->gunType == GunTypes::RPG) {
         if (_RpgProjectile) _RpgProjectile->SetActive(true);
         rs::Tween::LocalRotate(*Gun, rs::Vec3(180, 0, 180), rotationDuration);
@@ -311,7 +329,12 @@ void Shooting::Fields(rs::TypeBuilder<Shooting>& t) {
         .field("width", &Shooting::width)
         .field("height", &Shooting::height)
         .field("pointerLastPosition", &Shooting::pointerLastPosition)
-        .field("shielsScript", &Shooting::shielsScript);
+        .field("shielsScript", &Shooting::shielsScript)
+        .field("reloadOutSound", &Shooting::reloadOutSound)
+        .header("Sounds")
+        .field("reloadInSound", &Shooting::reloadInSound)
+        .field("shieldDownSound", &Shooting::shieldDownSound)
+        .field("shieldUpSound", &Shooting::shieldUpSound);
 }
 
 RS_COMPONENT(Shooting, "Shooting") {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "engine/anim/animator.h"
+#include "engine/audio/sound.h"
 #include "engine/camera/camera.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
@@ -67,6 +68,12 @@ public:
     float height = 0;  // screen pixels
     rs::Vec2 pointerLastPosition{0, 0};
     rs::Ref<::Shield> shielsScript;
+    // Sounds, at the gun and the shield: the magazine out when a reload
+    // starts and in when it ends; the shield going down to fire and back up.
+    rs::Sound reloadOutSound{"reload_out"};
+    rs::Sound reloadInSound{"reload_in"};
+    rs::Sound shieldDownSound{"shield_down"};
+    rs::Sound shieldUpSound{"shield_up"};
 
     // Property: while true, presses and releases are ignored.
     bool _Untouchable() const { return untouchable; }
@@ -102,6 +109,11 @@ private:
     rs::Vec2 CrosshairPoint() const;
     rs::Ray CrosshairRay() const;
     void LowerShield();
+    // The shield-up sound, only when the shield was lowered (a release in
+    // cover or a phase start raises nothing audible).
+    void ShieldUpSound();
     void ShowAllIcons();
     void TurnFirstChild(const rs::Vec3& euler);
+
+    bool shieldLowered = false;  // a lowering tween was started since the last raise
 };

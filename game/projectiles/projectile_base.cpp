@@ -71,7 +71,7 @@ void ProjectileBase::DamageTracker(const rs::RaycastHit& hit) {
     if (head) {
         // A head of an enemy outside the current pack lets the bullet through.
         if (!InCurrentPack(head->enemy.get())) return;
-        head->enemy->Headshot(HeadshotDamage);
+        head->Headshot(HeadshotDamage);
     } else if (body && InCurrentPack(body->enemy.get())) {
         body->BodyShot(ReboundDamage);
     } else if (prop) {

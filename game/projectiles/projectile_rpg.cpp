@@ -1,6 +1,7 @@
 // game/projectiles/projectile_rpg.cpp
 #include "game/projectiles/projectile_rpg.h"
 
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
@@ -15,6 +16,11 @@ namespace {
 // The blast push per unit of distance and of furnitureHitPower.
 constexpr float kBlastPush = 10;
 }  // namespace
+
+void ProjectileRPG::Awake() {
+    ProjectileBase::Awake();
+    rs::Audio::Prepare(blastSound);
+}
 
 void ProjectileRPG::raycast() {
     rs::Transform& t = transform();
@@ -36,7 +42,7 @@ void ProjectileRPG::DamageTracker(const rs::RaycastHit& hit) {
     auto* body = target.GetComponent<BodyCollisionTracker>();
     auto* head = target.GetComponent<HeadCollision>();
     if (head) {
-        if (InCurrentPack(head->enemy.get())) head->enemy->Headshot(damage);
+        if (InCurrentPack(head->enemy.get())) head->Headshot(damage);
     } else if (body && InCurrentPack(body->enemy.get())) {
         body->BodyShot(damage);
     } else if (prop) {
@@ -58,6 +64,7 @@ void ProjectileRPG::Explode() {
         if (auto* pushed = found.GetComponent<rs::Rigidbody>())
             pushed->AddForce((pushed->position() - centre) * (furnitureHitPower * kBlastPush), rs::ForceMode::Force);
     }
+    rs::Audio::Play(blastSound, centre);
     rs::Scene& scene = rs::Engine::Get().scene();
     scene.Instantiate(*puff, centre, rs::QuatIdentity());
     scene.Destroy(gameObject());
@@ -67,6 +74,7 @@ void ProjectileRPG::Fields(rs::TypeBuilder<ProjectileRPG>& t) {
     t.inherit("ProjectileBase")
         .field("radius", &ProjectileRPG::radius)
         .field("damage", &ProjectileRPG::damage)
+        .field("blastSound", &ProjectileRPG::blastSound)
         .operation("Explode", &ProjectileRPG::Explode);
 }
 

@@ -8,11 +8,13 @@
 
 #include <vector>
 
+#include "engine/audio/sound.h"
 #include "engine/physics/collider.h"
 #include "game/projectiles/projectile_base.h"
 
 class ProjectileRPG : public ProjectileBase {
 public:
+    void Awake() override;
     void raycast() override;
     void DamageTracker(const rs::RaycastHit& hit) override;
     // The blast; ends the rocket.
@@ -23,5 +25,6 @@ public:
 private:
     float radius = 0;  // world units
     float damage = 0;  // a direct hit, and each enemy body collider in the blast
+    rs::Sound blastSound{"rocket_blast"};  // at the blast's centre
     std::vector<rs::Ref<rs::Collider>> colliders;  // found by the last blast
 };

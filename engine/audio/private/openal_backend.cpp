@@ -6,6 +6,10 @@
 
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace rs {
 namespace {
 
@@ -130,6 +134,23 @@ std::unique_ptr<AudioBackend> OpenOpenAl(int voices) {
     }
     auto backend = std::make_unique<OpenAlBackend>(device, context);
     if (!backend->MakeSources(voices)) return nullptr;
+#ifdef __EMSCRIPTEN__
+    // A page's audio stays suspended until the player interacts. Emscripten's
+    // OpenAL resumes it on the first touchstart, mousedown or keydown, but a
+    // phone's browser counts only the end of a tap as the interaction: so
+    // the end of every tap, click or key resumes a context still suspended.
+    EM_ASM({
+        var resume = function() {
+            for (var id in AL.contexts) {
+                var c = AL.contexts[id];
+                if (c && c.audioCtx && c.audioCtx.state === 'suspended') c.audioCtx.resume();
+            }
+        };
+        ['touchend', 'pointerup', 'mouseup', 'keyup'].forEach(function(name) {
+            document.addEventListener(name, resume, true);
+        });
+    });
+#endif
     return backend;
 }
 

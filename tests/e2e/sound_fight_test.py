@@ -1,0 +1,251 @@
+#!/usr/bin/env python3
+# tests/e2e/sound_fight_test.py
+# What a fight sounds like: level 1 from the start scene, played by a script.
+# The start button; at the first pack a touch held with the crosshair high
+# over the enemy, so the five bullets of the pistol's magazine miss and it
+# reloads; during the reload the touch drags the crosshair onto the enemy's
+# chest, and the shots after the reload hit it until it dies and its coins fly
+# to the money text.
+#
+#   trace     headless at 1/60 s: every sound of the fight is traced at the
+#             frame of its event, as the trace's other lines show it: a shot
+#             with each bullet's spawn, a body hit with each hit effect, the
+#             reload's start with the magazine's last shot and its end one
+#             reload time later, the coins with the flight's spawn and the
+#             landing with the money stored; the tap and the shield too.
+#   recorded  the same fight windowed (real time), with OpenAL Soft writing
+#             what it plays into a WAV file (its "wave" driver, chosen by a
+#             configuration file named in ALSOFT_CONF): the recording is not
+#             silent, it rises at every traced shot, and it is quiet where the
+#             trace has no sound for a second and more. Skipped (77) without
+#             a display or where OpenAL Soft cannot write a wave file.
+#
+#   sound_fight_test.py RAILSHOT trace|recorded      exit 0 passed, 1 failed, 77 skipped
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "engine", "audio"))
+import audio_e2e_test  # noqa: E402  (its WAV reader)
+
+CONTENT = os.environ.get("RAILSHOT_CONTENT_DIR", os.path.join(HERE, "..", "..", "content"))
+RAILSHOT = ""
+SKIP = 77
+DT = 1 / 60
+CLICK = 0.5  # the start button, seconds
+PRESS = 3.5  # the touch goes down, half a second after the first pack starts
+# The press is the crosshair's centre; the drag lifts it to the top edge (the
+# bullets fly over the enemy), then, during the reload, brings it down to
+# 80 pixels under the centre: the enemy's chest.
+EVENTS = [{"t": CLICK, "click": "ButtonStart"},
+          {"t": PRESS, "pointer": "down", "x": 270, "y": 380},
+          {"t": 3.6, "pointer": "move", "x": 270, "y": 900},
+          {"t": 6.0, "pointer": "move", "x": 270, "y": 380},
+          {"t": 6.1, "pointer": "move", "x": 270, "y": 340}]
+SECONDS = 10
+# The level's pistol keeps the gun's own values: 5 bullets, the first shot
+# 0.3 s after the press, then one every 0.4 s, a reload of 1 s.
+MAGAZINE, FIRST_SHOT, INTERVAL, RELOAD = 5, 0.3, 0.4, 1.0
+
+
+class Failed(Exception):
+    pass
+
+
+class Skipped(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failed(message)
+
+
+def frames(seconds):
+    return round(seconds / DT)
+
+
+def fight(tmp, headless, env=None):
+    """Runs the fight; returns (trace lines, stderr)."""
+    data, script, trace = (os.path.join(tmp, n) for n in ("data", "input.json", "trace.jsonl"))
+    with open(script, "w") as f:
+        json.dump({"events": EVENTS}, f)
+    args = [RAILSHOT, "--scene", "start", "--data-dir", data, "--seconds", str(SECONDS), "--input", script,
+            "--trace", trace]
+    if headless:
+        args[1:1] = ["--headless", "--strict"]
+    e = dict(os.environ)
+    e.update(env or {})
+    p = subprocess.run(args, capture_output=True, text=True, timeout=300, env=e)
+    if not headless and p.returncode != 0 and "window" in p.stderr.lower() and "could not" in p.stderr.lower():
+        raise Skipped(f"no window could be opened: {p.stderr.strip()}")
+    check(p.returncode == 0, f"exit status {p.returncode}: {p.stderr.strip()[-400:]}")
+    with open(trace) as f:
+        lines = [json.loads(line) for line in f if line.strip()]
+    errors = [l["text"] for l in lines if l["kind"] == "log" and l.get("level") == "error"]
+    check(not errors, f"error lines {errors[:3]}")
+    return lines, p.stderr
+
+
+def sounds(lines, name):
+    return [l for l in lines if l["kind"] == "sound" and l["name"] == name]
+
+
+def spawn_frames(lines, name):
+    return [l["frame"] for l in lines if l["kind"] == "spawn" and l["name"] == name]
+
+
+def trace(tmp):
+    lines, _ = fight(tmp, headless=True)
+    fr = lambda ls: [l["frame"] for l in ls]  # noqa: E731
+
+    taps = sounds(lines, "button_tap")
+    check(fr(taps) == [frames(CLICK) + 1] and taps[0].get("ui") is True, f"the start button's tap: {taps}")
+
+    # The shots: one with each bullet, at the muzzle (beside the camera), to
+    # the frame of the fire loop's timing rule.
+    shots = sounds(lines, "pistol_shot")
+    bullets = spawn_frames(lines, "ProjectilePistol(Clone)")
+    check(fr(shots) == bullets, f"shots at {fr(shots)}, bullets spawned at {bullets}")
+    press = frames(PRESS)
+    first = [press + frames(FIRST_SHOT + i * INTERVAL) for i in range(MAGAZINE)]
+    check(fr(shots)[:MAGAZINE] == first, f"the first magazine's shots at {fr(shots)[:MAGAZINE]}, expected {first}")
+    check(len(shots) >= MAGAZINE + 3, f"{len(shots)} shots")
+    camera_z = shots[0]["position"][2]
+
+    # The shield goes down with the press, up with the reload.
+    downs, ups = sounds(lines, "shield_down"), sounds(lines, "shield_up")
+    check(fr(downs)[:1] == [press], f"shield down at {fr(downs)}, pressed at {press}")
+
+    # The reload: out with the magazine's last shot, in one reload time later.
+    outs, ins = sounds(lines, "reload_out"), sounds(lines, "reload_in")
+    check(fr(outs)[:1] == [first[-1]], f"reload out at {fr(outs)}, the last shot at {first[-1]}")
+    check(fr(ins)[:1] == [first[-1] + frames(RELOAD)], f"reload in at {fr(ins)}, expected {first[-1] + frames(RELOAD)}")
+    check(fr(ups)[:1] == [first[-1]], f"shield up at {fr(ups)}, the reload at {first[-1]}")
+
+    # The hits: each body hit sounds where the enemy stands, in the frame a
+    # hit effect is spawned; the shots before the reload hit nothing.
+    hits = sounds(lines, "enemy_body_hit")
+    effects = set(spawn_frames(lines, "HitEffect(Clone)"))
+    check(len(hits) >= 1, "no hit was heard")
+    check(all(h["frame"] in effects for h in hits), f"hits at {fr(hits)}, hit effects at {sorted(effects)}")
+    check(all(h["frame"] > fr(ins)[0] for h in hits), f"a miss was heard as a hit: {fr(hits)}")
+    check(all(h["position"][2] > camera_z + 5 for h in hits), f"hits heard at the enemy: {hits}")
+    check(not sounds(lines, "enemy_head_hit"), "the chest was hit, not the head")
+
+    # The kill: the death with the last hit, the coins with their flight, the
+    # landing with the money paid.
+    deaths = sounds(lines, "enemy_death")
+    check(fr(deaths) == [hits[-1]["frame"]], f"death at {fr(deaths)}, the last hit at {hits[-1]['frame']}")
+    flying = sounds(lines, "coins_fly")
+    check(fr(flying) == spawn_frames(lines, "GetMoney(Clone)") == fr(deaths), f"coins fly at {fr(flying)}")
+    paid = [l["frame"] for l in lines if l["kind"] == "prefs" and l["key"] == "CurrentMoney"]
+    landing = sounds(lines, "coin_land")
+    check(len(paid) == 1 and fr(landing) == paid, f"coins land at {fr(landing)}, money paid at {paid}")
+    check(landing[0].get("ui") is True and "position" not in landing[0], f"the landing is an interface sound: {landing}")
+    check(all("position" in l for l in shots + hits + outs + ins + deaths + flying), "world sounds have positions")
+
+
+def recorded(tmp):
+    if not os.environ.get("DISPLAY"):
+        raise Skipped("no display (a windowed run needs one)")
+    wav = os.path.join(tmp, "fight.wav")
+    conf = os.path.join(tmp, "alsoft.conf")
+    with open(conf, "w") as f:
+        f.write(f"[general]\ndrivers = wave\nfrequency = 44100\nsample-type = int16\nchannels = stereo\n"
+                f"[wave]\nfile = {wav}\n")
+    env = {"ALSOFT_CONF": conf}
+    if "ASAN_OPTIONS" in os.environ:
+        # As in tests/engine/audio/audio_e2e_test.py: GCC 12's leak checker
+        # can fault reading the thread-local storage of a windowed run with an
+        # open OpenAL device; ASan and UBSan still watch the run.
+        env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"
+    lines, err = fight(tmp, headless=False, env=env)
+    notes = [l["text"] for l in lines if l["kind"] == "log" and l["text"].startswith("Sound:")]
+    if not os.path.exists(wav):
+        if any("no sound device" in n for n in notes):
+            raise Skipped(f"OpenAL Soft opened no wave writer here ({notes[0]})")
+        raise Failed(f"no WAV written; sound lines {notes}; stderr {err.strip()[-300:]}")
+    rate, samples = audio_e2e_test.read_wav(wav)
+    full = 32767
+    peak = max((abs(v) for v in samples), default=0)
+    check(peak > 0.05 * full, f"the recording is silent (peak {peak})")
+
+    played = [l for l in lines if l["kind"] == "sound"]
+    shots = [l for l in played if l["name"] == "pistol_shot"]
+    check(played and played[0]["name"] == "button_tap" and len(shots) >= MAGAZINE,
+          f"sounds traced: {[l['name'] for l in played][:12]}")
+
+    window = rate // 100  # 10 ms
+
+    def level(t):
+        """Loudest sample of the 10 ms window starting at t seconds of the file."""
+        i = max(0, int(t * rate))
+        return max((abs(v) for v in samples[i:i + window]), default=0)
+
+    # The file starts when the device opens, before the first frame: the
+    # start button's tap (after half a second of silence) sets where the
+    # trace's real time falls in it.
+    starts = audio_e2e_test.onsets(rate, samples, threshold=0.02 * full)
+    check(starts, "no sound starts in the recording")
+    offset = starts[0] - played[0]["rt"]
+
+    # A rise at every traced shot: loud within 50 ms of its time, against
+    # the quietest moment of the 120 ms before it.
+    for s in shots:
+        at = s["rt"] + offset
+        loud = max(level(at - 0.01 + k * 0.01) for k in range(7))
+        before = min(level(at - 0.13 + k * 0.01) for k in range(11))
+        check(loud > 0.05 * full and loud > 3 * before,
+              f"no peak at the shot traced at {s['rt']:.3f} s (file {at:.3f} s): {loud} after, {before} before")
+
+    # Quiet wherever the trace says nothing plays: from the end of every
+    # sound started before (its length from its file) to the next start,
+    # for the stretches of half a second and more.
+    ends, quiet_spans = 0.0, []
+    for a, b in zip(played, played[1:] + [None]):
+        ends = max(ends, a["rt"] + sound_seconds(a["name"]))
+        if b is not None and b["rt"] - ends >= 0.5:
+            quiet_spans.append((ends, b["rt"]))
+    check(quiet_spans, f"no quiet stretch in the fight: {[(l['name'], l['rt']) for l in played]}")
+    for a, b in quiet_spans:
+        quiet = max(level(t / 100) for t in range(int((a + 0.05 + offset) * 100), int((b - 0.03 + offset) * 100)))
+        check(quiet < 0.01 * full, f"sound in the quiet from {a:.2f} to {b:.2f} s: {quiet}")
+
+
+def sound_seconds(name):
+    """Length of content/sounds/NAME.json as it renders (engine/audio/synth.h)."""
+    with open(os.path.join(CONTENT, "sounds", name + ".json")) as f:
+        p = json.load(f)
+    one = p.get("attack", 0) + p.get("sustain", 0.1) + p.get("decay", 0.1)
+    repeat = p.get("repeat", 1)
+    return repeat * one + (repeat - 1) * p.get("repeatGap", 0)
+
+
+CASES = {"trace": trace, "recorded": recorded}
+
+
+def main():
+    global RAILSHOT
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        print(f"usage: {sys.argv[0]} RAILSHOT {'|'.join(CASES)}", file=sys.stderr)
+        return 2
+    RAILSHOT = sys.argv[1]
+    with tempfile.TemporaryDirectory() as tmp:
+        try:
+            CASES[sys.argv[2]](tmp)
+        except Skipped as e:
+            print(f"skipped: {e}")
+            return SKIP
+        except Failed as e:
+            print(f"FAILED: {e}")
+            return 1
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
