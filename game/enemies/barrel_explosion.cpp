@@ -19,6 +19,7 @@ void BarrelExplosion::Awake() { rs::Audio::Prepare(blastSound); }
 
 void BarrelExplosion::Explode() {
     rs::Vec3 centre = transform().position();
+    rs::Audio::Play(blastSound, centre);  // before the deaths it causes
     colliders = rs::Physics::OverlapSphere(centre, radius, rs::Physics::AllLayers);
     rs::Log::Info("Barrel hited");
     for (const rs::Ref<rs::Collider>& collider : colliders) {
@@ -28,7 +29,6 @@ void BarrelExplosion::Explode() {
         if (auto* body = hit.GetComponent<rs::Rigidbody>())
             body->AddExplosionForce(power, centre, radius, kUpwardsModifier, rs::ForceMode::Force);
     }
-    rs::Audio::Play(blastSound, centre);
     rs::Engine::Get().scene().Instantiate(*VFX, centre, rs::QuatIdentity());
     gameObject().SetActive(false);
 }

@@ -55,6 +55,7 @@ void ProjectileRPG::DamageTracker(const rs::RaycastHit& hit) {
 
 void ProjectileRPG::Explode() {
     rs::Vec3 centre = transform().position();
+    rs::Audio::Play(blastSound, centre);  // before the deaths it causes
     colliders = rs::Physics::OverlapSphere(centre, radius, rs::Physics::AllLayers);
     for (const rs::Ref<rs::Collider>& collider : colliders) {
         if (!collider) continue;
@@ -64,7 +65,6 @@ void ProjectileRPG::Explode() {
         if (auto* pushed = found.GetComponent<rs::Rigidbody>())
             pushed->AddForce((pushed->position() - centre) * (furnitureHitPower * kBlastPush), rs::ForceMode::Force);
     }
-    rs::Audio::Play(blastSound, centre);
     rs::Scene& scene = rs::Engine::Get().scene();
     scene.Instantiate(*puff, centre, rs::QuatIdentity());
     scene.Destroy(gameObject());

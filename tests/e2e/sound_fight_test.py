@@ -20,7 +20,11 @@
 #             trace has no sound for a second and more. Skipped (77) without
 #             a display or where OpenAL Soft cannot write a wave file.
 #
-#   sound_fight_test.py RAILSHOT trace|recorded      exit 0 passed, 1 failed, 77 skipped
+#   named     every sound file of content/sounds is played by some component:
+#             a sound field's default (--list-components) or a value that a
+#             template or scene gives one; and every name so given has its file.
+#
+#   sound_fight_test.py RAILSHOT trace|recorded|named      exit 0 passed, 1 failed, 77 skipped
 import json
 import os
 import subprocess
@@ -225,7 +229,43 @@ def sound_seconds(name):
     return repeat * one + (repeat - 1) * p.get("repeatGap", 0)
 
 
-CASES = {"trace": trace, "recorded": recorded}
+def named(tmp):
+    p = subprocess.run([RAILSHOT, "--list-components"], capture_output=True, text=True, timeout=60)
+    check(p.returncode == 0, f"--list-components: exit {p.returncode}")
+    sound_fields, names = set(), set()
+    components = json.loads(p.stdout)["components"]
+    types = {c["name"] for c in components}
+    for c in components:
+        for f in c.get("fields", []):
+            if isinstance(f.get("type"), dict) and f["type"].get("type") == "sound":
+                sound_fields.add((c["name"], f["name"]))
+                if f.get("default"):
+                    names.add(f["default"])
+
+    def given(v, component=None):
+        if isinstance(v, dict):
+            component = v.get("type", component)
+            for k, x in v.items():
+                if isinstance(x, str) and (component, k) in sound_fields:
+                    names.add(x)
+                # An override names its component by key: {"Enemy": {"shotSound": ...}}.
+                given(x, k if k in types else component)
+        elif isinstance(v, list):
+            for x in v:
+                given(x, component)
+
+    for folder in ("scenes", "templates"):
+        for root, _, files in os.walk(os.path.join(CONTENT, folder)):
+            for name in files:
+                if name.endswith(".json"):
+                    with open(os.path.join(root, name)) as f:
+                        given(json.load(f))
+    files = {n[:-5] for n in os.listdir(os.path.join(CONTENT, "sounds")) if n.endswith(".json")}
+    check(names - files == set(), f"named without a file: {sorted(names - files)}")
+    check(files - names == set(), f"sound files no component plays: {sorted(files - names)}")
+
+
+CASES = {"trace": trace, "recorded": recorded, "named": named}
 
 
 def main():
