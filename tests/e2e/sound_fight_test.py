@@ -23,8 +23,11 @@
 #   named     every sound file of content/sounds is played by some component:
 #             a sound field's default (--list-components) or a value that a
 #             template or scene gives one; and every name so given has its file.
+#   menu_switch  the main menu's sound button, clicked in one run, is stored
+#             as "SoundOn" 0 and shown as "Sound: Off" by the next run; a
+#             click there turns sound on again, with the tap.
 #
-#   sound_fight_test.py RAILSHOT trace|recorded|named      exit 0 passed, 1 failed, 77 skipped
+#   sound_fight_test.py RAILSHOT trace|recorded|named|menu_switch      exit 0 passed, 1 failed, 77 skipped
 import json
 import os
 import subprocess
@@ -265,7 +268,35 @@ def named(tmp):
     check(files - names == set(), f"sound files no component plays: {sorted(files - names)}")
 
 
-CASES = {"trace": trace, "recorded": recorded, "named": named}
+def menu_switch(tmp):
+    data = os.path.join(tmp, "data")
+    script = os.path.join(tmp, "click.json")
+    with open(script, "w") as f:
+        json.dump({"events": [{"t": 0.5, "click": "ButtonSound"}]}, f)
+
+    def run(n):
+        trace, dump = os.path.join(tmp, f"t{n}.jsonl"), os.path.join(tmp, f"d{n}.json")
+        p = subprocess.run([RAILSHOT, "--headless", "--strict", "--scene", "start", "--data-dir", data, "--seconds", "1",
+                            "--input", script, "--trace", trace, "--dump", dump],
+                           capture_output=True, text=True, timeout=120)
+        check(p.returncode == 0, f"run {n}: exit {p.returncode}: {p.stderr.strip()[-300:]}")
+        with open(trace) as f:
+            lines = [json.loads(line) for line in f if line.strip()]
+        with open(dump) as f:
+            caption = next(c["fields"]["text"] for o in json.load(f)["objects"] if o["path"].endswith("ButtonSound/Caption")
+                           for c in o["components"] if c["type"] == "Text")
+        stored = [l["value"] for l in lines if l["kind"] == "prefs" and l["key"] == "SoundOn"]
+        return [l["name"] for l in lines if l["kind"] == "sound"], stored, caption
+
+    heard, stored, caption = run(1)
+    check((heard, stored, caption) == ([], [0], "Sound: Off"), f"first click: {heard} {stored} {caption}")
+    p = subprocess.run([RAILSHOT, "debug", "show", "--data-dir", data], capture_output=True, text=True, timeout=60)
+    check(json.loads(p.stdout).get("SoundOn") == 0, f"stored settings: {p.stdout}")
+    heard, stored, caption = run(2)
+    check((heard, stored, caption) == (["button_tap"], [1], "Sound: On"), f"second run's click: {heard} {stored} {caption}")
+
+
+CASES = {"trace": trace, "recorded": recorded, "named": named, "menu_switch": menu_switch}
 
 
 def main():
