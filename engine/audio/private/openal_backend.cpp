@@ -139,14 +139,15 @@ std::unique_ptr<AudioBackend> OpenOpenAl(int voices) {
     // OpenAL resumes it on the first touchstart, mousedown or keydown, but a
     // phone's browser counts only the end of a tap as the interaction: so
     // the end of every tap, click or key resumes a context still suspended.
+    // (No comma may stand outside parentheses here: it would split the macro.)
     EM_ASM({
         var resume = function() {
             for (var id in AL.contexts) {
                 var c = AL.contexts[id];
-                if (c && c.audioCtx && c.audioCtx.state === 'suspended') c.audioCtx.resume();
+                if (c && c.audioCtx && c.audioCtx.state === "suspended") c.audioCtx.resume();
             }
         };
-        ['touchend', 'pointerup', 'mouseup', 'keyup'].forEach(function(name) {
+        "touchend pointerup mouseup keyup".split(" ").forEach(function(name) {
             document.addEventListener(name, resume, true);
         });
     });
