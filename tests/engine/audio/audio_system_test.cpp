@@ -108,6 +108,26 @@ TEST_F(AudioSystemTest, PlaysAreTracedAndReachTheirVoices) {
     EXPECT_EQ(h_->log().Lines(LogLevel::Error).size(), 1u);
 }
 
+TEST_F(AudioSystemTest, PreparedFieldsPlayWithoutLoadingAndABadOneFailsOnce) {
+    // A field left at its name: Prepare loads it, so its plays load nothing.
+    Sound beep("beep");
+    Audio::Prepare(beep);
+    EXPECT_EQ(audio_->Find("beep"), 0);
+    EXPECT_EQ(fake_->buffers, 1);
+    Audio::Play(beep, Vec3(0, 0, 0));
+    EXPECT_EQ(fake_->startCount, 1);
+
+    // A field naming no file: one error line at Prepare, then its plays are
+    // silent and untraced, with no error line per play.
+    Sound missing("nothing");
+    Audio::Prepare(missing);
+    EXPECT_EQ(h_->log().Lines(LogLevel::Error).size(), 1u);
+    for (int i = 0; i < 3; ++i) Audio::Play(missing, Vec3(0, 0, 0));
+    EXPECT_EQ(h_->log().Lines(LogLevel::Error).size(), 1u);
+    EXPECT_EQ(fake_->startCount, 1);
+    EXPECT_EQ(trace_.size(), 1u);
+}
+
 TEST_F(AudioSystemTest, FullPoolStealsTheOldestAndASoundKeepsToItsLimit) {
     for (int i = 0; i < 4; ++i) Audio::Play("beep", Vec3(static_cast<float>(i), 0, 0));
     EXPECT_EQ(audio_->steals(), 0);
