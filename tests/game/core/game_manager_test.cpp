@@ -91,6 +91,7 @@ TEST(GameManagerTest, APackTriggerBeyondTheSlotsFailsAloneWithALineNamingPackAnd
                                    {0.9f, "WinAction", ""}});
     w.h.Step();
     GameManager& run = w.run();
+    w.h.log().Clear();  // the enemy doubles' own set-up lines
     run.StartGame();
     EXPECT_EQ(w.h.log().Lines(LogLevel::Error),
               (std::vector<std::string>{"GameManager: no slot for pack Pack1: the level has 2 pack slot(s), fewer "
