@@ -123,7 +123,7 @@ protected:
 long Frames(double seconds) { return static_cast<long>(std::ceil(seconds / kDt - 1e-6)); }
 
 TEST_F(RoadWorld, AHoldOnTheTouchAreaKillsTheEnemyAndItsRewardArrivesOneRealSecondLater) {
-    RideToThePack();
+    ASSERT_NO_FATAL_FAILURE(RideToThePack());
     const Gun& gun = *player().CurrentGun;
     ASSERT_EQ(gun.gunType, GunTypes::Pistol);
     EXPECT_FALSE(Canvas::Instance()->CrosshairControllArea->_Untouchable());
@@ -204,7 +204,7 @@ TEST_F(RoadWorld, OnlyEnemyBulletsHurtThePlayerABulletOfItsOwnBouncedBackDoesNot
         const char* bullet;  // the gun's own shot, or an enemy bullet's template
         int damage;
     };
-    RideToThePack();
+    ASSERT_NO_FATAL_FAILURE(RideToThePack());
     Gun& gun = *player().CurrentGun;
     const rs::Vec3 muzzle = gun.transform().position() - gun.transform().forward() * gun.offset;
     rs::GameObject& wall = h.Create("Wall");
