@@ -104,8 +104,15 @@ if ! { echo 'int main(void) { return 0; }' | cc -x c -fsanitize=address -o "$pro
     detect_leaks=0
     echo "test.sh: LeakSanitizer cannot run on this machine; leak checks are off (detect_leaks=0)"
 fi
+# intercept_tls_get_addr=0: with the Mesa GL driver loaded (headless
+# screenshots), the sanitizer's record of dynamic thread-local blocks can hold
+# garbage, and the leak check at exit then crashes in its own tracer
+# ("Tracer caught signal 11" after "DTLS ... at 0x..."), depending only on
+# where the heap happens to lie (the length of a temporary folder's name is
+# enough to flip it). Without that record LSan still scans stacks, static TLS
+# and globals.
 test_build build/asan \
-    "ASAN_OPTIONS=detect_leaks=$detect_leaks:abort_on_error=1" \
+    "ASAN_OPTIONS=detect_leaks=$detect_leaks:abort_on_error=1:intercept_tls_get_addr=0" \
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
 
 # --- fuzz smoke (build/asan) --------------------------------------------------

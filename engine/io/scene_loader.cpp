@@ -278,27 +278,42 @@ private:
     }
 
     // Pass 2: every object exists, so references resolve anywhere in the file.
+    // In a "components" entry, "type", "enabled" and "fields" are keys of the
+    // entry; fields go beside them or inside "fields" (the only way to set a
+    // field named like one of those keys, such as Image.type).
     void ReadFields() {
         for (auto& p : pending_) {
             const TypeInfo& type = *p.component->typeInfo();
             std::string where = p.component->gameObject().Path();
             for (auto& [key, value] : p.json->items()) {
-                if (p.componentEntry && (key == "type" || key == "enabled")) continue;
-                const FieldDesc* f = type.FindField(key);
-                std::string field = type.name + "." + key;
-                if (!f)
-                    Fail(where, field,
-                         "unknown field (fields of " + type.name + ": " + FieldNames(type) + ")");
-                try {
-                    f->load(detail::ToVoid<Object>(p.component), value, *this);
-                } catch (const FieldError& e) {
-                    Fail(where, e.Prefixed(field).where(), e.what());
-                } catch (const LoadError& e) {
-                    Nested(e, where, field);
-                } catch (const std::exception& e) {
-                    Fail(where, field, e.what());
-                }
+                if (p.componentEntry && (key == "type" || key == "enabled" || key == "fields")) continue;
+                ReadField(*p.component, type, where, key, value);
             }
+            if (!p.componentEntry || !p.json->contains("fields")) continue;
+            const Json& nested = (*p.json)["fields"];
+            if (!nested.is_object())
+                Fail(where, type.name + ".fields", "expected {field: value}, got " + detail::JsonKind(nested));
+            for (auto& [key, value] : nested.items()) {
+                if (key != "type" && key != "enabled" && key != "fields" && p.json->contains(key))
+                    Fail(where, type.name + "." + key, "given twice, beside \"fields\" and inside it");
+                ReadField(*p.component, type, where, key, value);
+            }
+        }
+    }
+
+    void ReadField(Component& component, const TypeInfo& type, const std::string& where, const std::string& key,
+                   const Json& value) {
+        const FieldDesc* f = type.FindField(key);
+        std::string field = type.name + "." + key;
+        if (!f) Fail(where, field, "unknown field (fields of " + type.name + ": " + FieldNames(type) + ")");
+        try {
+            f->load(detail::ToVoid<Object>(&component), value, *this);
+        } catch (const FieldError& e) {
+            Fail(where, e.Prefixed(field).where(), e.what());
+        } catch (const LoadError& e) {
+            Nested(e, where, field);
+        } catch (const std::exception& e) {
+            Fail(where, field, e.what());
         }
     }
 

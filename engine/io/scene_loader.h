@@ -11,6 +11,13 @@
 //                               "override": { ".": { "Enemy": { "MaxHealth": 3 } },
 //                                             "Head": { "active": false } } } ] } }
 //
+// In a "components" entry, "type" names the component and "enabled" sets
+// its flag; its fields go beside them or, all or some, inside a nested
+// "fields" object, the shape --dump writes. "fields" is how a field whose
+// name is one of those keys is set:
+//   { "type": "Image", "fields": { "type": "Filled", "fillOrigin": "Left" } }
+// A field may not be given both beside "fields" and inside it.
+//
 // A file is built in two passes: first every object and component (detached,
 // nothing wakes), then every field, so a {"ref": "A/B"} may name any object
 // of the file (paths start below the root; "." is the root). Only then is

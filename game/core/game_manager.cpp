@@ -6,8 +6,10 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
+#include "engine/core/text_format.h"
 #include "engine/io/player_prefs.h"
 #include "game/core/data_game_main.h"
 #include "game/core/level_management.h"
@@ -97,7 +99,16 @@ void GameManager::triggersCheck() {
 }
 
 void GameManager::RegisterPack(rs::Transform& pack) {
-    ShootingGoals& slot = shootingGoals.at(static_cast<size_t>(ShootingIndex));
+    // One slot per child of the packs' parent: a path with more pack
+    // triggers than that is a bad level. Only this trigger's registration
+    // fails; the dry run and the start go on.
+    if (ShootingIndex < 0 || ShootingIndex >= static_cast<int>(shootingGoals.size())) {
+        rs::Log::Error(rs::Format("GameManager: no slot for pack {0}: the level has {1} pack slot(s), fewer than the "
+                                  "pack triggers on its path",
+                                  pack.gameObject().name(), shootingGoals.size()));
+        return;
+    }
+    ShootingGoals& slot = shootingGoals[static_cast<size_t>(ShootingIndex)];
     slot.Enemies.assign(static_cast<size_t>(pack.childCount()), rs::Ref<Enemy>());
     for (int i = 0; i < pack.childCount(); ++i)
         slot.Enemies[static_cast<size_t>(i)] = pack.GetChild(i)->gameObject().GetComponent<Enemy>();

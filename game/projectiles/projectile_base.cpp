@@ -14,6 +14,7 @@
 #include "game/enemies/head_collision.h"
 #include "game/enemies/one_hit_destroy.h"
 #include "game/player/player_damage_tracker.h"
+#include "game/projectiles/projectile_enemy.h"
 
 namespace {
 // Pistol bullets pass through the player's shield; every other bullet
@@ -86,7 +87,9 @@ void ProjectileBase::DamageTracker(const rs::RaycastHit& hit) {
         furniture->AddTorque(transform().right() * furnitureRotatePower, rs::ForceMode::Force);
         return;
     } else if (player) {
-        player->setDamage();
+        // Only enemy fire hurts the player: a player's own bullet bounced back
+        // into its hit collider ends there harmlessly.
+        if (dynamic_cast<ProjectileEnemy*>(this)) player->setDamage();
         OnHitEvent(*hit.transform);
         return;
     } else {

@@ -6,7 +6,8 @@
 //
 // The hit dispatch runs in a fixed order, which decides which hit wins:
 // game over, no pack, head zone, body zone of the current pack, breakable
-// prop, barrel, loose furniture, the player, and a bounce off anything else.
+// prop, barrel, loose furniture, the player (hurt by enemy bullets only),
+// and a bounce off anything else.
 // Lifecycle: Awake takes the frame time and the player gun's damage; Update
 // runs raycast(); OnDestroy runs DestoyPrijictile(). Relies on GameManager,
 // the hit zones and props of the enemies folder and PlayerDamageTracker.

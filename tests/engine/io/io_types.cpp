@@ -47,3 +47,5 @@ RS_COMPONENT(IoKinds, "IoKinds") {
         .operation("Add", &IoKinds::Add)
         .operation("Take", &IoKinds::Take);
 }
+
+RS_COMPONENT(IoTyped, "IoTyped") { t.field("type", &IoTyped::type).field("count", &IoTyped::count); }

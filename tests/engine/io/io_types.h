@@ -1,7 +1,8 @@
 // tests/engine/io/io_types.h
 // Small registered types for the io tests: one component with a field of
-// every kind, a plain target component, a record and a tuning asset. The
-// fixture files under tests/fixtures/io use them.
+// every kind, a plain target component, one with a field named "type", a
+// record and a tuning asset. The fixture files under tests/fixtures/io use
+// them.
 #pragma once
 
 #include <memory>
@@ -69,6 +70,12 @@ struct IoKinds : rs::Component {
     rs::Ref<rs::Transform> taken;
     void Add(int n) { added += n; }
     void Take(rs::Transform* t) { taken = t; }
+};
+
+// Has a field named like the key that names a component in a file.
+struct IoTyped : rs::Component {
+    IoMode type = IoMode::Slow;
+    int count = 0;
 };
 
 }  // namespace iotest

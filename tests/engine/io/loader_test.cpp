@@ -107,6 +107,29 @@ TEST_F(LoaderTest, NothingWakesUntilTheWholeFileIsRead) {
     EXPECT_EQ(IoTarget::awakes, 1);
 }
 
+TEST_F(LoaderTest, ComponentFieldsMayGoInsideANestedFieldsObject) {
+    // Beside the entry's own keys, inside "fields", or some of each; inside
+    // "fields", "type" is the field of that name, not the component's class.
+    GameObject& root = BuildTreeDetached(h.scene(), ParseJsonText(R"({"root": {"name": "A", "components": [
+        {"type": "IoTyped", "count": 4},
+        {"type": "IoTyped", "fields": {"type": "Fast", "count": 3}},
+        {"type": "IoTyped", "enabled": false, "count": 2, "fields": {"type": 1}},
+        {"type": "IoTyped", "fields": {}}]}})", "typed.json"), "typed.json");
+    std::vector<IoTyped*> typed = root.GetComponents<IoTyped>();
+    ASSERT_EQ(typed.size(), 4u);
+    struct Want {
+        IoMode type;
+        int count;
+        bool enabled;
+    };
+    const Want want[] = {{IoMode::Slow, 4, true}, {IoMode::Fast, 3, true}, {IoMode::Fast, 2, false}, {IoMode::Slow, 0, true}};
+    for (size_t i = 0; i < typed.size(); ++i) {
+        EXPECT_EQ(typed[i]->type, want[i].type) << i;
+        EXPECT_EQ(typed[i]->count, want[i].count) << i;
+        EXPECT_EQ(typed[i]->enabled(), want[i].enabled) << i;
+    }
+}
+
 struct BadCase {
     const char* name;
     const char* text;
@@ -225,6 +248,21 @@ const BadCase kBad[] = {
      "content/templates/parts/Loop.json: Loop/children[0]: template: template \"parts/Loop\" contains itself "
      "(used by "
      "bad.json: A/children[0]: template)"},
+    {"fields that are no object",
+     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoTyped\", \"fields\": [1]}]}}",
+     "bad.json: A: IoTyped.fields: expected {field: value}, got a list"},
+    {"a field beside fields and inside",
+     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoTyped\", \"count\": 1, \"fields\": "
+     "{\"count\": 2}}]}}",
+     "bad.json: A: IoTyped.count: given twice, beside \"fields\" and inside it"},
+    {"unknown field inside fields",
+     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoTyped\", \"fields\": {\"colour\": "
+     "1}}]}}",
+     "bad.json: A: IoTyped.colour: unknown field (fields of IoTyped: type, count)"},
+    {"wrong value of a type field",
+     "{\"root\": {\"name\": \"A\", \"components\": [{\"type\": \"IoTyped\", \"fields\": {\"type\": "
+     "\"Quick\"}}]}}",
+     "bad.json: A: IoTyped.type: unknown IoMode value \"Quick\" (expected one of: Slow, Fast)"},
     {"override without template", "{\"root\": {\"name\": \"A\", \"override\": {}}}",
      "bad.json: root: override: only a template instance has overrides"},
     {"override of a missing object", "{\"root\": {\"template\": \"parts/Box\", \"override\": {\"Top\": {}}}}",

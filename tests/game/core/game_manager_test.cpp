@@ -81,6 +81,29 @@ TEST(GameManagerTest, DryRunFillsSlotsInRideOrderOnce) {
     EXPECT_TRUE(w.h.log().Lines(LogLevel::Error).empty());
 }
 
+TEST(GameManagerTest, APackTriggerBeyondTheSlotsFailsAloneWithALineNamingPackAndSlots) {
+    // Two packs (two slots) and three pack triggers: the third in ride order
+    // finds no slot. Its registration alone fails; the others fill their
+    // slots and the start goes on.
+    FlowWorld w({{"A1"}, {"B1"}}, {{0.2f, "StartShooting", "Pack1"},
+                                   {0.4f, "SlowMotionShootingRight", "Pack2"},
+                                   {0.6f, "StartShooting", "Pack1"},
+                                   {0.9f, "WinAction", ""}});
+    w.h.Step();
+    GameManager& run = w.run();
+    w.h.log().Clear();  // the enemy doubles' own set-up lines
+    run.StartGame();
+    EXPECT_EQ(w.h.log().Lines(LogLevel::Error),
+              (std::vector<std::string>{"GameManager: no slot for pack Pack1: the level has 2 pack slot(s), fewer "
+                                        "than the pack triggers on its path"}));
+    EXPECT_EQ(SlotNames(run), (std::vector<std::string>{"A1", "B1"}));
+    EXPECT_EQ(run.ShootingIndex, -1);
+    EXPECT_EQ(FieldOf(run, "checkingTriggers"), false);
+    EXPECT_EQ(w.state(), UIManager::State::Play);
+    EXPECT_EQ(w.follower().followSpeed, 10);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Player.StartGame", "Shooting.InitializeGun"}));
+}
+
 TEST(GameManagerTest, StoppingPackClearedPaysRoundedRewardAndResumes) {
     FlowWorld w({{"E1", "E2"}, {"F1"}}, {{0.2f, "StartShooting", "Pack1"}, {0.6f, "StartShooting", "Pack2"}});
     w.h.Step();
