@@ -141,7 +141,8 @@ bool World::RayCast(const Vec3& from, const Vec3& to, const Filter& filter, RayT
     btVector3 a = ToBt(from), b = ToBt(to);
     if ((b - a).length2() <= 0) return false;
     ClosestRay cb(filter, a, b, precision, hit);
-    world_->rayTest(a, b, cb);
+    // One callback through every tree: it keeps the closest hit so far.
+    ForEachTree(filter, [&](btCollisionWorld& w) { w.rayTest(a, b, cb); });
     if (!cb.found) return false;
     hit.point = from + (to - from) * hit.fraction;
     return true;
@@ -180,7 +181,9 @@ void World::OverlapSphereImpl(const Vec3& centre, float radius, const Filter& fi
             return 0;
         }
     } cb(filter, queryObject_.get(), stamp, out, ctx);
-    world_->contactTest(queryObject_.get(), cb);
+    ForEachTree(filter, [&](btCollisionWorld& w) {
+        if (!cb.stopped) w.contactTest(queryObject_.get(), cb);
+    });
 }
 
 void World::TriggerContacts(const Filter& filter, std::vector<TriggerPair>& out) {
@@ -216,7 +219,7 @@ void World::TriggerContacts(const Filter& filter, std::vector<TriggerPair>& out)
         Collider* t = triggers_[i];
         if (!t->inWorld || !filter.Accept(*t)) continue;
         Touching cb(filter, t, out);
-        world_->contactTest(t->object.get(), cb);
+        ForEachTree(filter, [&](btCollisionWorld& w) { w.contactTest(t->object.get(), cb); });
     }
 }
 
