@@ -235,10 +235,7 @@ void World::AddStandalone(Collider* c, const Pose& world) {
     o.forceActivationState(ISLAND_SLEEPING);
     c->inWorld = true;
     c->home = &home;
-    if (c->trigger) {
-        ++triggerTrees_[static_cast<size_t>(c->layer & 31)].proxies;
-        triggers_.push_back(c);
-    }
+    if (c->trigger) ++triggerTrees_[static_cast<size_t>(c->layer & 31)].proxies;
 }
 
 void World::RemoveStandalone(Collider* c) {
@@ -249,18 +246,42 @@ void World::RemoveStandalone(Collider* c) {
             if (t.world.get() == c->home) --t.proxies;
     c->inWorld = false;
     c->home = nullptr;
-    auto it = std::find(triggers_.begin(), triggers_.end(), c);
-    if (it != triggers_.end()) {
-        *it = triggers_.back();
-        triggers_.pop_back();
-    }
 }
 
 void World::SetWorldPose(Collider* c, const Pose& world) {
+    Vec3 moved = world.position - c->worldPose.position;
     c->worldPose = world;
     if (!c->inWorld) return;
     c->object->setWorldTransform(ToBt(world));
-    c->home->updateSingleAabb(c->object.get());
+    if (c->home == world_.get())
+        c->home->updateSingleAabb(c->object.get());
+    else
+        MoveTriggerProxy(c, moved);
+}
+
+// A trigger's box in its tree, padded ahead along its last move: a bullet
+// moving a fixed step each frame is put back into the tree every few
+// frames instead of every frame. The proxy keeps the exact box (with
+// Bullet's contact threshold, as every object gets), which the trigger
+// contacts test before the narrowphase; queries test the shape itself.
+void World::MoveTriggerProxy(Collider* c, const Vec3& moved) {
+    constexpr float kStepsAhead = 4;
+    constexpr float kLongestStep = 2;  // metres; a longer move is a jump, padded for nothing
+    btCollisionObject& o = *c->object;
+    btVector3 mn, mx;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), mn, mx);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    mn -= threshold;
+    mx += threshold;
+    auto* proxy = static_cast<btDbvtProxy*>(o.getBroadphaseHandle());
+    proxy->m_aabbMin = mn;
+    proxy->m_aabbMax = mx;
+    auto& bp = static_cast<btDbvtBroadphase&>(*c->home->getBroadphase());
+    // The trees are never stepped, so every proxy stays in the moving set.
+    btDbvt& tree = bp.m_sets[0];
+    btDbvtVolume box = btDbvtVolume::FromMM(mn, mx);
+    btVector3 ahead = glm::length(moved) <= kLongestStep ? ToBt(moved * kStepsAhead) : btVector3(0, 0, 0);
+    tree.update(proxy->leaf, box, ahead, 0);
 }
 
 void World::SetLocalPose(Collider* c, const Pose& local) {

@@ -228,6 +228,7 @@ private:
     void DetachFromBody(Collider* c);
     void MarkDirty(Body* b);
     void RebuildStillTreeIfGrown();
+    void MoveTriggerProxy(Collider* c, const Vec3& moved);
     // The tree of the triggers on a layer, made on first use.
     btCollisionWorld& TriggerTree(int layer);
     // Runs visit(world) for the simulation's world, then each trigger tree
@@ -256,7 +257,6 @@ private:
     std::vector<std::unique_ptr<Collider>> colliders_;
     std::vector<std::unique_ptr<Body>> bodies_;
     std::vector<Body*> dirtyBodies_;
-    std::vector<Collider*> triggers_;
     Vec3 gravity_{0, -9.81f, 0};
     float stepDt_ = 0.02f;
     uint32_t stamp_ = 0;
