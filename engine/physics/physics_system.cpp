@@ -114,7 +114,19 @@ struct PhysicsSystem::State {
     std::vector<TriggerEvent> events;
 };
 
-PhysicsSystem::PhysicsSystem() : s_(std::make_unique<State>()) {}
+namespace {
+// Trigger contacts a frame holds without growing its lists.
+constexpr size_t kTriggerPairsAhead = 256;
+
+}  // namespace
+
+PhysicsSystem::PhysicsSystem() : s_(std::make_unique<State>()) { Reserve(); }
+
+void PhysicsSystem::Reserve() {
+    s_->pairs.reserve(kTriggerPairsAhead);
+    s_->current.reserve(kTriggerPairsAhead);
+    s_->events.reserve(kTriggerPairsAhead);
+}
 
 PhysicsSystem::~PhysicsSystem() {
     for (auto& [t, n] : s_->nodes) n.transform->SetListener(nullptr);
@@ -142,6 +154,7 @@ void PhysicsSystem::Shutdown() {
         }
     }
     s_ = std::make_unique<State>();
+    Reserve();
 }
 
 // ---------------------------------------------------------------------------

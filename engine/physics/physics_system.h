@@ -88,6 +88,7 @@ private:
     void ProcessDirty();
     void WriteBack(Rigidbody& r);
     void Triggers();
+    void Reserve();
 
     std::unique_ptr<State> s_;
 };
