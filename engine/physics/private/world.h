@@ -120,7 +120,7 @@ struct Filter {
     bool triggers = true;
     bool Accept(const Collider& c) const { return !accept || accept(c.user, ctx); }
     bool MaySeeTriggersOn(int layer) const {
-        return triggers && (static_cast<unsigned>(layerMask) >> static_cast<unsigned>(layer & 31) & 1u);
+        return triggers && ((static_cast<unsigned>(layerMask) >> static_cast<unsigned>(layer & 31)) & 1u) != 0;
     }
 };
 
