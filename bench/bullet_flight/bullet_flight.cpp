@@ -7,20 +7,20 @@
 //
 // Output, per N:
 //   bullets N=<n> frame_ms_mean=<x> frame_ms_median=<y> allocations=<a>
-// where allocations counts operator new during the 600 measured frames
-// (must be 0). Benchmark options (--benchmark_*) are ignored.
+// where allocations counts heap allocations (operator new and malloc)
+// during the 600 measured frames (must be 0). Benchmark options
+// (--benchmark_*) are ignored.
 #include <algorithm>
 #include <cmath>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
+#include "engine/core/testing/alloc_counter.h"
 #include "engine/core/testing/harness.h"
 #include "engine/io/scene_loader.h"
 #include "engine/physics/box_collider.h"
@@ -28,23 +28,6 @@
 #include "game/player/gun.h"
 #include "game/player/player.h"
 #include "game/projectiles/projectile_storage.h"
-
-namespace {
-std::atomic<long> g_news{0};
-bool g_counting = false;
-void* Counted(std::size_t n) {
-    if (g_counting) g_news.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return Counted(n); }
-void* operator new[](std::size_t n) { return Counted(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -90,20 +73,19 @@ void Run(int n) {
 
     std::vector<double> frames;
     frames.reserve(600);
-    g_news = 0;
-    g_counting = true;
+    const long before = rs::AllocationCount();
     for (int i = 0; i < 600; ++i) {
         auto t0 = std::chrono::steady_clock::now();
         h.Step();
         frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    g_counting = false;
+    const long allocations = rs::AllocationCount() - before;
     double mean = 0;
     for (double f : frames) mean += f;
     mean /= static_cast<double>(frames.size());
     std::nth_element(frames.begin(), frames.begin() + 300, frames.end());
     std::printf("bullets N=%d frame_ms_mean=%.4f frame_ms_median=%.4f allocations=%ld live=%d\n", n, mean, frames[300],
-                g_news.load(), storageObject.transform().childCount());
+                allocations, storageObject.transform().childCount());
 }
 
 }  // namespace

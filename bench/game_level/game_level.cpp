@@ -9,10 +9,12 @@
 //     main() (loading the executable) is printed apart, from the kernel's
 //     process start time, which it keeps in 10 ms ticks.
 //   bench_game_level level [--frames N]
-//     Level 1 fought by a script: press Start, then hold the touch area so
-//     the gun fires all the way (the player shoots while a finger is down).
-//     Mean, median and 99th percentile of the frame cost over the frames
-//     after the press, and the peak resident memory of the process.
+//     Level 1 fought by the autoplay player (railshot --autoplay: it clicks
+//     Start, aims at the enemies' heads, fires and takes cover to reload)
+//     until it is won, or N frames (default 7200, two minutes of game time).
+//     Mean, median and 99th percentile of the frame cost over every frame
+//     after the first (the start scene's load), the peak resident memory of
+//     the process, and how the attempt went.
 //
 // Output: "bench <name> <value> <unit>" lines. --benchmark_* options are
 // ignored.
@@ -30,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "app/autoplay.h"
 #include "app/run.h"
 #include "engine/core/engine.h"
 #include "engine/io/app_hooks.h"
@@ -123,15 +126,15 @@ bool Play(const std::string& mode, long frames) {
     o.seed = 1;
     o.seedGiven = true;
     o.dataDir = FreshDataDir();
-    constexpr double kPressAt = 0.5, kHoldAt = 1.0;
     if (mode == "startup") {
         o.frames = 1;
-            } else {
+    } else {
         o.frames = frames;
-        o.inputFile = o.dataDir + "/fight.json";
-        std::ofstream script(o.inputFile);
-        script << "{\"events\": [{\"t\": " << kPressAt << ", \"click\": \"ButtonStart\"}, {\"t\": " << kHoldAt
-               << ", \"pointer\": \"down\", \"x\": 270, \"y\": 480}]}\n";
+        o.autoplay = true;
+        rs::app::AutoplaySettings play;
+        play.levels = 1;
+        play.print = false;
+        rs::app::SetAutoplaySettings(play);
     }
     g_frames.ms.reserve(static_cast<size_t>(std::max(o.frames, 1L)) + 8);
     int status = rs::app::RunGame(o);
@@ -144,7 +147,7 @@ bool Play(const std::string& mode, long frames) {
         std::printf("bench startup_before_main_ms %.0f ms\n", g_beforeMainMs);
         std::printf("bench startup_rss %.1f MiB\n", static_cast<double>(g_frames.firstFrameRssKb) / 1024.0);
     } else {
-        size_t skip = static_cast<size_t>(kPressAt * 60.0);
+        size_t skip = 1;
         if (g_frames.ms.size() <= skip + 1) {
             std::fprintf(stderr, "bench_game_level: only %zu frames ran\n", g_frames.ms.size());
             return false;
@@ -157,6 +160,13 @@ bool Play(const std::string& mode, long frames) {
         std::printf("bench level1_frame_median %.4f ms\n", Percentile(fought, 0.5));
         std::printf("bench level1_frame_p99 %.4f ms\n", Percentile(fought, 0.99));
         std::printf("bench level1_peak_rss %.1f MiB\n", static_cast<double>(StatusKb("VmHWM:")) / 1024.0);
+        const rs::app::AutoplayReport& report = rs::app::LastAutoplayReport();
+        for (const rs::app::LevelResult& r : report.attempts)
+            std::printf("  autoplay %s\n", rs::app::FormatResult(r).c_str());
+        if (!report.finished)
+            std::printf("  autoplay did not win level 1 in %ld frames%s%s\n", frames, report.failure.empty() ? "" : ": ",
+                        report.failure.c_str());
+        std::printf("bench level1_won %d levels\n", report.finished ? 1 : 0);
     }
     return status == 0;
 }
@@ -167,7 +177,7 @@ int main(int argc, char** argv) {
     g_beforeMainMs = SinceProcessStartMs() -
                      std::chrono::duration<double, std::milli>(Clock::now() - g_mainStart).count();
     std::string mode = "all";
-    long frames = 3600;
+    long frames = 7200;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a.rfind("--benchmark_", 0) == 0) continue;

@@ -1,13 +1,13 @@
 // bench/game_storm/game_storm.cpp
 // The projectile storm through the game. The same room of 206 static boxes
-// and the same N projectiles (N = 100, 1000, 5000, drawn from the workload's
-// LCG) as bench_projectile_storm, but each projectile is a scene object
-// spawned from the pistol bullet template (the one the player's gun fires):
-// ProjectileBase line casts two steps ahead, a hit on plain scenery takes the
-// reflect path (the run controller's current pack is empty), and the engine's
-// frame loop runs everything at a fixed 1/60 s. The bullet speed is set to
-// 15 m/s so one step is the workload's 0.25 m. Each of 600 measured frames
-// (after 60 warm-up frames) times one whole engine frame.
+// and the same N projectiles (N = 100, 1000, 5000) as bench_projectile_storm
+// (bench/storm), but each projectile is a scene object spawned from the
+// pistol bullet template (the one the player's gun fires): ProjectileBase
+// line casts two steps ahead, a hit on plain scenery takes the reflect path
+// (the run controller's current pack is empty), and the engine's frame loop
+// runs everything at a fixed 1/60 s. The bullet speed is set to 15 m/s so
+// one step is the workload's 0.25 m. Each of 600 measured frames (after 60
+// warm-up frames) times one whole engine frame.
 //
 // The projectile keeps its direction as a rotation, so a bounce goes through
 // a quaternion and back; last bits differ from the bare loop and the chaotic
@@ -19,26 +19,31 @@
 //   railshot N=<n> frame_ms_mean=<x> frame_ms_median=<y> hits=<h>
 //   bare N=<n> frame_ms_mean=<x> frame_ms_median=<y> hits=<h>
 // then the difference from the reference hits, the ratio of the two means
-// and the heap allocations (operator new) during the measured frames.
-// Options: --n N (repeatable), --runs K. --benchmark_* options are ignored.
+// and the heap allocations (operator new and malloc) during the measured
+// frames; and at the end the allocations per frame of 1000 flying bullets
+// with a pack of 5 enemies engaged (standing outside the room, shooting at
+// the player).
+// Options: --n N (repeatable), --runs K, --only game|bare|flight (one part,
+// for a profiler), --trace-allocations (a backtrace of every allocation in
+// the measured frames of the flight run, on stderr). --benchmark_* options
+// are ignored.
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/storm/storm.h"
+#include "engine/camera/camera.h"
+#include "engine/camera/virtual_camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
+#include "engine/core/testing/alloc_counter.h"
 #include "engine/core/testing/harness.h"
 #include "engine/io/scene_loader.h"
-#include "engine/physics/box_collider.h"
 #include "engine/physics/physics.h"
 #include "game/core/game_manager.h"
 #include "game/enemies/enemy.h"
@@ -48,104 +53,19 @@
 #include "game/projectiles/projectile_storage.h"
 
 namespace {
-std::atomic<long> g_news{0};
-void* Counted(std::size_t n) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return Counted(n); }
-void* operator new[](std::size_t n) { return Counted(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
 
 using namespace rs;
-
-constexpr int kObstacles = 200;
-constexpr int kWarmupFrames = 60;
-constexpr int kMeasuredFrames = 600;
-constexpr float kStepLength = 0.25f;
-
-struct Reference {
-    int n;
-    long hits;
-};
-constexpr std::array<Reference, 3> kReference = {{{100, 1609}, {1000, 16215}, {5000, 82610}}};
-
-long ReferenceHits(int n) {
-    for (const Reference& r : kReference)
-        if (r.n == n) return r.hits;
-    return -1;
-}
-
-struct Lcg {
-    uint32_t state = 12345;
-    uint32_t NextU32() { return state = 1664525u * state + 1013904223u; }
-    double Unit() { return static_cast<double>(NextU32() >> 8) / 16777216.0; }
-};
-
-struct Box {
-    Vec3 center, halfExtents;
-};
-struct Shot {
-    Vec3 pos, dir;
-    long hits = 0;
-};
-
-constexpr std::array<Box, 6> kRoom = {{
-    {{0, -0.5f, 0}, {21, 0.5f, 21}},
-    {{0, 10.5f, 0}, {21, 0.5f, 21}},
-    {{-20.5f, 5, 0}, {0.5f, 6, 21}},
-    {{20.5f, 5, 0}, {0.5f, 6, 21}},
-    {{0, 5, -20.5f}, {21, 6, 0.5f}},
-    {{0, 5, 20.5f}, {21, 6, 0.5f}},
-}};
-
-Box DrawObstacle(Lcg& rng) {
-    double cx = -18.5 + 37.0 * rng.Unit();
-    double cz = -18.5 + 37.0 * rng.Unit();
-    return {{static_cast<float>(cx), 1.0f, static_cast<float>(cz)}, {0.5f, 1, 0.5f}};
-}
-
-Shot DrawShot(Lcg& rng) {
-    double px = -19.0 + 38.0 * rng.Unit();
-    double py = 3.0 + 6.0 * rng.Unit();
-    double pz = -19.0 + 38.0 * rng.Unit();
-    double dx, dy, dz, s;
-    do {
-        dx = 2.0 * rng.Unit() - 1.0;
-        dy = 2.0 * rng.Unit() - 1.0;
-        dz = 2.0 * rng.Unit() - 1.0;
-        s = dx * dx + dy * dy + dz * dz;
-    } while (!(s >= 0.01 && s <= 1.0));
-    double l = std::sqrt(s);
-    return {{static_cast<float>(px), static_cast<float>(py), static_cast<float>(pz)},
-            {static_cast<float>(dx / l), static_cast<float>(dy / l), static_cast<float>(dz / l)}};
-}
+using namespace rs::storm;
 
 struct Result {
-    double meanMs = 0, medianMs = 0;
+    FrameStats frames;
     long hits = 0, allocs = 0;
+    int allocatingFrames = 0;  // measured frames that allocated at all
+    long spawns = 0;           // objects made during the measured frames
 };
 
-Result Summarise(std::array<double, kMeasuredFrames>& ms) {
-    Result r;
-    double sum = 0;
-    for (double m : ms) sum += m;
-    r.meanMs = sum / kMeasuredFrames;
-    std::sort(ms.begin(), ms.end());
-    r.medianMs = (ms[kMeasuredFrames / 2 - 1] + ms[kMeasuredFrames / 2]) / 2;
-    return r;
-}
-
 // The run controller without its level set-up: a room with no ride, one
-// shooting goal with no enemies, so every hit on scenery reflects.
+// shooting goal, so every hit on scenery reflects.
 class StormRun : public GameManager {
 public:
     void Awake() override {}
@@ -157,18 +77,8 @@ struct BulletSpeed : ProjectileBase {
     static void Set(ProjectileBase& p, float v) { p.*(&BulletSpeed::_speed) = v; }
 };
 
-void BuildRoom(Harness& h, Lcg& rng) {
-    auto addBox = [&](const char* name, const Box& b) {
-        GameObject& g = h.Create(name);
-        g.transform().SetPosition(b.center);
-        g.AddComponent<BoxCollider>().SetSize(b.halfExtents * 2.0f);
-    };
-    for (const Box& b : kRoom) addBox("Room", b);
-    for (int i = 0; i < kObstacles; ++i) addBox("Obstacle", DrawObstacle(rng));
-}
-
 // The game's projectiles, one engine frame at a time.
-Result RunGame(int n, int enemies = 0) {
+Result RunGame(int n, int enemies = 0, bool trace = false) {
     Harness h(1.0f / 60.0f);
     Physics::SetRayTestPrecision(RayTestPrecision::Approximate);
     Scene& scene = h.scene();
@@ -184,14 +94,25 @@ Result RunGame(int n, int enemies = 0) {
     run.Player = Ref<Player>(player);
     run.shootingGoals.resize(1);
     run.ShootingIndex = 0;
-    // Enemies of the current pack stand outside the room, facing the player,
-    // so they take part in the frame without bullets reaching them.
+    // The player's camera: the enemies' health bars turn to it.
+    GameObject& camera = scene.CreateObject("Main Camera");
+    camera.SetTag("MainCamera");
+    camera.transform().SetPosition(Vec3(0, 1.7f, 0));
+    camera.AddComponent<Camera>();
+    // The enemies aim at the first-person view, and fight while the player
+    // is in a shooting phase.
+    player.firsFaceCam = Ref<VirtualCamera>(camera.AddComponent<VirtualCamera>());
+    player.IsShootable = enemies > 0;
+    // Enemies of the current pack stand side by side outside the room (so no
+    // storm bullet reaches them and none stands in another's line of fire)
+    // and shoot at the player: their bullets bounce off the room's wall.
     GameObject* enemyProto = enemies > 0 ? Templates::Load("enemies/EnemyPistol") : nullptr;
     for (int i = 0; i < enemies && enemyProto; ++i) {
-        GameObject& e = scene.Instantiate(*enemyProto, Vec3(30.0f + 2.0f * static_cast<float>(i), 0, 0),
+        GameObject& e = scene.Instantiate(*enemyProto, Vec3(30.0f, 0, 3.0f * static_cast<float>(i - enemies / 2)),
                                           LookRotation(Vec3(-1, 0, 0), kUp));
         if (Enemy* enemy = e.GetComponent<Enemy>()) run.shootingGoals[0].Enemies.emplace_back(enemy);
     }
+    for (const Ref<Enemy>& e : run.shootingGoals[0].Enemies) e->StartShooting();
     Physics::SyncTransforms();
     h.Step();
 
@@ -200,8 +121,7 @@ Result RunGame(int n, int enemies = 0) {
     std::vector<Vec3> forward;
     shots.reserve(static_cast<size_t>(n));
     forward.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        Shot s = DrawShot(rng);
+    for (const Shot& s : DrawShots(rng, n)) {
         auto& bullet = scene.Instantiate(proto, s.pos, LookRotation(s.dir, kUp), &storageObject.transform());
         BulletSpeed::Set(*bullet.GetComponent<ProjectileBase>(), kStepLength * 60.0f);
         shots.push_back(&bullet.transform());
@@ -221,18 +141,23 @@ Result RunGame(int n, int enemies = 0) {
         countHits();
     }
     std::array<double, kMeasuredFrames> ms{};
-    long news = g_news.load();
+    if (trace) SetAllocationTrace(true);
     for (double& frame : ms) {
+        size_t objects = scene.objectCount();
+        long before = AllocationCount();
         auto t0 = std::chrono::steady_clock::now();
         h.Step();
         frame = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        long made = AllocationCount() - before;
+        r.allocs += made;
+        r.allocatingFrames += made > 0 ? 1 : 0;
+        if (scene.objectCount() > objects) r.spawns += static_cast<long>(scene.objectCount() - objects);
         countHits();  // allocates nothing
     }
-    Result out = Summarise(ms);
-    out.allocs = g_news.load() - news;
-    out.hits = r.hits;
+    if (trace) SetAllocationTrace(false);
+    r.frames = Summarise(ms);
     Physics::SetRayTestPrecision(RayTestPrecision::Precise);
-    return out;
+    return r;
 }
 
 // The bare loop over Physics::Linecast in the same room, for the ratio.
@@ -241,37 +166,27 @@ Result RunBare(int n) {
     Physics::SetRayTestPrecision(RayTestPrecision::Approximate);
     Lcg rng;
     BuildRoom(h, rng);
-    std::vector<Shot> shots;
-    shots.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) shots.push_back(DrawShot(rng));
+    std::vector<Shot> shots = DrawShots(rng, n);
     Physics::SyncTransforms();
-    auto update = [&] {
-        RaycastHit hit;
-        for (Shot& p : shots) {
-            Vec3 step = p.dir * kStepLength;
-            Vec3 to = p.pos + step * 2.0f;
-            if (Physics::Linecast(p.pos, to, hit)) {
-                const Vec3& nrm = hit.normal;
-                float dot = p.dir.x * nrm.x + p.dir.y * nrm.y + p.dir.z * nrm.z;
-                p.dir = p.dir - nrm * (2.0f * dot);
-                ++p.hits;
-            }
-            p.pos = p.pos + step;
-        }
-    };
-    for (int f = 0; f < kWarmupFrames; ++f) update();
+    for (int f = 0; f < kWarmupFrames; ++f) UpdateShots(shots);
     std::array<double, kMeasuredFrames> ms{};
-    long news = g_news.load();
-    for (double& frame : ms) {
-        auto t0 = std::chrono::steady_clock::now();
-        update();
-        frame = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    }
-    Result out = Summarise(ms);
-    out.allocs = g_news.load() - news;
-    for (const Shot& p : shots) out.hits += p.hits;
+    Result r;
+    r.allocs = AllocationsIn([&] {
+        for (double& frame : ms) {
+            auto t0 = std::chrono::steady_clock::now();
+            UpdateShots(shots);
+            frame = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        }
+    });
+    r.frames = Summarise(ms);
+    for (const Shot& p : shots) r.hits += p.hits;
     Physics::SetRayTestPrecision(RayTestPrecision::Precise);
-    return out;
+    return r;
+}
+
+void PrintLine(const char* who, int n, const Result& r) {
+    std::printf("%s N=%d frame_ms_mean=%.4f frame_ms_median=%.4f hits=%ld\n", who, n, r.frames.meanMs,
+                r.frames.medianMs, r.hits);
 }
 
 }  // namespace
@@ -281,6 +196,8 @@ RS_COMPONENT(StormRun, "StormRun") { t.inherit("GameManager"); }
 int main(int argc, char** argv) {
     std::vector<int> counts;
     int runs = 1;
+    std::string only;
+    bool trace = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a.rfind("--benchmark_", 0) == 0) continue;
@@ -288,37 +205,55 @@ int main(int argc, char** argv) {
             counts.push_back(std::atoi(argv[++i]));
         } else if (a == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--only" && i + 1 < argc) {
+            only = argv[++i];
+        } else if (a == "--trace-allocations") {
+            trace = true;
         } else {
-            std::fprintf(stderr, "usage: bench_game_storm [--n N]... [--runs K]\n");
+            std::fprintf(stderr,
+                         "usage: bench_game_storm [--n N]... [--runs K] [--only game|bare|flight] "
+                         "[--trace-allocations]\n");
             return 2;
         }
     }
-    if (counts.empty()) counts = {100, 1000, 5000};
-    int allocRuns = runs;
+    if (counts.empty()) counts.assign(kCounts.begin(), kCounts.end());
     for (int n : counts) {
         if (n <= 0) return 2;
         for (int k = 0; k < runs; ++k) {
+            if (only == "game" || only == "bare") {
+                Result r = only == "game" ? RunGame(n) : RunBare(n);
+                PrintLine(only == "game" ? "railshot" : "bare", n, r);
+                continue;
+            }
+            if (!only.empty()) break;
             Result g = RunGame(n);
             Result b = RunBare(n);
-            long ref = ReferenceHits(n);
-            std::printf("railshot N=%d frame_ms_mean=%.4f frame_ms_median=%.4f hits=%ld\n", n, g.meanMs, g.medianMs,
-                        g.hits);
-            std::printf("bare N=%d frame_ms_mean=%.4f frame_ms_median=%.4f hits=%ld\n", n, b.meanMs, b.medianMs,
-                        b.hits);
+            long ref = ReferenceFor(n).hits;
+            PrintLine("railshot", n, g);
+            PrintLine("bare", n, b);
             std::printf("  reference_hits=%ld game_vs_reference=%+.2f%% game/bare mean=%.2fx allocs: game=%ld bare=%ld\n",
                         ref, ref > 0 ? 100.0 * static_cast<double>(g.hits - ref) / static_cast<double>(ref) : 0.0,
-                        b.meanMs > 0 ? g.meanMs / b.meanMs : 0.0, g.allocs, b.allocs);
-            std::printf("bench storm_game_n%d_mean %.4f ms\nbench storm_bare_n%d_mean %.4f ms\n", n, g.meanMs, n,
-                        b.meanMs);
+                        b.frames.meanMs > 0 ? g.frames.meanMs / b.frames.meanMs : 0.0, g.allocs, b.allocs);
+            std::printf("bench storm_game_n%d_mean %.4f ms\nbench storm_bare_n%d_mean %.4f ms\n", n, g.frames.meanMs,
+                        n, b.frames.meanMs);
+            std::printf("bench storm_game_n%d_median %.4f ms\nbench storm_bare_n%d_median %.4f ms\n", n,
+                        g.frames.medianMs, n, b.frames.medianMs);
+            std::printf("bench storm_game_over_bare_n%d %.2f x\n", n,
+                        b.frames.meanMs > 0 ? g.frames.meanMs / b.frames.meanMs : 0.0);
             std::fflush(stdout);
         }
     }
+    if (!only.empty() && only != "flight") return 0;
     // Allocations in steady flight: 1000 bullets and a pack of 5 enemies.
-    for (int k = 0; k < allocRuns; ++k) {
-        Result a = RunGame(1000, 5);
-        std::printf("flight N=1000 enemies=5 frame_ms_mean=%.4f frame_ms_median=%.4f allocations=%ld\n", a.meanMs,
-                    a.medianMs, a.allocs);
+    for (int k = 0; k < runs; ++k) {
+        Result a = RunGame(1000, 5, trace);
+        std::printf(
+            "flight N=1000 enemies=5 frame_ms_mean=%.4f frame_ms_median=%.4f allocations=%ld in %d of %d frames, "
+            "objects spawned=%ld%s\n",
+            a.frames.meanMs, a.frames.medianMs, a.allocs, a.allocatingFrames, kMeasuredFrames, a.spawns,
+            AllocationCountSeesMalloc() ? "" : " (operator new only)");
         std::printf("bench allocs_per_frame %.3f allocs\n", static_cast<double>(a.allocs) / kMeasuredFrames);
+        std::printf("bench allocating_frames %d frames\n", a.allocatingFrames);
     }
     return 0;
 }

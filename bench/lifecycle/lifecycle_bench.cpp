@@ -8,7 +8,7 @@
 // "allocs/op" counts heap allocations per operation.
 #include <benchmark/benchmark.h>
 
-#include "bench/physics/alloc_counter.h"
+#include "engine/core/testing/alloc_counter.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "engine/core/testing/harness.h"
@@ -62,7 +62,7 @@ void SpawnDestroy(benchmark::State& state) {
         ++ops;
         if (ops % 64 == 0) h.Step();  // lets the frame's lists settle, as play does
     }
-    state.counters["allocs/op"] = AllocationCount() < 0 ? -1.0 : double(allocs) / double(ops);
+    state.counters["allocs/op"] = double(allocs) / double(ops);
 }
 BENCHMARK(SpawnDestroy);
 
@@ -81,7 +81,7 @@ void DeactivateActivate(benchmark::State& state) {
         // next pass; a frame now and then keeps that list from growing.
         if (ops % 64 == 0) h.Step();
     }
-    state.counters["allocs/op"] = AllocationCount() < 0 ? -1.0 : double(allocs) / double(ops);
+    state.counters["allocs/op"] = double(allocs) / double(ops);
 }
 BENCHMARK(DeactivateActivate);
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "bench/physics/alloc_counter.h"
+#include "engine/core/testing/alloc_counter.h"
 #include "engine/core/game_object.h"
 #include "engine/core/testing/harness.h"
 #include "engine/physics/box_collider.h"

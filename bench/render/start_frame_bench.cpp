@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/physics/alloc_counter.h"
+#include "engine/core/testing/alloc_counter.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
 #include "engine/core/screen.h"
@@ -205,7 +205,7 @@ void StartFrame(benchmark::State& state, StartScene::Mode mode, bool lit, bool b
         ms.size() % 2 ? ms[ms.size() / 2] : (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
     state.counters["p95_ms"] = ms[std::min(ms.size() - 1, size_t(n * 0.95))];
     state.counters["worst_ms"] = ms.back();
-    state.counters["allocs/step"] = AllocationCount() < 0 ? -1.0 : double(allocs) / n;
+    state.counters["allocs/step"] = double(allocs) / n;
     if (!scene.renderer) {
         state.SetLabel("headless " + std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()));
         return;

@@ -1,6 +1,7 @@
 // bench/widgets/widgets_frame.cpp
 // Frames of the widgets' per-frame work on the fixed-step harness, with the
-// heap allocations made during the measured frames (operator new counted):
+// heap allocations made during the measured frames (operator new and malloc
+// counted):
 //   Smoothing: N object bars moving their values step by step (the value
 //   routine, a physics-step wait each pass) and N needle gauges easing
 //   towards their sliders. Should allocate nothing per frame.
@@ -8,11 +9,10 @@
 //   frame through the channels.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
 #include "engine/core/game_object.h"
+#include "engine/core/testing/alloc_counter.h"
 #include "engine/core/testing/harness.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -20,22 +20,6 @@
 #include "game/feedback/directional_indicator_arc.h"
 #include "game/progressbars/example_bars.h"
 #include "game/progressbars/example_controller.h"
-
-namespace {
-std::atomic<long> g_news{0};
-void* CountedNew(std::size_t n) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return CountedNew(n); }
-void* operator new[](std::size_t n) { return CountedNew(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -66,13 +50,13 @@ void Smoothing(benchmark::State& state) {
         arc.smoothStep = 0.01f;
     }
     h.Step(10);
-    const long before = g_news.load();
+    const long before = rs::AllocationCount();
     long frames = 0;
     for (auto _ : state) {
         h.Step();
         ++frames;
     }
-    state.counters["allocs_per_frame"] = double(g_news.load() - before) / double(frames);
+    state.counters["allocs_per_frame"] = double(rs::AllocationCount() - before) / double(frames);
 }
 BENCHMARK(Smoothing)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
@@ -86,13 +70,13 @@ void DemoController(benchmark::State& state) {
     }
     h.Create("Controller").AddComponent<ExampleController>();
     h.Step(10);
-    const long before = g_news.load();
+    const long before = rs::AllocationCount();
     long frames = 0;
     for (auto _ : state) {
         h.Step();
         ++frames;
     }
-    state.counters["allocs_per_frame"] = double(g_news.load() - before) / double(frames);
+    state.counters["allocs_per_frame"] = double(rs::AllocationCount() - before) / double(frames);
 }
 BENCHMARK(DemoController)->Unit(benchmark::kMicrosecond);
 

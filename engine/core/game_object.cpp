@@ -22,7 +22,12 @@ GameObject::~GameObject() {
     for (auto& c : components_) c->MarkDead();
 }
 
-void GameObject::SetLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+void GameObject::SetLayer(int layer) {
+    layer = std::clamp(layer, 0, 31);
+    if (layer == layer_) return;
+    layer_ = layer;
+    if (transform_ && transform_->listener()) transform_->listener()->OnLayerChanged(*transform_);
+}
 
 std::string GameObject::Path() const {
     std::string p = name_;

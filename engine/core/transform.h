@@ -15,11 +15,13 @@ namespace rs {
 
 class Transform;
 
-// Told when a transform's world placement may have changed.
+// Told when a transform's world placement may have changed, and when its
+// object's layer changes.
 class TransformListener {
 public:
     virtual ~TransformListener() = default;
     virtual void OnTransformChanged(Transform& t) = 0;
+    virtual void OnLayerChanged(Transform&) {}
 };
 
 class Transform final : public Component {

@@ -27,13 +27,18 @@
 
 namespace rs {
 
-struct PhysicsSystem::Node {
+// A node is its transform's listener, so a move reaches it without a lookup.
+struct PhysicsSystem::Node final : TransformListener {
+    PhysicsSystem* system = nullptr;
     Transform* transform = nullptr;
     Rigidbody* body = nullptr;
     std::vector<Collider*> colliders;
     bool queued = false;
     bool external = false;  // moved by the game
     bool byWrite = false;   // moved by the write-back of a body
+
+    void OnTransformChanged(Transform&) override { system->NodeMoved(*this); }
+    void OnLayerChanged(Transform&) override { system->NodeLayerChanged(*this); }
 };
 
 namespace {
@@ -109,11 +114,24 @@ struct PhysicsSystem::State {
     std::vector<TriggerEvent> events;
 };
 
-PhysicsSystem::PhysicsSystem() : s_(std::make_unique<State>()) {}
+namespace {
+// Trigger contacts a frame holds without growing its lists.
+constexpr size_t kTriggerPairsAhead = 256;
+
+}  // namespace
+
+PhysicsSystem::PhysicsSystem() : s_(std::make_unique<State>()) { Reserve(); }
+
+void PhysicsSystem::Reserve() {
+    s_->pairs.reserve(kTriggerPairsAhead);
+    s_->current.reserve(kTriggerPairsAhead);
+    s_->events.reserve(kTriggerPairsAhead);
+}
 
 PhysicsSystem::~PhysicsSystem() {
     for (auto& [t, n] : s_->nodes) n.transform->SetListener(nullptr);
 }
+
 
 phys::World& PhysicsSystem::world() { return s_->world; }
 int PhysicsSystem::bodyCount() const { return static_cast<int>(s_->bodies.size()); }
@@ -136,6 +154,7 @@ void PhysicsSystem::Shutdown() {
         }
     }
     s_ = std::make_unique<State>();
+    Reserve();
 }
 
 // ---------------------------------------------------------------------------
@@ -144,8 +163,9 @@ void PhysicsSystem::Shutdown() {
 PhysicsSystem::Node& PhysicsSystem::NodeFor(Transform& t) {
     auto [it, inserted] = s_->nodes.try_emplace(&t);
     if (inserted) {
+        it->second.system = this;
         it->second.transform = &t;
-        t.SetListener(this);
+        t.SetListener(&it->second);
         t.localToWorldMatrix();  // clean, so the next change is heard
     }
     return it->second;
@@ -169,17 +189,20 @@ void PhysicsSystem::ReleaseNode(Transform& t) {
     s_->nodes.erase(it);
 }
 
-void PhysicsSystem::OnTransformChanged(Transform& t) {
-    Node* n = FindNode(&t);
-    if (!n) return;
+void PhysicsSystem::NodeMoved(Node& n) {
     if (s_->writing)
-        n->byWrite = true;
+        n.byWrite = true;
     else
-        n->external = true;
-    if (!n->queued) {
-        n->queued = true;
-        s_->dirty.push_back(n);
+        n.external = true;
+    if (!n.queued) {
+        n.queued = true;
+        s_->dirty.push_back(&n);
     }
+}
+
+void PhysicsSystem::NodeLayerChanged(Node& n) {
+    // Placed again: a trigger moves to the tree of its new layer.
+    for (Collider* c : n.colliders) QueueCollider(*c, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -223,7 +246,12 @@ void PhysicsSystem::QueueCollider(Collider& c, bool reshape) {
 }
 
 Rigidbody* PhysicsSystem::FindOwner(const Collider& c) const {
-    for (const Transform* t = &c.transform(); t; t = t->parent()) {
+    return FindOwnerFrom(FindNode(&c.transform()), c);
+}
+
+Rigidbody* PhysicsSystem::FindOwnerFrom(const Node* own, const Collider& c) const {
+    if (own && own->body && own->body->slot_) return own->body;
+    for (const Transform* t = c.transform().parent(); t; t = t->parent()) {
         Node* n = FindNode(t);
         if (n && n->body && n->body->slot_) return n->body;
     }
@@ -234,7 +262,9 @@ void PhysicsSystem::PlaceCollider(Collider& c) {
     phys::World& w = s_->world;
     Rigidbody* owner = FindOwner(c);
     bool placed = c.slot_->place != phys::Collider::Place::None;
-    if (placed && !c.reshape_ && owner == c.owner_ && c.placedAsTrigger_ == c.isTrigger_) return;
+    if (placed && !c.reshape_ && owner == c.owner_ && c.placedAsTrigger_ == c.isTrigger_ &&
+        c.slot_->layer == c.gameObject().layer())
+        return;
 
     Transform& t = c.transform();
     if (c.reshape_) {
@@ -369,8 +399,9 @@ void PhysicsSystem::ProcessDirty() {
             if (!c->slot_ || c->queued_) continue;
             bool follower = c->owner_ && c->placedAsTrigger_;
             if (external) {
-                if (FindOwner(*c) != c->owner_ || t.lossyScale() != c->builtScale_) {
-                    QueueCollider(*c, t.lossyScale() != c->builtScale_);
+                Vec3 scale = t.lossyScale();
+                if (FindOwnerFrom(&n, *c) != c->owner_ || scale != c->builtScale_) {
+                    QueueCollider(*c, scale != c->builtScale_);
                     continue;
                 }
                 phys::Pose pose{t.TransformPoint(c->center_), t.rotation()};
@@ -471,7 +502,8 @@ bool PhysicsSystem::Cast(const Vec3& from, const Vec3& to, RaycastHit& hit, int 
     Sync();
     QueryRules rules{layerMask, hitTriggers};
     phys::RayHit h;
-    if (!s_->world.RayCast(from, to, phys::Filter{&AcceptCollider, &rules}, precision, h)) return false;
+    if (!s_->world.RayCast(from, to, phys::Filter{&AcceptCollider, &rules, layerMask, hitTriggers}, precision, h))
+        return false;
     auto* c = static_cast<Collider*>(h.collider->user);
     hit.collider = c;
     hit.rigidbody = c->owner_;
@@ -486,7 +518,7 @@ void PhysicsSystem::Overlap(const Vec3& center, float radius, int layerMask, boo
                             const std::function<bool(Collider&)>& out) {
     Sync();
     QueryRules rules{layerMask, hitTriggers};
-    s_->world.OverlapSphere(center, radius, phys::Filter{&AcceptCollider, &rules},
+    s_->world.OverlapSphere(center, radius, phys::Filter{&AcceptCollider, &rules, layerMask, hitTriggers},
                             [&](phys::Collider* c) { return out(*static_cast<Collider*>(c->user)); });
 }
 
@@ -496,7 +528,7 @@ int PhysicsSystem::OverlapInto(const Vec3& center, float radius, int layerMask, 
     Sync();
     QueryRules rules{layerMask, hitTriggers};
     int n = 0;
-    s_->world.OverlapSphere(center, radius, phys::Filter{&AcceptCollider, &rules}, [&](phys::Collider* c) {
+    s_->world.OverlapSphere(center, radius, phys::Filter{&AcceptCollider, &rules, layerMask, hitTriggers}, [&](phys::Collider* c) {
         out[n++] = static_cast<Collider*>(c->user);
         return n < capacity;
     });
@@ -505,9 +537,8 @@ int PhysicsSystem::OverlapInto(const Vec3& center, float radius, int layerMask, 
 
 float PhysicsSystem::Reach(const Vec3& p) {
     Sync();
-    btVector3 mn, mx;
-    s_->world.bullet().getBroadphase()->getBroadphaseAabb(mn, mx);
-    Vec3 lo = phys::FromBt(mn), hi = phys::FromBt(mx);
+    Vec3 lo(0), hi(0);
+    s_->world.Extent(lo, hi);
     Vec3 far = glm::max(glm::abs(p - lo), glm::abs(hi - p));
     return glm::length(far) + 1.0f;
 }

@@ -1,7 +1,8 @@
 // engine/physics/physics_system.h
 // The engine system that runs physics: it keeps the Bullet world in step
 // with the scene (colliders and bodies as they are enabled and disabled,
-// transforms as they move, heard through the transform listener), runs one
+// transforms as they move and layers as they change, heard through a
+// listener on each transform that carries physics), runs one
 // simulation step per physics step, writes dynamic bodies back to their
 // transforms (parents first) and delivers trigger contacts. Components and
 // queries find it with Engine::Get().System<PhysicsSystem>().
@@ -24,7 +25,7 @@ class Collider;
 class Rigidbody;
 struct RaycastHit;
 
-class PhysicsSystem final : public EngineSystem, public TransformListener {
+class PhysicsSystem final : public EngineSystem {
 public:
     PhysicsSystem();
     ~PhysicsSystem() override;
@@ -33,7 +34,6 @@ public:
     SystemOrder order() const override { return SystemOrder::Physics; }
     void PhysicsStep(float dt) override;
     void Shutdown() override;
-    void OnTransformChanged(Transform& t) override;
 
     // Places waiting colliders and bodies and follows moved transforms.
     // Cheap when nothing changed.
@@ -79,11 +79,16 @@ private:
     Node* FindNode(const Transform* t) const;
     void ReleaseNode(Transform& t);
     Rigidbody* FindOwner(const Collider& c) const;
+    // The same, starting from the node of the collider's own transform.
+    Rigidbody* FindOwnerFrom(const Node* own, const Collider& c) const;
+    void NodeMoved(Node& n);
+    void NodeLayerChanged(Node& n);
     void PlaceCollider(Collider& c);
     void RequeueSubtree(const Transform& t, bool onlyBodyKindDependent);
     void ProcessDirty();
     void WriteBack(Rigidbody& r);
     void Triggers();
+    void Reserve();
 
     std::unique_ptr<State> s_;
 };

@@ -13,9 +13,9 @@ namespace rs::phys {
 
 namespace {
 
-// Keeps triggers, body-less placeholders and pairs that cannot move each
-// other (static or kinematic on both sides) out of the simulation's pair
-// cache. Queries do not use the pair cache, so they still see everything.
+// Keeps body-less placeholders and pairs that cannot move each other
+// (static or kinematic on both sides) out of the simulation's pair cache.
+// Queries do not use the pair cache, so they still see everything.
 struct SimPairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
@@ -25,6 +25,12 @@ struct SimPairFilter : btOverlapFilterCallback {
         if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return false;
         return true;
     }
+};
+
+// The trigger trees never pair anything: trigger contacts are asked for
+// trigger by trigger (World::TriggerContacts).
+struct NoPairs : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy*, btBroadphaseProxy*) const override { return false; }
 };
 
 int GroupOf(int layer) { return static_cast<int>(1u << static_cast<unsigned>(layer & 31)); }
@@ -55,11 +61,50 @@ World::World() {
     querySphere_ = std::make_unique<btSphereShape>(1.0f);
     queryObject_ = std::make_unique<btCollisionObject>();
     queryObject_->setCollisionShape(querySphere_.get());
+    noPairs_ = std::make_unique<NoPairs>();
 }
 
 World::~World() {
     for (auto& b : bodies_) RemoveBodyFromWorld(b.get());
     for (auto& c : colliders_) RemoveStandalone(c.get());
+}
+
+btCollisionWorld& World::TriggerTree(int layer) {
+    TriggerLayer& t = triggerTrees_[static_cast<size_t>(layer & 31)];
+    if (!t.world) {
+        t.broadphase = std::make_unique<btDbvtBroadphase>();
+        // No pair search when a proxy is made or moved (the world is never
+        // stepped, so no deferred one either).
+        t.broadphase->m_deferedcollide = true;
+        t.broadphase->getOverlappingPairCache()->setOverlapFilterCallback(noPairs_.get());
+        t.world = std::make_unique<btCollisionWorld>(dispatcher_.get(), t.broadphase.get(), config_.get());
+        t.world->setForceUpdateAllAabbs(false);
+    }
+    return *t.world;
+}
+
+int World::simulatedProxyCount() const { return world_->getNumCollisionObjects(); }
+
+int World::triggerProxyCount() const {
+    int n = 0;
+    for (const TriggerLayer& t : triggerTrees_) n += t.proxies;
+    return n;
+}
+
+bool World::Extent(Vec3& min, Vec3& max) const {
+    bool any = false;
+    auto take = [&](const btCollisionWorld& w) {
+        if (w.getNumCollisionObjects() == 0) return;
+        btVector3 mn, mx;
+        w.getBroadphase()->getBroadphaseAabb(mn, mx);
+        min = any ? glm::min(min, FromBt(mn)) : FromBt(mn);
+        max = any ? glm::max(max, FromBt(mx)) : FromBt(mx);
+        any = true;
+    };
+    take(*world_);
+    for (const TriggerLayer& t : triggerTrees_)
+        if (t.world) take(*t.world);
+    return any;
 }
 
 Vec3 World::gravity() const { return gravity_; }
@@ -179,34 +224,64 @@ void World::AddStandalone(Collider* c, const Pose& world) {
     o.setCollisionFlags(flags);
     o.setUserIndex2(c->trigger ? kFlagTrigger : 0);
     o.setWorldTransform(ToBt(world));
-    world_->addCollisionObject(&o, GroupOf(c->layer), btBroadphaseProxy::AllFilter);
+    btCollisionWorld& home = c->trigger ? TriggerTree(c->layer) : *world_;
+    home.addCollisionObject(&o, GroupOf(c->layer), btBroadphaseProxy::AllFilter);
     // Bullet pads the broadphase box of every object it updates by its
     // contact threshold (2 cm), and so does every move here; a fresh object
     // gets its bare box. Pad it now, so a collider answers queries the same
     // whether it was placed where it stands or moved there (ray tests near
     // an edge depend on which objects the broadphase lets through).
-    world_->updateSingleAabb(&o);
+    home.updateSingleAabb(&o);
     o.forceActivationState(ISLAND_SLEEPING);
     c->inWorld = true;
-    if (c->trigger) triggers_.push_back(c);
+    c->home = &home;
+    if (c->trigger) ++triggerTrees_[static_cast<size_t>(c->layer & 31)].proxies;
 }
 
 void World::RemoveStandalone(Collider* c) {
     if (!c->inWorld) return;
-    world_->removeCollisionObject(c->object.get());
+    c->home->removeCollisionObject(c->object.get());
+    if (c->home != world_.get())
+        for (TriggerLayer& t : triggerTrees_)
+            if (t.world.get() == c->home) --t.proxies;
     c->inWorld = false;
-    auto it = std::find(triggers_.begin(), triggers_.end(), c);
-    if (it != triggers_.end()) {
-        *it = triggers_.back();
-        triggers_.pop_back();
-    }
+    c->home = nullptr;
 }
 
 void World::SetWorldPose(Collider* c, const Pose& world) {
+    Vec3 moved = world.position - c->worldPose.position;
     c->worldPose = world;
     if (!c->inWorld) return;
     c->object->setWorldTransform(ToBt(world));
-    world_->updateSingleAabb(c->object.get());
+    if (c->home == world_.get())
+        c->home->updateSingleAabb(c->object.get());
+    else
+        MoveTriggerProxy(c, moved);
+}
+
+// A trigger's box in its tree, padded ahead along its last move: a bullet
+// moving a fixed step each frame is put back into the tree every few
+// frames instead of every frame. The proxy keeps the exact box (with
+// Bullet's contact threshold, as every object gets), which the trigger
+// contacts test before the narrowphase; queries test the shape itself.
+void World::MoveTriggerProxy(Collider* c, const Vec3& moved) {
+    constexpr float kStepsAhead = 4;
+    constexpr float kLongestStep = 2;  // metres; a longer move is a jump, padded for nothing
+    btCollisionObject& o = *c->object;
+    btVector3 mn, mx;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), mn, mx);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    mn -= threshold;
+    mx += threshold;
+    auto* proxy = static_cast<btDbvtProxy*>(o.getBroadphaseHandle());
+    proxy->m_aabbMin = mn;
+    proxy->m_aabbMax = mx;
+    auto& bp = static_cast<btDbvtBroadphase&>(*c->home->getBroadphase());
+    // The trees are never stepped, so every proxy stays in the moving set.
+    btDbvt& tree = bp.m_sets[0];
+    btDbvtVolume box = btDbvtVolume::FromMM(mn, mx);
+    btVector3 ahead = glm::length(moved) <= kLongestStep ? ToBt(moved * kStepsAhead) : btVector3(0, 0, 0);
+    tree.update(proxy->leaf, box, ahead, 0);
 }
 
 void World::SetLocalPose(Collider* c, const Pose& local) {
@@ -365,6 +440,11 @@ void World::RebuildBody(Body* b) {
 
 void World::AddBodyToWorld(Body* b) {
     if (b->inWorld) return;
+    if (b->params.kinematic && !b->compound) {
+        // Nothing to push and nothing to meet: the simulation need not know it.
+        ApplyParams(b);
+        return;
+    }
     int group = b->layerBits ? b->layerBits : 1;
     world_->addRigidBody(b->rb.get(), group, btBroadphaseProxy::AllFilter);
     b->inWorld = true;
@@ -380,7 +460,8 @@ void World::RemoveBodyFromWorld(Body* b) {
 void World::SetParams(Body* b, const BodyParams& p) {
     bool kinematicChanged = p.kinematic != b->params.kinematic;
     b->params = p;
-    if (kinematicChanged && b->inWorld) {
+    // A built body out of the world (kinematic with nothing solid) may have to join it now.
+    if (kinematicChanged && (b->inWorld || !b->shapeDirty)) {
         // Bullet sorts bodies into static and moving lists when they are added.
         RemoveBodyFromWorld(b);
         ApplyParams(b);
@@ -582,6 +663,10 @@ void World::Step(float dt) {
     // One internal step of exactly dt: no sub-stepping, no interpolation.
     world_->stepSimulation(dt, 0);
     RebuildStillTreeIfGrown();
+    // The trigger trees are never stepped: keep them in shape as Bullet's
+    // step keeps its own moving tree.
+    for (TriggerLayer& t : triggerTrees_)
+        if (t.proxies > 0) t.broadphase->m_sets[0].optimizeIncremental(1);
 }
 
 }  // namespace rs::phys

@@ -15,12 +15,23 @@
 // Broadphase groups are 1 << layer with a full mask, so plain Bullet
 // callbacks would pass Bullet's two-way test (group & other.mask and
 // other.group & mask); our own callbacks replace that test, and a pair
-// filter keeps triggers, body-less shapes and static/kinematic pairs out
-// of the simulation.
+// filter keeps body-less shapes and static/kinematic pairs out of the
+// simulation.
+//
+// Trigger volumes never take part in the simulation, so they are not in
+// its broadphase at all: each layer's triggers have a tree of their own
+// (a collision world that is never stepped, so nothing searches it for
+// pairs). A query walks the trees of the layers its mask takes in, and
+// only when it sees triggers: a line cast that leaves out a layer never
+// visits that layer's triggers (bullets on the IgnoreRaycast layer, each
+// with a trigger sphere, cost the casts nothing). A kinematic body with no
+// solid collider pushes nothing and is kept out of the simulation too;
+// its triggers still follow it.
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -73,6 +84,7 @@ struct Collider {
     int childIndex = -1;                        // index in the body's compound (solid children)
     std::unique_ptr<btCollisionObject> object;  // standalone: static scenery or trigger
     bool inWorld = false;                       // the standalone object is in the Bullet world
+    btCollisionWorld* home = nullptr;           // which one, while inWorld: the simulation or a trigger tree
     uint32_t stamp = 0;                         // per-query de-duplication
 };
 
@@ -98,11 +110,18 @@ struct Body {
     bool inWorld = false;
 };
 
-// Decides whether a query sees a collider; ctx is the caller's.
+// Decides whether a query sees a collider; ctx is the caller's. The layer
+// mask and the trigger flag only let a query skip whole trigger trees
+// (the layers it can never take); accept still decides each collider.
 struct Filter {
     bool (*accept)(void* colliderUser, const void* ctx) = nullptr;
     const void* ctx = nullptr;
+    int layerMask = ~0;
+    bool triggers = true;
     bool Accept(const Collider& c) const { return !accept || accept(c.user, ctx); }
+    bool MaySeeTriggersOn(int layer) const {
+        return triggers && ((static_cast<unsigned>(layerMask) >> static_cast<unsigned>(layer & 31)) & 1u) != 0;
+    }
 };
 
 struct RayHit {
@@ -191,7 +210,13 @@ public:
 
     int bodyCount() const { return static_cast<int>(bodies_.size()); }
     int standaloneCount() const;
+    // Objects in the simulation's broadphase (scenery and bodies that can
+    // meet something), and in the trigger trees.
+    int simulatedProxyCount() const;
+    int triggerProxyCount() const;
     btDiscreteDynamicsWorld& bullet() { return *world_; }
+    // A box around everything placed, triggers included; false when empty.
+    bool Extent(Vec3& min, Vec3& max) const;
 
 private:
     void RebuildBody(Body* b);
@@ -203,6 +228,13 @@ private:
     void DetachFromBody(Collider* c);
     void MarkDirty(Body* b);
     void RebuildStillTreeIfGrown();
+    void MoveTriggerProxy(Collider* c, const Vec3& moved);
+    // The tree of the triggers on a layer, made on first use.
+    btCollisionWorld& TriggerTree(int layer);
+    // Runs visit(world) for the simulation's world, then each trigger tree
+    // the filter may see something in.
+    template <class Visit>
+    void ForEachTree(const Filter& filter, Visit&& visit);
     void OverlapSphereImpl(const Vec3& centre, float radius, const Filter& filter,
                            bool (*out)(Collider*, void*), void* ctx);
 
@@ -215,10 +247,16 @@ private:
     std::unique_ptr<btSphereShape> emptyBodyShape_;  // stands in for a body with no solid collider
     std::unique_ptr<btSphereShape> querySphere_;
     std::unique_ptr<btCollisionObject> queryObject_;
+    struct TriggerLayer {
+        std::unique_ptr<btDbvtBroadphase> broadphase;
+        std::unique_ptr<btCollisionWorld> world;
+        int proxies = 0;
+    };
+    std::array<TriggerLayer, 32> triggerTrees_;
+    std::unique_ptr<btOverlapFilterCallback> noPairs_;  // the trigger trees' pair filter: nothing pairs
     std::vector<std::unique_ptr<Collider>> colliders_;
     std::vector<std::unique_ptr<Body>> bodies_;
     std::vector<Body*> dirtyBodies_;
-    std::vector<Collider*> triggers_;
     Vec3 gravity_{0, -9.81f, 0};
     float stepDt_ = 0.02f;
     uint32_t stamp_ = 0;
@@ -230,6 +268,16 @@ void World::OverlapSphere(const Vec3& centre, float radius, const Filter& filter
     OverlapSphereImpl(
         centre, radius, filter, [](Collider* c, void* ctx) -> bool { return (*static_cast<Out*>(ctx))(c); },
         const_cast<void*>(static_cast<const void*>(&out)));
+}
+
+template <class Visit>
+void World::ForEachTree(const Filter& filter, Visit&& visit) {
+    visit(static_cast<btCollisionWorld&>(*world_));
+    if (!filter.triggers) return;
+    for (int layer = 0; layer < 32; ++layer) {
+        TriggerLayer& t = triggerTrees_[static_cast<size_t>(layer)];
+        if (t.proxies > 0 && filter.MaySeeTriggersOn(layer)) visit(*t.world);
+    }
 }
 
 // Bullet <-> engine math.

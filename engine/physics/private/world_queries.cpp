@@ -141,7 +141,8 @@ bool World::RayCast(const Vec3& from, const Vec3& to, const Filter& filter, RayT
     btVector3 a = ToBt(from), b = ToBt(to);
     if ((b - a).length2() <= 0) return false;
     ClosestRay cb(filter, a, b, precision, hit);
-    world_->rayTest(a, b, cb);
+    // One callback through every tree: it keeps the closest hit so far.
+    ForEachTree(filter, [&](btCollisionWorld& w) { w.rayTest(a, b, cb); });
     if (!cb.found) return false;
     hit.point = from + (to - from) * hit.fraction;
     return true;
@@ -180,20 +181,19 @@ void World::OverlapSphereImpl(const Vec3& centre, float radius, const Filter& fi
             return 0;
         }
     } cb(filter, queryObject_.get(), stamp, out, ctx);
-    world_->contactTest(queryObject_.get(), cb);
+    ForEachTree(filter, [&](btCollisionWorld& w) {
+        if (!cb.stopped) w.contactTest(queryObject_.get(), cb);
+    });
 }
 
 void World::TriggerContacts(const Filter& filter, std::vector<TriggerPair>& out) {
     Flush();
+    // The contacts of one trigger volume with one other object.
     struct Touching : btCollisionWorld::ContactResultCallback {
         const Filter& filter;
-        Collider* trigger;
+        Collider* trigger = nullptr;
         std::vector<TriggerPair>& out;
-        Touching(const Filter& f, Collider* t, std::vector<TriggerPair>& o) : filter(f), trigger(t), out(o) {}
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            return o != trigger->object.get() && MayCollide(o, filter);
-        }
+        Touching(const Filter& f, std::vector<TriggerPair>& o) : filter(f), out(o) {}
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                                  const btCollisionObjectWrapper* w1, int, int) override {
             if (cp.getDistance() > kTouchDistance) return 0;
@@ -212,11 +212,42 @@ void World::TriggerContacts(const Filter& filter, std::vector<TriggerPair>& out)
             return 0;
         }
     };
-    for (size_t i = 0; i < triggers_.size(); ++i) {
-        Collider* t = triggers_[i];
-        if (!t->inWorld || !filter.Accept(*t)) continue;
-        Touching cb(filter, t, out);
-        world_->contactTest(t->object.get(), cb);
+    // Broadphase pairs of a trigger tree with another tree (itself
+    // included: each pair once), each handed to the narrowphase.
+    struct Pairs : btDbvt::ICollide {
+        btCollisionWorld& world;
+        Touching touching;
+        Pairs(btCollisionWorld& w, const Filter& f, std::vector<TriggerPair>& o) : world(w), touching(f, o) {}
+        void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+            auto* pa = static_cast<const btBroadphaseProxy*>(a->data);
+            auto* pb = static_cast<const btBroadphaseProxy*>(b->data);
+            // The tree's leaves are padded for motion; the objects' own boxes
+            // must meet too.
+            if (!TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax)) return;
+            auto* ta = static_cast<btCollisionObject*>(pa->m_clientObject);
+            auto* ob = static_cast<btCollisionObject*>(pb->m_clientObject);
+            auto* t = const_cast<Collider*>(AsCollider(ta));
+            if (!t || !t->inWorld || !touching.filter.Accept(*t) || !MayCollide(ob, touching.filter)) return;
+            touching.trigger = t;
+            world.contactPairTest(ta, ob, touching);
+        }
+    } pairs(*world_, filter, out);
+
+    auto collide = [&pairs](btDbvtBroadphase& a, btDbvtBroadphase& b, bool same) {
+        for (int i = 0; i < 2; ++i)
+            for (int j = same ? i : 0; j < 2; ++j)
+                if (a.m_sets[i].m_root && b.m_sets[j].m_root)
+                    // The tree keeps its walk stack: no allocation once it has grown.
+                    a.m_sets[i].collideTTpersistentStack(a.m_sets[i].m_root, b.m_sets[j].m_root, pairs);
+    };
+    for (int la = 0; la < 32; ++la) {
+        TriggerLayer& ta = triggerTrees_[static_cast<size_t>(la)];
+        if (ta.proxies <= 0 || !filter.MaySeeTriggersOn(la)) continue;
+        collide(*ta.broadphase, *broadphase_, false);  // with scenery and bodies
+        for (int lb = la; lb < 32; ++lb) {             // with triggers
+            TriggerLayer& tb = triggerTrees_[static_cast<size_t>(lb)];
+            if (tb.proxies > 0 && filter.MaySeeTriggersOn(lb)) collide(*ta.broadphase, *tb.broadphase, la == lb);
+        }
     }
 }
 

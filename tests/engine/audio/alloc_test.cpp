@@ -1,37 +1,19 @@
 // tests/engine/audio/alloc_test.cpp
 // Playing allocates nothing: with every voice busy (so each play steals),
 // plays by field and by name, and the per-frame step of the sound module,
-// make no heap allocation once the sounds are loaded. Every operator new of
-// this test executable is counted.
+// make no heap allocation once the sounds are loaded. Every allocation of
+// this test executable is counted (engine/core/testing/alloc_counter.h).
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_system.h"
+#include "engine/core/testing/alloc_counter.h"
 #include "engine/core/testing/harness.h"
 #include "engine/io/content.h"
 #include "engine/io/player_prefs.h"
 #include "tests/engine/audio/fake_backend.h"
-
-namespace {
-std::atomic<long> g_news{0};
-void* Counted(std::size_t n) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return Counted(n); }
-void* operator new[](std::size_t n) { return Counted(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace rs;
 
@@ -46,7 +28,7 @@ TEST(AudioAllocation, PlayingAndFramesAllocateNothing) {
     Audio::PlayUI("twice");
     h.Step();
 
-    const long before = g_news.load();
+    const long before = rs::AllocationCount();
     for (int i = 0; i < 1000; ++i) {
         Audio::Play(beep, Vec3(static_cast<float>(i), 0, 0));
         Audio::Play("beep", Vec3(0, 0, static_cast<float>(i)), 0.5f);
@@ -56,7 +38,7 @@ TEST(AudioAllocation, PlayingAndFramesAllocateNothing) {
             h.Step();
         }
     }
-    const long during = g_news.load() - before;
+    const long during = rs::AllocationCount() - before;
     Content::SetRoot("");
     EXPECT_EQ(during, 0);
     EXPECT_EQ(audio.plays(), 3002);

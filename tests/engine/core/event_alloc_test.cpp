@@ -2,31 +2,13 @@
 // Raising an event allocates nothing: with plain, (object, operation) and
 // component listeners, and when listeners remove themselves or others, or
 // are dropped because their component is gone, in the middle of a raise.
-// Every operator new of this test executable is counted.
+// Every allocation of this test executable is counted
+// (engine/core/testing/alloc_counter.h).
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "engine/core/event.h"
+#include "engine/core/testing/alloc_counter.h"
 #include "engine/core/testing/harness.h"
-
-namespace {
-std::atomic<long> g_news{0};
-void* Counted(std::size_t n) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return Counted(n); }
-void* operator new[](std::size_t n) { return Counted(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace rs;
 
@@ -40,14 +22,6 @@ struct CompCounter : Component {
     int got = 0;
     void On(int v) { got += v; }
 };
-
-// Allocations made by fn.
-template <class Fn>
-long AllocationsIn(Fn&& fn) {
-    const long before = g_news.load();
-    fn();
-    return g_news.load() - before;
-}
 
 TEST(EventAllocation, RaisingWithListenersAllocatesNothing) {
     Harness h;

@@ -304,6 +304,44 @@ TEST_F(Queries, LayerMaskLeavesOutItsLayersAndLayerTwoByDefault) {
     EXPECT_EQ(hit.collider.get(), &plain);
 }
 
+TEST_F(Queries, ATriggersLayerChangedAtRunTimeCountsAtTheNextQuery) {
+    BoxCollider& zone = Box("Zone", {0, 0, 3});
+    zone.SetIsTrigger(true);
+    BoxCollider& wall = Box("Wall", {0, 0, 6});
+    GameObject& g = zone.gameObject();
+    struct Row {
+        int layer;
+        int mask;
+        Collider* expected;
+    } rows[] = {
+        {0, Physics::DefaultRaycastLayers, &zone},
+        {Layers::kIgnoreRaycast, Physics::DefaultRaycastLayers, &wall},
+        {Layers::kIgnoreRaycast, Physics::AllLayers, &zone},
+        {5, ~(1 << 5), &wall},
+        {5, 1 << 5, &zone},
+        {0, Physics::DefaultRaycastLayers, &zone},
+    };
+    for (const Row& r : rows) {
+        g.SetLayer(r.layer);
+        RaycastHit hit;
+        Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, Physics::kInfinity, r.mask);
+        EXPECT_EQ(hit.collider.get(), r.expected) << "layer " << r.layer << " mask " << r.mask;
+        bool overlapped = false;
+        for (const Ref<Collider>& c : Physics::OverlapSphere({0, 0, 3}, 0.2f, r.mask)) overlapped |= c.get() == &zone;
+        EXPECT_EQ(overlapped, r.expected == &zone) << "layer " << r.layer << " mask " << r.mask;
+    }
+}
+
+TEST_F(Queries, AnUnboundedRayReachesATriggerBeyondAllScenery) {
+    Box("Near", {0, -5, 10});
+    BoxCollider& far = Box("FarZone", {0, 0, 800}, Vec3(4));
+    far.SetIsTrigger(true);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider.get(), &far);
+    EXPECT_NEAR(hit.distance, 798, 1e-2f);
+}
+
 TEST_F(Queries, TriggerPolicyGlobalAndPerQuery) {
     BoxCollider& trigger = Box("Trigger", {0, 0, 3});
     trigger.SetIsTrigger(true);

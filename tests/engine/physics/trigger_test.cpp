@@ -150,5 +150,36 @@ TEST_F(Triggers, TwoTriggersMeetingReportOncePerSide) {
     EXPECT_EQ(logB.events, Events{"enter A"});
 }
 
+// A bullet: a kinematic body with nothing solid, only a trigger sphere, on
+// the IgnoreRaycast layer, moved by its transform through a trigger zone on
+// another layer (the player's shield).
+TEST_F(Triggers, ABulletsTriggerSphereSetsOffAZoneItFliesThrough) {
+    BoxCollider& shield = Box("Shield", {0, 0, 0}, Vec3(1, 1, 0.2f));
+    shield.SetIsTrigger(true);
+    shield.gameObject().SetLayer(8);
+    TriggerLog& shieldLog = shield.gameObject().AddComponent<TriggerLog>();
+    SphereCollider& bullet = Ball("Bullet", {0, 0, -3}, 0.04f);
+    bullet.SetIsTrigger(true);
+    bullet.gameObject().SetLayer(Layers::kIgnoreRaycast);
+    BodyOn(bullet).SetIsKinematic(true);
+    TriggerLog& bulletLog = bullet.gameObject().AddComponent<TriggerLog>();
+    h.Step();
+    for (int i = 0; i < 12; ++i) {
+        bullet.transform().SetPosition({0, 0, -3 + 0.5f * static_cast<float>(i)});
+        h.Step();
+    }
+    EXPECT_EQ(shieldLog.events, (Events{"enter Bullet", "exit Bullet"}));
+    EXPECT_EQ(bulletLog.events, (Events{"enter Shield", "exit Shield"}));
+
+    // Casts that leave out its layer never see the bullet; the others do.
+    bullet.transform().SetPosition({0, 0, 5});
+    EXPECT_FALSE(Physics::Linecast({0, 0, 4}, {0, 0, 6}));
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Linecast({0, 0, 4}, {0, 0, 6}, hit, Physics::AllLayers));
+    EXPECT_EQ(hit.collider.get(), &bullet);
+    EXPECT_EQ(hit.rigidbody.get(), bullet.attachedRigidbody());
+    EXPECT_FALSE(Physics::Linecast({0, 0, 4}, {0, 0, 6}, Physics::AllLayers, QueryTriggerInteraction::Ignore));
+}
+
 }  // namespace
 }  // namespace physics_test
