@@ -26,54 +26,17 @@
 "use strict";
 
 const fs = require("fs");
-const http = require("http");
 const os = require("os");
 const path = require("path");
-const puppeteer = require("puppeteer-core");
+const {VIEW, PREFS_FILE, PREFS_STORAGE_KEY, sleep, Failed, check, serve, launch, trace, object, component,
+       cssPoint} = require("./page_kit");
 
 const SITE = path.resolve(process.argv[2] || "");
 const SHOTS = process.argv[3] ? path.resolve(process.argv[3]) : "";
-const VIEW = {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
 const STORED_MONEY = 250;
 // Seconds of every bound below are multiplied by this (a slow CI machine
 // may set it above 1).
 const SLOWNESS = Math.max(1, Number(process.env.RAILSHOT_BROWSER_SLOWNESS) || 1);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-class Failed extends Error {}
-function check(condition, message) {
-    if (!condition) throw new Failed(message);
-}
-
-// The site folder on 127.0.0.1 at a free port; names outside it are refused.
-function serve(root) {
-    const types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-                   ".data": "application/octet-stream"};
-    const server = http.createServer((req, res) => {
-        const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
-        const file = path.join(root, name === "/" ? "index.html" : name);
-        if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-            res.writeHead(404);
-            res.end();
-            return;
-        }
-        res.writeHead(200, {"Content-Type": types[path.extname(file)] || "application/octet-stream",
-                            "Cache-Control": "no-store"});
-        fs.createReadStream(file).pipe(res);
-    });
-    return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-// Chromium from RAILSHOT_CHROMIUM, else the first on PATH.
-function findChromium() {
-    if (process.env.RAILSHOT_CHROMIUM) return process.env.RAILSHOT_CHROMIUM;
-    for (const dir of (process.env.PATH || "").split(":"))
-        for (const name of ["chromium", "chromium-browser"]) {
-            const p = path.join(dir, name);
-            if (fs.existsSync(p)) return p;
-        }
-    throw new Failed("no chromium on PATH (scripts/install-web-deps.sh installs it)");
-}
 
 async function waitFor(what, fn, seconds) {
     const end = Date.now() + seconds * SLOWNESS * 1000;
@@ -83,31 +46,6 @@ async function waitFor(what, fn, seconds) {
         if (Date.now() > end) throw new Failed("timed out waiting for " + what + " (" + seconds * SLOWNESS + " s)");
         await sleep(250);
     }
-}
-
-// The run's trace so far, one object per line.
-async function trace(page) {
-    const text = await page.evaluate(() => {
-        try {
-            return FS.readFile("/trace.jsonl", {encoding: "utf8"});
-        } catch (e) {
-            return "";
-        }
-    });
-    return text.split("\n").filter((l) => l.trim()).map((l) => JSON.parse(l));
-}
-
-// One object of the scene as the dump gives it, by path.
-async function object(page, objectPath) {
-    const text = await page.evaluate(() => UTF8ToString(Module._railshot_dump_scene()));
-    const found = JSON.parse(text).objects.find((o) => o.path === objectPath);
-    check(found, "no object " + objectPath + " in the scene");
-    return found;
-}
-function component(obj, type) {
-    const c = obj.components.find((c) => c.type === type);
-    check(c, obj.path + " has no " + type);
-    return c.fields;
 }
 
 // The page's screenshot as RGBA pixels, decoded by the page itself.
@@ -192,9 +130,8 @@ async function tapButton(page, buttonPath) {
         const b = await object(page, buttonPath);
         return b.activeInHierarchy ? b : null;
     }, 30);
-    const [w, h] = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
-    const x = button.position[0] * VIEW.width / w, y = (h - button.position[1]) * VIEW.height / h;
-    await page.touchscreen.tap(x, y);
+    const at = await cssPoint(page, button.position);
+    await page.touchscreen.tap(at.x, at.y);
 }
 
 async function main() {
@@ -202,14 +139,7 @@ async function main() {
     const server = await serve(SITE);
     const base = "http://127.0.0.1:" + server.address().port + "/";
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "railshot-page-"));
-    const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync", "--no-first-run", "--disable-default-apps",
-                  "--disable-quic"];
-    if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // Chromium refuses root otherwise
-    const launch = (extra, dir) => puppeteer.launch({executablePath: findChromium(), headless: true,
-                                                     userDataDir: dir, args: args.concat(extra),
-                                                     protocolTimeout: 120000});
-    const browser = await launch([], profile);
+    const browser = await launch(profile);
     const results = [];
     const step = async (name, fn) => {
         const start = Date.now();
@@ -234,11 +164,10 @@ async function main() {
             // Money stored by an earlier visit, in the browser's storage,
             // put there before the page's first script runs.
             page = await openPage(browser, base + "?trace=1&seed=1", async (p) => {
-                const seed = await p.evaluateOnNewDocument((money) => {
+                const seed = await p.evaluateOnNewDocument((money, key) => {
                     if (location.protocol !== "http:") return;  // not the blank page before it
-                    localStorage.setItem("railshot:/home/web_user/.local/share/railshot/prefs.json",
-                                         JSON.stringify({CurrentMoney: money}));
-                }, STORED_MONEY);
+                    localStorage.setItem(key, JSON.stringify({CurrentMoney: money}));
+                }, STORED_MONEY, PREFS_STORAGE_KEY);
                 return () => p.removeScriptToEvaluateOnNewDocument(seed.identifier);
             });
             const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
@@ -342,8 +271,7 @@ async function main() {
             check(page && won, "no won level to keep");
             // The page again, as a player opens it: no autoplay.
             await load(page, base + "?trace=1&seed=1");
-            const stored = JSON.parse(await page.evaluate(() =>
-                FS.readFile("/home/web_user/.local/share/railshot/prefs.json", {encoding: "utf8"})));
+            const stored = JSON.parse(await page.evaluate((f) => FS.readFile(f, {encoding: "utf8"}), PREFS_FILE));
             check(stored.CurrentMoney === won.money, "stored money " + stored.CurrentMoney + ", not " + won.money);
             check(stored.CurrentLevelCount === 1, "stored level count " + stored.CurrentLevelCount);
             const header = component(await object(page, "Start/UI/Menu/Header"), "Text");
@@ -354,7 +282,7 @@ async function main() {
 
         await step("no webgl2", async () => {
             const bare = fs.mkdtempSync(path.join(os.tmpdir(), "railshot-page-"));
-            const plain = await launch(["--disable-webgl2"], bare);
+            const plain = await launch(bare, ["--disable-webgl2"]);
             try {
                 const p = await plain.newPage();
                 await p.setViewport(VIEW);
