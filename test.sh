@@ -135,28 +135,30 @@ if ! wait "$web_pid"; then
     exit 1
 fi
 echo "test.sh: build/web ready $((SECONDS - web_start)) s after it started: $(grep '^web.sh:' "$web_log" | tail -n 1)"
-# The browser test plays the page in headless Chromium. Its reload and aim
-# cases still expect the small test levels, not the five real ones, so it runs
-# only on request (RAILSHOT_BROWSER_TEST=1) until they follow the levels; the
-# page itself is built above on every run, warnings as errors.
-if [[ "${RAILSHOT_BROWSER_TEST:-0}" == 1 ]]; then
+# The browser test plays the page in headless Chromium: menu, start, aim,
+# a level won by the autoplay player, the stored progress after a reload.
+# Each of its waits is bounded; the whole test gets 20 minutes at most, so a
+# hung browser cannot eat the CI budget. RAILSHOT_BROWSER_TEST=0 skips it
+# (the page is still built above, warnings as errors).
+if [[ "${RAILSHOT_BROWSER_TEST:-1}" != 0 ]]; then
     browser_log=build/web-test.log
     browser_status=0
-    NODE_PATH="$RAILSHOT_ROOT/web/test/node_modules" node "$RAILSHOT_ROOT/web/test/page_test.js" build/web 2>&1 |
-        tee "$browser_log" || browser_status=$?
+    NODE_PATH="$RAILSHOT_ROOT/web/test/node_modules" timeout --kill-after=30 1200 \
+        node "$RAILSHOT_ROOT/web/test/page_test.js" build/web 2>&1 | tee "$browser_log" || browser_status=$?
     line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$browser_log" | tail -n 1 || true)
     if [[ -n "$line" ]]; then
         total_passed=$((total_passed + $(cut -d' ' -f1 <<<"$line")))
         total_failed=$((total_failed + $(cut -d' ' -f3 <<<"$line")))
     fi
     if ((browser_status != 0)) || [[ -z "$line" ]]; then
+        ((browser_status == 124)) && echo "test.sh: the browser test did not finish within 20 minutes"
+        [[ -z "$line" ]] && total_failed=$((total_failed + 1))
         echo "test.sh: the browser test failed (log: $browser_log)"
         summary FAILED
         exit 1
     fi
-
 else
-    echo "test.sh: the browser test is off (RAILSHOT_BROWSER_TEST=1 runs it)"
+    echo "test.sh: the browser test is off (RAILSHOT_BROWSER_TEST=0)"
 fi
 
 echo "test.sh: build/release, build/asan and build/web built, all tests passed in $SECONDS s"

@@ -4,17 +4,26 @@
 # content and font), then serves it on 127.0.0.1 and prints the address.
 #   ./web.sh              build and serve (port 8080, or RAILSHOT_WEB_PORT)
 #   ./web.sh --build-only build only (test.sh uses this)
+#   ./web.sh --shots [N..] build, then take the phone-sized pictures of each
+#                         level (or of levels N..) in headless Chromium into
+#                         docs/web (web/test/shots.js)
 # build/web is reused: a second build compiles only what changed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/build-common.sh"
 cd "$RAILSHOT_ROOT"
 
 serve=1
+shots=0
 case "${1:-}" in
     --build-only) serve=0 ;;
+    --shots)
+        serve=0
+        shots=1
+        shift
+        ;;
     "") ;;
     *)
-        echo "usage: ./web.sh [--build-only]" >&2
+        echo "usage: ./web.sh [--build-only | --shots [LEVEL...]]" >&2
         exit 2
         ;;
 esac
@@ -34,6 +43,11 @@ emcmake cmake -S "$RAILSHOT_ROOT" -B build/web "${generator[@]}" -DCMAKE_BUILD_T
 start=$SECONDS
 cmake --build build/web -j"$RAILSHOT_JOBS" || rs_fail "building build/web"
 echo "web.sh: build/web built in $((SECONDS - start)) s; railshot.wasm is $(stat -c %s build/web/railshot.wasm) bytes"
+
+if ((shots)); then
+    NODE_PATH="$RAILSHOT_ROOT/web/test/node_modules" node "$RAILSHOT_ROOT/web/test/shots.js" build/web docs/web "$@"
+    exit
+fi
 
 if ((serve)); then
     port=${RAILSHOT_WEB_PORT:-8080}

@@ -16,7 +16,11 @@
 // back to the page (the build runs the loop as an asynchronous function) and
 // resumes at the page's next animation frame, which a hidden page does not
 // get: it sleeps. The page can read the mean frame time (railshotFrameMs)
-// and the mean time of a frame's own work (railshotWorkMs).
+// and the mean time of a frame's own work (railshotWorkMs). A page script
+// may also look at every frame (Module.railshotOnFrame, called after each
+// one) and hold the game (Module.railshotHold): held, the loop plays no
+// frames, as while hidden, so the frame last drawn stays on the canvas and
+// the held time does not count as game time.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -54,6 +58,8 @@ EM_ASYNC_JS(void, WaitForAnimationFrame, (), { await new Promise(function(r) { r
 
 void Nap() { WaitForAnimationFrame(); }
 
+bool PageHolds() { return EM_ASM_INT({ return Module["railshotHold"] ? 1 : 0; }) != 0; }
+
 void EndFrame(double /*start*/, FrameTimer& frames, const StopWatch& work) {
     static double workSum = 0;
     workSum += work.lastMs();
@@ -62,6 +68,7 @@ void EndFrame(double /*start*/, FrameTimer& frames, const StopWatch& work) {
         EM_ASM({ Module["railshotFrameMs"] = $0; Module["railshotWorkMs"] = $1; }, frames.meanMs(), workSum / 60);
         workSum = 0;
     }
+    EM_ASM({ if (Module["railshotOnFrame"]) Module["railshotOnFrame"](); });
     WaitForAnimationFrame();
 }
 #else
@@ -73,6 +80,8 @@ void Sleep(double seconds) {
 }
 
 void Nap() { std::this_thread::sleep_for(kMinimisedNap); }
+
+constexpr bool PageHolds() { return false; }
 
 void EndFrame(double start, FrameTimer&, const StopWatch&) { Sleep(kShortestFrame - (FrameTimer::Now() - start)); }
 #endif
@@ -111,7 +120,7 @@ int RunWindow(RunContext& run) {
     bool going = true;
     while (going) {
         window->PollEvents();
-        if (window->minimized() && !engine.quitRequested()) {
+        if ((window->minimized() || PageHolds()) && !engine.quitRequested()) {
             Nap();
             last = FrameTimer::Now();
             continue;

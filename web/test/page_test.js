@@ -1,105 +1,51 @@
 // web/test/page_test.js
 // The page end to end in Debian's Chromium, headless, on a phone-sized
-// touch screen (360x640 CSS pixels at a device pixel ratio of 2):
+// touch screen (360x640 CSS pixels at a device pixel ratio of 2), on the
+// game's own levels:
 //   menu      the page loads, the game draws at the device's pixels and the
 //             menu shows: the screenshot has sky at the top, the level at
 //             the bottom and the header's white text in between;
 //   start     a tap on Start starts the run (the analytics start event in
 //             the page's trace, the play state);
-//   reload    level 1 is won and Next tapped; after a reload the stored
-//             money (stored before the first load) and the level count are
-//             still there, and the menu moves on from level 1;
-//   aim       level 2 is started; at its pack a drag moves the crosshair
-//             after the finger, and holding the finger down fires: player
-//             bullets are spawned;
+//   aim       at level 1's first pack a drag moves the crosshair after the
+//             finger, and holding the finger down fires: player bullets are
+//             spawned;
+//   autoplay  the page opened with ?autoplay=1 wins level 1 with the
+//             autoplay player, which then taps Next (the level count stored);
+//   reload    the page opened again keeps the stored money (stored before
+//             the first load, plus the win's pay) and the level count, and
+//             the menu moves on from level 1;
 //   no webgl2 a browser without WebGL2 gets a clear message, not a blank page.
 // The run's trace is the page's /trace.jsonl (the page passes --trace for
-// ?trace=1); the scene is read through the page's dump hook.
+// ?trace=1); the scene is read through the page's dump hook. The game runs
+// on the real clock, so a slow machine plays fewer, longer frames; every
+// wait is bounded (RAILSHOT_BROWSER_SLOWNESS multiplies the bounds).
 //
 //   node page_test.js SITE_DIR [SCREENSHOT_DIR]
 // Prints "N passed, N failed"; exit status 0 only when all passed.
 "use strict";
 
 const fs = require("fs");
-const http = require("http");
 const os = require("os");
 const path = require("path");
-const puppeteer = require("puppeteer-core");
+const {VIEW, PREFS_FILE, PREFS_STORAGE_KEY, sleep, Failed, check, serve, launch, trace, object, component,
+       cssPoint} = require("./page_kit");
 
 const SITE = path.resolve(process.argv[2] || "");
 const SHOTS = process.argv[3] ? path.resolve(process.argv[3]) : "";
-const VIEW = {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
 const STORED_MONEY = 250;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-class Failed extends Error {}
-function check(condition, message) {
-    if (!condition) throw new Failed(message);
-}
-
-// The site folder on 127.0.0.1 at a free port; names outside it are refused.
-function serve(root) {
-    const types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-                   ".data": "application/octet-stream"};
-    const server = http.createServer((req, res) => {
-        const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
-        const file = path.join(root, name === "/" ? "index.html" : name);
-        if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-            res.writeHead(404);
-            res.end();
-            return;
-        }
-        res.writeHead(200, {"Content-Type": types[path.extname(file)] || "application/octet-stream",
-                            "Cache-Control": "no-store"});
-        fs.createReadStream(file).pipe(res);
-    });
-    return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-// Chromium from RAILSHOT_CHROMIUM, else the first on PATH.
-function findChromium() {
-    if (process.env.RAILSHOT_CHROMIUM) return process.env.RAILSHOT_CHROMIUM;
-    for (const dir of (process.env.PATH || "").split(":"))
-        for (const name of ["chromium", "chromium-browser"]) {
-            const p = path.join(dir, name);
-            if (fs.existsSync(p)) return p;
-        }
-    throw new Failed("no chromium on PATH (scripts/install-web-deps.sh installs it)");
-}
+// Seconds of every bound below are multiplied by this (a slow CI machine
+// may set it above 1).
+const SLOWNESS = Math.max(1, Number(process.env.RAILSHOT_BROWSER_SLOWNESS) || 1);
 
 async function waitFor(what, fn, seconds) {
-    const end = Date.now() + seconds * 1000;
+    const end = Date.now() + seconds * SLOWNESS * 1000;
     for (;;) {
         const v = await fn();
         if (v) return v;
-        if (Date.now() > end) throw new Failed("timed out waiting for " + what);
-        await sleep(100);
+        if (Date.now() > end) throw new Failed("timed out waiting for " + what + " (" + seconds * SLOWNESS + " s)");
+        await sleep(250);
     }
-}
-
-// The run's trace so far, one object per line.
-async function trace(page) {
-    const text = await page.evaluate(() => {
-        try {
-            return FS.readFile("/trace.jsonl", {encoding: "utf8"});
-        } catch (e) {
-            return "";
-        }
-    });
-    return text.split("\n").filter((l) => l.trim()).map((l) => JSON.parse(l));
-}
-
-// One object of the scene as the dump gives it, by path.
-async function object(page, objectPath) {
-    const text = await page.evaluate(() => UTF8ToString(Module._railshot_dump_scene()));
-    const found = JSON.parse(text).objects.find((o) => o.path === objectPath);
-    check(found, "no object " + objectPath + " in the scene");
-    return found;
-}
-function component(obj, type) {
-    const c = obj.components.find((c) => c.type === type);
-    check(c, obj.path + " has no " + type);
-    return c.fields;
 }
 
 // The page's screenshot as RGBA pixels, decoded by the page itself.
@@ -136,29 +82,56 @@ function pixelsWhere(img, x0, y0, x1, y1, test) {
 }
 const isSky = (r, g, b) => b > 170 && b > r + 40;
 const isWhite = (r, g, b) => r > 235 && g > 235 && b > 235;
-const isButton = (r, g, b) => r < 90 && g > 120 && g < 190 && b < 110;  // the green buttons
 
-// `before(page)` runs before the page loads and may return what undoes it.
+// Opens `url` in `page` and waits for its first 60 frames (the page
+// publishes its frame time then). The page's printed lines since are in
+// page.railshotLines.
+async function load(page, url) {
+    page.railshotLines = [];
+    await page.goto(url, {waitUntil: "load"});
+    await waitFor("the first 60 frames of " + url.replace(/^.*\//, "/"),
+                  () => page.evaluate(() => typeof Module.railshotFrameMs === "number"), 90);
+}
+
+// A new page; `before(page)` runs before it loads and may return what undoes it.
 async function openPage(browser, url, before) {
     const page = await browser.newPage();
+    page.railshotLines = [];
     const undo = before ? await before(page) : null;
     page.on("pageerror", (e) => console.log("page error: " + e.message));
     page.on("console", (m) => {
+        page.railshotLines.push(m.text());
         if (m.type() === "error") console.log("page console: " + m.text());
     });
     await page.setViewport(VIEW);
-    await page.goto(url, {waitUntil: "load"});
+    await load(page, url);
     if (undo) await undo();
-    // 60 frames drawn: the page publishes its frame time then.
-    await waitFor("the first 60 frames", () => page.evaluate(() => typeof Module.railshotFrameMs === "number"), 90);
     return page;
 }
 
-async function tapButton(page, what) {
-    const img = await screenshotPixels(page);
-    const button = pixelsWhere(img, 0.1, 0.3, 0.9, 0.95, isButton);
-    check(button.count > 2000, what + " button not on screen (" + button.count + " button pixels)");
-    await page.touchscreen.tap(button.x, button.y);
+// The last value stored under `key` in the trace, or undefined.
+function lastStored(t, key) {
+    let value;
+    for (const e of t)
+        if (e.kind === "prefs" && e.key === key) value = e.value;
+    return value;
+}
+
+// The crosshair's drag area: its Shooting fields and whether it is shown.
+async function shootingArea(page) {
+    const area = await object(page, "Start/UI/Progress/CrosshairArea");
+    return {shown: area.activeInHierarchy, fields: component(area, "Shooting")};
+}
+
+// Taps a button of the UI where the scene has it (UI positions are canvas
+// pixels, y up), once it is shown.
+async function tapButton(page, buttonPath) {
+    const button = await waitFor(buttonPath + " on screen", async () => {
+        const b = await object(page, buttonPath);
+        return b.activeInHierarchy ? b : null;
+    }, 30);
+    const at = await cssPoint(page, button.position);
+    await page.touchscreen.tap(at.x, at.y);
 }
 
 async function main() {
@@ -166,14 +139,7 @@ async function main() {
     const server = await serve(SITE);
     const base = "http://127.0.0.1:" + server.address().port + "/";
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "railshot-page-"));
-    const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync", "--no-first-run", "--disable-default-apps",
-                  "--disable-quic"];
-    if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // Chromium refuses root otherwise
-    const launch = (extra, dir) => puppeteer.launch({executablePath: findChromium(), headless: true,
-                                                     userDataDir: dir, args: args.concat(extra),
-                                                     protocolTimeout: 120000});
-    const browser = await launch([], profile);
+    const browser = await launch(profile);
     const results = [];
     const step = async (name, fn) => {
         const start = Date.now();
@@ -198,11 +164,10 @@ async function main() {
             // Money stored by an earlier visit, in the browser's storage,
             // put there before the page's first script runs.
             page = await openPage(browser, base + "?trace=1&seed=1", async (p) => {
-                const seed = await p.evaluateOnNewDocument((money) => {
+                const seed = await p.evaluateOnNewDocument((money, key) => {
                     if (location.protocol !== "http:") return;  // not the blank page before it
-                    localStorage.setItem("railshot:/home/web_user/.local/share/railshot/prefs.json",
-                                         JSON.stringify({CurrentMoney: money}));
-                }, STORED_MONEY);
+                    localStorage.setItem(key, JSON.stringify({CurrentMoney: money}));
+                }, STORED_MONEY, PREFS_STORAGE_KEY);
                 return () => p.removeScriptToEvaluateOnNewDocument(seed.identifier);
             });
             const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
@@ -222,7 +187,7 @@ async function main() {
 
         await step("start", async () => {
             check(page, "no page");
-            await tapButton(page, "Start");
+            await tapButton(page, "Start/UI/Menu/ButtonStart");
             const started = await waitFor("the start of the run", async () => {
                 const t = await trace(page);
                 return t.find((e) => e.kind === "analytics" && e.status === "start");
@@ -232,43 +197,18 @@ async function main() {
             check(state === "Play", "state " + state + " after the start button");
         });
 
-        await step("reload", async () => {
-            check(page, "no page");
-            // Level 1 rides to its win trigger; the win screen's Next stores
-            // the level count.
-            await waitFor("the win screen", async () =>
-                component(await object(page, "Start/UI"), "UIManager").curState === "Win", 60);
-            await sleep(1500);  // the win panel moves in
-            await tapButton(page, "Next");
-            await waitFor("the level count stored", async () =>
-                (await trace(page)).some((e) => e.kind === "prefs" && e.key === "CurrentLevelCount" && e.value === 1),
-                30);
-            await page.reload({waitUntil: "load"});
-            await waitFor("the first 60 frames after the reload",
-                          () => page.evaluate(() => typeof Module.railshotFrameMs === "number"), 90);
-            const stored = JSON.parse(await page.evaluate(() =>
-                FS.readFile("/home/web_user/.local/share/railshot/prefs.json", {encoding: "utf8"})));
-            check(stored.CurrentMoney === STORED_MONEY, "stored money " + stored.CurrentMoney);
-            check(stored.CurrentLevelCount === 1, "stored level count " + stored.CurrentLevelCount);
-            const header = component(await object(page, "Start/UI/Menu/Header"), "Text");
-            // A relaunch with one level done shows "Level 3", as the desktop
-            // does for the same stored values; level 1 would mean lost progress.
-            check(header.text === "Level 3", "menu header after the reload " + JSON.stringify(header.text));
-        });
-
         await step("aim", async () => {
             check(page, "no page");
-            // Level 2 rides to a pack of enemies and lets the player shoot.
-            await tapButton(page, "Start");
-            await waitFor("level 2 started", async () =>
-                (await trace(page)).some((e) => e.kind === "analytics" && e.status === "start" && e.name === "2"),
-                30);
-            await sleep(2500);
+            // Level 1 rides to its first pack; there the drag area takes the finger.
+            await waitFor("the first pack (the drag area taking touches)", async () => {
+                const area = await shootingArea(page);
+                return area.shown && !area.fields.untouchable;
+            }, 60);
             const crosshair = "Start/UI/Progress/CrosshairArea/Crosshair";
-            // Its place on the screen: its world position, in framebuffer pixels.
+            // Its place on the screen: its world position, in canvas pixels.
             const before = (await object(page, crosshair)).position;
-            const bullets = async () =>
-                (await trace(page)).filter((e) => e.kind === "spawn" && /^PlayerBullet/.test(e.name)).length;
+            const bullets = async () => (await trace(page)).filter((e) =>
+                e.kind === "spawn" && /^Projectile/.test(e.name) && !/^ProjectileEnemy/.test(e.name)).length;
             const fired = await bullets();
             // Down in the middle, 60 CSS pixels right and 40 up, then held.
             await page.touchscreen.touchStart(180, 400);
@@ -276,12 +216,15 @@ async function main() {
                 await page.touchscreen.touchMove(180 + 6 * i, 400 - 4 * i);
                 await sleep(30);
             }
-            await sleep(300);
-            const after = (await object(page, crosshair)).position;
+            // The crosshair follows at the physics steps after the moves.
+            const after = await waitFor("the crosshair to follow the drag", async () => {
+                const p = (await object(page, crosshair)).position;
+                return p[0] - before[0] > 40 ? p : null;
+            }, 10).catch(async () => (await object(page, crosshair)).position);
             const held = await waitFor("bullets while the finger is held", async () => {
                 const n = await bullets();
                 return n >= fired + 2 ? n : 0;
-            }, 20);
+            }, 30);
             if (SHOTS) await page.screenshot({path: path.join(SHOTS, "web-play.png")});
             await page.touchscreen.touchEnd();
             const dx = after[0] - before[0], dy = after[1] - before[1];
@@ -295,9 +238,51 @@ async function main() {
                         frame[1].toFixed(1) + " ms a frame");
         });
 
+        let won = null;  // what the autoplay case stored
+        await step("autoplay", async () => {
+            check(page, "no page");
+            // The same browser storage: the seeded money is still there, no
+            // level is done yet.
+            await load(page, base + "?autoplay=1&trace=1&seed=1");
+            const start = Date.now();
+            // The autoplay player prints a line per attempt; it may need more
+            // than one, and ends the run with an "autoplay:" line if it gives up.
+            const line = await waitFor("the autoplay player to win level 1", async () => {
+                const lines = page.railshotLines;
+                const gaveUp = lines.find((l) => /^autoplay: /.test(l) || /^error: autoplay/.test(l));
+                check(!gaveUp, "the autoplay player gave up: " + gaveUp);
+                return lines.find((l) => /^level 1: won/.test(l));
+            }, 300);
+            for (const l of page.railshotLines.filter((l) => /^level \d+: /.test(l))) console.log("  " + l);
+            // It taps Next on the win screen: that stores the level count.
+            const t = await waitFor("the level count stored after Next", async () => {
+                const t = await trace(page);
+                return t.some((e) => e.kind === "prefs" && e.key === "CurrentLevelCount" && e.value === 1) ? t : null;
+            }, 60);
+            won = {money: lastStored(t, "CurrentMoney"), count: lastStored(t, "CurrentLevelCount")};
+            check(won.money > STORED_MONEY, "stored money " + won.money + " after a won level, from " + STORED_MONEY);
+            const frame = await page.evaluate(() => [Module.railshotFrameMs, Module.railshotWorkMs]);
+            console.log("  won in " + ((Date.now() - start) / 1000).toFixed(0) + " s of page time; frame time " +
+                        frame[0].toFixed(1) + " ms, the game's own work " + frame[1].toFixed(1) + " ms a frame");
+            check(/^level 1: won/.test(line), line);
+        });
+
+        await step("reload", async () => {
+            check(page && won, "no won level to keep");
+            // The page again, as a player opens it: no autoplay.
+            await load(page, base + "?trace=1&seed=1");
+            const stored = JSON.parse(await page.evaluate((f) => FS.readFile(f, {encoding: "utf8"}), PREFS_FILE));
+            check(stored.CurrentMoney === won.money, "stored money " + stored.CurrentMoney + ", not " + won.money);
+            check(stored.CurrentLevelCount === 1, "stored level count " + stored.CurrentLevelCount);
+            const header = component(await object(page, "Start/UI/Menu/Header"), "Text");
+            // A relaunch with one level done shows "Level 3", as the desktop
+            // does for the same stored values; level 1 would mean lost progress.
+            check(header.text === "Level 3", "menu header after the reload " + JSON.stringify(header.text));
+        });
+
         await step("no webgl2", async () => {
             const bare = fs.mkdtempSync(path.join(os.tmpdir(), "railshot-page-"));
-            const plain = await launch(["--disable-webgl2"], bare);
+            const plain = await launch(bare, ["--disable-webgl2"]);
             try {
                 const p = await plain.newPage();
                 await p.setViewport(VIEW);
