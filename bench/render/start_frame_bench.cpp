@@ -5,10 +5,15 @@
 // e.g. Xvfb), offscreen (EGL, no display; Present waits for the frame), and
 // headless (no drawing at all, as `railshot --headless` runs).
 // Vsync is off, so the time is the work, not the wait for the screen.
-// The "lit" runs add a sun to the scene (a Light with its shadow map, the
+// The "lit" runs add a sun to the scene (the unlit ones turn off the one a
+// level brings) (a Light with its shadow map, the
 // hemisphere ambient and fog), the look a finished level draws with; the
 // "busy" runs add 400 props (cubes, barrels, capsules) in front of the
 // camera, about what a fought level shows.
+// The "level" runs play level 1 as a person would: Start pressed, then a
+// finger held on the touch area so the gun fires, the ride and the first
+// pack's fight in view; "level" turns the level's sun off (the flat light,
+// no shadow, no fog), "level_lit" keeps it.
 // Each run warms up for a few frames (shaders, meshes, glyph atlas), then
 // times every frame: "mean_ms" and "median_ms" per frame, and
 // "allocs/step", heap allocations inside Engine::Step. That count includes
@@ -46,6 +51,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
+#include "engine/input/input.h"
 #include "engine/camera/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
@@ -76,7 +82,7 @@ struct StartScene {
 
     enum class Mode { Window, Offscreen, Headless };
 
-    StartScene(Mode mode, bool lit, bool busy) {
+    StartScene(Mode mode, bool lit, bool busy, bool play = false) : lit_(lit) {
         if (mode != Mode::Headless) {
             WindowDesc desc;
             desc.offscreen = mode == Mode::Offscreen;
@@ -117,7 +123,7 @@ struct StartScene {
         try {
             engine->System<SceneSystem>().LoadNow("start");
             if (busy) AddProps();
-            if (lit) {
+            if (lit && !play) {
                 GameObject& sun = engine->scene().CreateObject("Sun", nullptr);
                 sun.transform().SetRotation(Euler(50, -30, 0));
                 sun.AddComponent<Light>();
@@ -162,23 +168,49 @@ struct StartScene {
         }
     }
 
+    // A press and release on the start button, then a touch held on the
+    // touch area from the next frames on (the gun fires while it is down).
+    void Play() {
+        auto at = [this](const char* path) {
+            GameObject* go = engine->scene().Find(path);
+            return go ? Vec2(go->transform().position()) : Vec2(0, 0);
+        };
+        const Vec2 start = at("Start/UI/Menu/ButtonStart");
+        Input::QueuePointer(0, true, start);
+        Frame();
+        Input::QueuePointer(0, false, start);
+        Frame();
+        for (int i = 0; i < 30; ++i) Frame();
+        Input::QueuePointer(0, true, Vec2(float(Screen::width()) * 0.5f, float(Screen::height()) * 0.45f));
+    }
+
+    // The level's own sun off for the unlit runs (levels spawn with one).
+    void Unlight() {
+        if (lit_) return;
+        while (!Light::enabled().empty()) Light::enabled()[0]->SetEnabled(false);
+    }
+
     void Frame() {
         if (window) window->PollEvents();
         engine->Step(kFrameTime);
         if (window) window->Present();
+        Unlight();
     }
+
+    bool lit_ = false;
 };
 
-void StartFrame(benchmark::State& state, StartScene::Mode mode, bool lit, bool busy) {
+void StartFrame(benchmark::State& state, StartScene::Mode mode, bool lit, bool busy, bool play = false) {
     if (mode == StartScene::Mode::Window && !Window::DisplayAvailable()) {
         state.SkipWithError("no display (run under xvfb-run)");
         return;
     }
-    StartScene scene(mode, lit, busy);
+    StartScene scene(mode, lit, busy, play);
     if (!scene.ready()) {
         state.SkipWithError(scene.error.c_str());
         return;
     }
+    if (play) scene.Play();
     for (int i = 0; i < kWarmUpFrames; ++i) scene.Frame();
 
     std::vector<double> ms;
@@ -193,6 +225,7 @@ void StartFrame(benchmark::State& state, StartScene::Mode mode, bool lit, bool b
         const long before = AllocationCount();
         scene.engine->Step(kFrameTime);
         allocs += AllocationCount() - before;
+        scene.Unlight();
         if (tracing) SetAllocationTrace(tracing = false);
         if (scene.window) scene.window->Present();
         ms.push_back((FrameTimer::Now() - start) * 1000.0);
@@ -227,6 +260,8 @@ BENCHMARK_CAPTURE(StartFrame, window_lit, Mode::Window, true, false)->Iterations
 BENCHMARK_CAPTURE(StartFrame, offscreen_lit, Mode::Offscreen, true, false)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StartFrame, window_busy, Mode::Window, false, true)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StartFrame, window_busy_lit, Mode::Window, true, true)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, window_level, Mode::Window, false, false, true)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartFrame, window_level_lit, Mode::Window, true, false, true)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

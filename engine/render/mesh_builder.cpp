@@ -1,14 +1,13 @@
 // engine/render/mesh_builder.cpp
 #include "engine/render/mesh_builder.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace rs {
 
 namespace {
 
-constexpr int kSegments = 32;        // around the Y axis
-constexpr int kHemisphereRings = 8;  // pole to equator
 
 void AddTriangle(MeshData& m, uint32_t a, uint32_t b, uint32_t c) {
     const Vec3& pa = m.vertices[a].position;
@@ -52,25 +51,26 @@ void Box(MeshData& m) {
 
 // A sphere of `radius` split at the equator, the halves `halfGap` above and
 // below the origin: a sphere for 0, a capsule otherwise.
-void RoundBody(MeshData& m, float radius, float halfGap) {
-    const int rings = kHemisphereRings * 2 + 2;  // the equator appears once per half
+void RoundBody(MeshData& m, float radius, float halfGap, const MeshDetail& detail) {
+    const int segments = detail.segments, hemisphereRings = detail.hemisphereRings;
+    const int rings = hemisphereRings * 2 + 2;  // the equator appears once per half
     std::vector<uint32_t> ringStart;
     for (int half = 0; half < 2; ++half) {
-        for (int r = 0; r <= kHemisphereRings; ++r) {
+        for (int r = 0; r <= hemisphereRings; ++r) {
             // Upper half: latitude 90 -> 0; lower half: 0 -> -90.
-            float t = float(r) / float(kHemisphereRings);
+            float t = float(r) / float(hemisphereRings);
             float lat = half == 0 ? (1.0f - t) * kPi * 0.5f : -t * kPi * 0.5f;
             float yOffset = half == 0 ? halfGap : -halfGap;
             ringStart.push_back(uint32_t(m.vertices.size()));
-            for (int s = 0; s <= kSegments; ++s) {
-                float lon = float(s) / float(kSegments) * 2.0f * kPi;
+            for (int s = 0; s <= segments; ++s) {
+                float lon = float(s) / float(segments) * 2.0f * kPi;
                 Vec3 n{std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon)};
                 AddVertex(m, n * radius + Vec3{0, yOffset, 0}, n);
             }
         }
     }
     for (int r = 0; r + 1 < rings; ++r) {
-        for (int s = 0; s < kSegments; ++s) {
+        for (int s = 0; s < segments; ++s) {
             uint32_t a = ringStart[size_t(r)] + uint32_t(s);
             uint32_t b = ringStart[size_t(r + 1)] + uint32_t(s);
             AddQuad(m, a, a + 1, b + 1, b);
@@ -78,52 +78,52 @@ void RoundBody(MeshData& m, float radius, float halfGap) {
     }
 }
 
-void Cylinder(MeshData& m) {
+void Cylinder(MeshData& m, int segments) {
     const float radius = 0.5f, halfHeight = 1.0f;
     uint32_t side = uint32_t(m.vertices.size());
-    for (int s = 0; s <= kSegments; ++s) {
-        float lon = float(s) / float(kSegments) * 2.0f * kPi;
+    for (int s = 0; s <= segments; ++s) {
+        float lon = float(s) / float(segments) * 2.0f * kPi;
         Vec3 n{std::cos(lon), 0, std::sin(lon)};
         AddVertex(m, n * radius + Vec3{0, halfHeight, 0}, n);
         AddVertex(m, n * radius - Vec3{0, halfHeight, 0}, n);
     }
-    for (int s = 0; s < kSegments; ++s) {
+    for (int s = 0; s < segments; ++s) {
         uint32_t a = side + uint32_t(2 * s);
         AddQuad(m, a, a + 2, a + 3, a + 1);
     }
     for (float y : {halfHeight, -halfHeight}) {
         Vec3 n{0, y > 0 ? 1.0f : -1.0f, 0};
         uint32_t centre = AddVertex(m, {0, y, 0}, n);
-        for (int s = 0; s <= kSegments; ++s) {
-            float lon = float(s) / float(kSegments) * 2.0f * kPi;
+        for (int s = 0; s <= segments; ++s) {
+            float lon = float(s) / float(segments) * 2.0f * kPi;
             AddVertex(m, {std::cos(lon) * radius, y, std::sin(lon) * radius}, n);
         }
-        for (int s = 0; s < kSegments; ++s)
+        for (int s = 0; s < segments; ++s)
             AddTriangle(m, centre, centre + 1 + uint32_t(s), centre + 2 + uint32_t(s));
     }
 }
 
 // Base radius 0.5 at y = -1, apex at y = +1. Each side facet gets its own
 // apex vertex so the normals there point the facet's way.
-void Cone(MeshData& m) {
+void Cone(MeshData& m, int segments) {
     const float radius = 0.5f, halfHeight = 1.0f;
     auto sideNormal = [&](float lon) {
         return Normalized(Vec3{std::cos(lon) * 2 * halfHeight, radius, std::sin(lon) * 2 * halfHeight});
     };
-    for (int s = 0; s < kSegments; ++s) {
-        float lon0 = float(s) / float(kSegments) * 2.0f * kPi;
-        float lon1 = float(s + 1) / float(kSegments) * 2.0f * kPi;
+    for (int s = 0; s < segments; ++s) {
+        float lon0 = float(s) / float(segments) * 2.0f * kPi;
+        float lon1 = float(s + 1) / float(segments) * 2.0f * kPi;
         uint32_t a = AddVertex(m, {std::cos(lon0) * radius, -halfHeight, std::sin(lon0) * radius}, sideNormal(lon0));
         uint32_t b = AddVertex(m, {std::cos(lon1) * radius, -halfHeight, std::sin(lon1) * radius}, sideNormal(lon1));
         uint32_t apex = AddVertex(m, {0, halfHeight, 0}, sideNormal((lon0 + lon1) * 0.5f));
         AddTriangle(m, a, b, apex);
     }
     uint32_t centre = AddVertex(m, {0, -halfHeight, 0}, {0, -1, 0});
-    for (int s = 0; s <= kSegments; ++s) {
-        float lon = float(s) / float(kSegments) * 2.0f * kPi;
+    for (int s = 0; s <= segments; ++s) {
+        float lon = float(s) / float(segments) * 2.0f * kPi;
         AddVertex(m, {std::cos(lon) * radius, -halfHeight, std::sin(lon) * radius}, {0, -1, 0});
     }
-    for (int s = 0; s < kSegments; ++s) AddTriangle(m, centre, centre + 1 + uint32_t(s), centre + 2 + uint32_t(s));
+    for (int s = 0; s < segments; ++s) AddTriangle(m, centre, centre + 1 + uint32_t(s), centre + 2 + uint32_t(s));
 }
 
 // A unit cube with edges rounded to `radius`: each face a grid whose outer
@@ -171,20 +171,23 @@ void FlatQuad(MeshData& m, const Vec3& u, const Vec3& v, const Vec3& n) {
 
 }  // namespace
 
-MeshData BuildMesh(MeshKind kind) {
+MeshData BuildMesh(MeshKind kind, const MeshDetail& requested) {
+    MeshDetail detail;
+    detail.segments = std::max(requested.segments, 3);
+    detail.hemisphereRings = std::max(requested.hemisphereRings, 1);
     MeshData m;
     switch (kind) {
         case MeshKind::Cube:
             Box(m);
             break;
         case MeshKind::Sphere:
-            RoundBody(m, 0.5f, 0.0f);
+            RoundBody(m, 0.5f, 0.0f, detail);
             break;
         case MeshKind::Capsule:
-            RoundBody(m, 0.5f, 0.5f);
+            RoundBody(m, 0.5f, 0.5f, detail);
             break;
         case MeshKind::Cylinder:
-            Cylinder(m);
+            Cylinder(m, detail.segments);
             break;
         case MeshKind::Plane:
             FlatQuad(m, {5, 0, 0}, {0, 0, 5}, {0, 1, 0});
@@ -193,7 +196,7 @@ MeshData BuildMesh(MeshKind kind) {
             FlatQuad(m, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, -1});
             break;
         case MeshKind::Cone:
-            Cone(m);
+            Cone(m, detail.segments);
             break;
         case MeshKind::RoundedBox:
             RoundedBox(m, 0.1f);

@@ -23,6 +23,20 @@ struct MeshData {
     std::vector<uint32_t> indices;
 };
 
-MeshData BuildMesh(MeshKind kind);
+// How finely round meshes (sphere, capsule, cylinder, cone) are cut: facets
+// around the Y axis and rings from a pole to the equator. Boxes, planes and
+// quads have one shape whatever the detail.
+struct MeshDetail {
+    int segments = 32;
+    int hemisphereRings = 8;
+};
+// The meshes drawn into the sun's shadow map: a quarter of a sphere's
+// triangles, half a cylinder's, since a shadow is a filtered blot and its
+// outline needs no more. Every vertex is one of the default mesh's (16 of
+// 32 segments, 4 of 8 rings), so the coarse shape lies inside the fine one
+// and a lit face never falls in its own shadow.
+inline constexpr MeshDetail kShadowMeshDetail{16, 4};
+
+MeshData BuildMesh(MeshKind kind, const MeshDetail& detail = {});
 
 }  // namespace rs

@@ -29,12 +29,24 @@ public:
     float squash = 0;
     bool unlit = false;
 
-    // The colour drawn: the material's colour times `color`.
+    // The colour drawn: the material's colour times `color`, mixed towards
+    // the flash colour while a flash lasts.
     Color drawColor() const;
+
+    // A flash (a hit): the colour drawn jumps to `to` and fades back to its
+    // own over `seconds` of game time. A new flash replaces one under way.
+    void Flash(const Color& to, float seconds);
+    // Flashes every renderer on `root` and its descendants.
+    static void FlashAll(Transform& root, const Color& to, float seconds);
 
     // Renderers enabled and active in the hierarchy of the current engine's
     // scene, in the order they were enabled.
     static EnabledSet<MeshRenderer> drawn();
+
+private:
+    Color flashColor_{1, 1, 1, 1};
+    float flashStart_ = 0;
+    float flashSeconds_ = 0;  // 0: no flash
 };
 
 }  // namespace rs

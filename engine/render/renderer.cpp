@@ -101,38 +101,47 @@ uniform vec3 uGroundAmbient;
 uniform float uShadowStrength;
 uniform vec2 uShadowTexel;
 uniform sampler2DShadow uShadowMap;
+uniform vec2 uShadowFade;  // distance from the eye where shadows start to fade, 1 / the fade's length
 uniform vec3 uEye;
 uniform vec3 uFog;  // start, 1 / (end - start), on (1) or off (0)
 uniform vec3 uFogColor;
 out vec4 oColor;
 
-// 0 in full sun .. 1 in full shadow: nine filtered taps smooth the edge.
+// 0 in full sun .. 1 in full shadow. Each lookup compares and blends 2x2
+// texels; four of them half a texel apart filter the edge over 3x3 texels.
 float Shadowed() {
     vec3 s = vShadow.xyz;
-    if (uShadowStrength <= 0.0 || s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0)
-        return 0.0;
-    float lit = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            lit += texture(uShadowMap, vec3(s.xy + vec2(float(x), float(y)) * uShadowTexel, s.z));
-    return 1.0 - lit / 9.0;
+    if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 0.0;
+    vec2 h = uShadowTexel * 0.5;
+    float lit = texture(uShadowMap, vec3(s.xy + vec2(-h.x, -h.y), s.z)) +
+                texture(uShadowMap, vec3(s.xy + vec2(h.x, -h.y), s.z)) +
+                texture(uShadowMap, vec3(s.xy + vec2(-h.x, h.y), s.z)) +
+                texture(uShadowMap, vec3(s.xy + vec2(h.x, h.y), s.z));
+    return 1.0 - lit * 0.25;
 }
 
 void main() {
+    float dist = distance(vWorld, uEye);
+    float fogged = uFog.z > 0.5 ? clamp((dist - uFog.x) * uFog.y, 0.0, 1.0) : 0.0;
+    // Wholly in the fog: nothing of the surface shows, so it is not lit.
+    if (fogged >= 1.0) {
+        oColor = vec4(uFogColor, vColor.a);
+        return;
+    }
     vec3 rgb = vColor.rgb;
     if (vUnlit < 0.5) {
         vec3 n = normalize(vNormal);
         float lambert = max(dot(n, uToLight), 0.0);
-        float sun = lambert > 0.0 ? lambert * (1.0 - uShadowStrength * Shadowed()) : 0.0;
+        float sun = lambert;
+        // Shadows only where the sun shines on the face and within the
+        // shadow's reach (faded out towards its end, so it has no edge).
+        float shade = uShadowStrength * clamp(1.0 - (dist - uShadowFade.x) * uShadowFade.y, 0.0, 1.0);
+        if (lambert > 0.0 && shade > 0.0) sun *= 1.0 - shade * Shadowed();
         vec3 ambient = mix(uGroundAmbient, uAmbient, n.y * 0.5 + 0.5);
         rgb *= ambient + uLightColor * sun;
     }
     rgb = min(rgb, vec3(1.0));
-    if (uFog.z > 0.5) {
-        float f = clamp((distance(vWorld, uEye) - uFog.x) * uFog.y, 0.0, 1.0);
-        rgb = mix(rgb, uFogColor, f);
-    }
-    oColor = vec4(rgb, vColor.a);
+    oColor = vec4(mix(rgb, uFogColor, fogged), vColor.a);
 }
 )";
 
@@ -350,7 +359,7 @@ struct Renderer::Impl {
     GLint skyTop = -1, skyBottom = -1;
     GLint meshViewProjection = -1, meshToLight = -1, meshLightColor = -1, meshAmbient = -1,
           meshGroundAmbient = -1, meshShadowMatrix = -1, meshShadowNormalOffset = -1, meshShadowStrength = -1,
-          meshShadowTexel = -1, meshShadowMap = -1, meshEye = -1, meshFog = -1, meshFogColor = -1;
+          meshShadowTexel = -1, meshShadowMap = -1, meshShadowFade = -1, meshEye = -1, meshFog = -1, meshFogColor = -1;
     GLint shadowLightViewProjection = -1;
     GLint billboardViewProjection = -1, billboardDisc = -1, billboardTexture = -1;
     GLint uiScreen = -1, uiImage = -1, uiAtlas = -1;
@@ -363,9 +372,11 @@ struct Renderer::Impl {
         size_t offset = 0;  // bytes into the index buffer
     };
     std::array<MeshRange, kMeshKindCount> meshRanges{};
+    std::array<MeshRange, kMeshKindCount> shadowRanges{};  // the coarse meshes of the shadow pass
     // Meshes queued since the last flush, and their instance buffer.
     struct Queued {
         MeshInstance instance;
+        float depth;  // of its origin from the camera, for near-to-far order
         MeshKind kind;
         bool mirrored;  // the model matrix flips handedness (front faces turn)
         bool blended;
@@ -469,6 +480,7 @@ struct Renderer::Impl {
         meshShadowStrength = glGetUniformLocation(meshProgram, "uShadowStrength");
         meshShadowTexel = glGetUniformLocation(meshProgram, "uShadowTexel");
         meshShadowMap = glGetUniformLocation(meshProgram, "uShadowMap");
+        meshShadowFade = glGetUniformLocation(meshProgram, "uShadowFade");
         meshEye = glGetUniformLocation(meshProgram, "uEye");
         meshFog = glGetUniformLocation(meshProgram, "uFog");
         meshFogColor = glGetUniformLocation(meshProgram, "uFogColor");
@@ -563,12 +575,15 @@ struct Renderer::Impl {
     void BuildMeshes() {
         std::vector<MeshVertex> vertices;
         std::vector<uint32_t> indices;
-        for (int k = 0; k < kMeshKindCount; ++k) {
-            MeshData m = BuildMesh(MeshKind(k));
+        auto add = [&](const MeshData& m, MeshRange& range) {
             uint32_t base = uint32_t(vertices.size());
-            meshRanges[size_t(k)] = {GLsizei(m.indices.size()), indices.size() * sizeof(uint32_t)};
+            range = {GLsizei(m.indices.size()), indices.size() * sizeof(uint32_t)};
             for (uint32_t i : m.indices) indices.push_back(base + i);
             vertices.insert(vertices.end(), m.vertices.begin(), m.vertices.end());
+        };
+        for (int k = 0; k < kMeshKindCount; ++k) {
+            add(BuildMesh(MeshKind(k)), meshRanges[size_t(k)]);
+            add(BuildMesh(MeshKind(k), kShadowMeshDetail), shadowRanges[size_t(k)]);
         }
         glGenVertexArrays(1, &meshVao);
         glBindVertexArray(meshVao);
@@ -613,7 +628,7 @@ struct Renderer::Impl {
     }
 
     // A depth texture compared on lookup (linear filtering then blends four
-    // comparisons, which the 3x3 taps smooth further).
+    // comparisons, which the four lookups smooth further).
     bool BuildShadowMap(int size, std::string& error) {
         shadowMapSize = size;
         // The caller's framebuffer (a window's offscreen one) stays bound.
@@ -621,7 +636,9 @@ struct Renderer::Impl {
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
         glGenTextures(1, &shadowTexture);
         glBindTexture(GL_TEXTURE_2D, shadowTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+        // 16 bits: the sun's depth range is some 100 m, so steps of under 2 mm,
+        // at two thirds of the memory a frame writes and reads.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
                      nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -766,6 +783,7 @@ struct Renderer::Impl {
         Mat3 m3(model);
         q.mirrored = glm::determinant(m3) < 0;
         q.blended = color.a < 1.0f;
+        q.depth = view[0][2] * model[3][0] + view[1][2] * model[3][1] + view[2][2] * model[3][2] + view[3][2];
         Mat3 normalMatrix = glm::transpose(glm::inverse(m3));
         std::memcpy(q.instance.model, &model[0][0], sizeof(q.instance.model));
         std::memcpy(q.instance.normal, &normalMatrix[0][0], sizeof(q.instance.normal));
@@ -806,13 +824,16 @@ struct Renderer::Impl {
         order.clear();
         for (uint32_t i = 0; i < uint32_t(queue.size()); ++i)
             if (!queue[i].blended) order.push_back(i);
-        // Call order breaks ties, so frames sort alike (std::sort, unlike
-        // stable_sort, needs no scratch buffer).
+        // Near to far within a batch, so the depth test throws away hidden
+        // surfaces before they are shaded (a ground whose centre lies far
+        // ahead comes after what stands on it). Call order breaks ties, so frames sort alike
+        // (std::sort, unlike stable_sort, needs no scratch buffer).
         std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
             const Queued& qa = queue[a];
             const Queued& qb = queue[b];
             if (qa.kind != qb.kind) return qa.kind < qb.kind;
             if (qa.mirrored != qb.mirrored) return qb.mirrored;
+            if (qa.depth != qb.depth) return qa.depth < qb.depth;
             return a < b;
         });
         const size_t opaqueCount = order.size();
@@ -834,6 +855,8 @@ struct Renderer::Impl {
         glUniform1f(meshShadowStrength, shadows ? std::clamp(light.shadowStrength, 0.0f, 1.0f) : 0.0f);
         glUniform1f(meshShadowNormalOffset, shadows ? shadowTexelWorld * 1.5f : 0.0f);
         glUniform2f(meshShadowTexel, 1.0f / float(shadowMapSize), 1.0f / float(shadowMapSize));
+        const float reach = std::max(light.shadowDistance, 1.0f);
+        glUniform2f(meshShadowFade, reach * 0.8f, 1.0f / (reach * 0.2f));
         glActiveTexture(GL_TEXTURE2);
         glBindTexture(GL_TEXTURE_2D, shadowTexture);
         glActiveTexture(GL_TEXTURE0);
@@ -903,19 +926,28 @@ struct Renderer::Impl {
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
-        // Both faces cast (open planes and quads too); the slope offset keeps
-        // lit faces from shading themselves.
-        glDisable(GL_CULL_FACE);
+        // Closed meshes cast with their faces turned away from the sun: half
+        // the texels to fill, and the depth kept is the far side's, so a lit
+        // face cannot shade itself. Open planes and quads cast with both
+        // faces. The slope offset keeps the faces at the terminator clean.
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 2.0f);
+        glCullFace(GL_FRONT);
         glUseProgram(shadowProgram);
         glUniformMatrix4fv(shadowLightViewProjection, 1, GL_FALSE, &lightViewProjection[0][0]);
         for (size_t start = 0; start < opaqueCount;) {
             const Queued& q = queue[order[start]];
             size_t end = start + 1;
-            while (end < opaqueCount && queue[order[end]].kind == q.kind) ++end;
+            while (end < opaqueCount && queue[order[end]].kind == q.kind && queue[order[end]].mirrored == q.mirrored)
+                ++end;
+            if (q.kind == MeshKind::Plane || q.kind == MeshKind::Quad) {
+                glDisable(GL_CULL_FACE);
+            } else {
+                glEnable(GL_CULL_FACE);
+                glFrontFace(q.mirrored ? GL_CCW : GL_CW);
+            }
             PointInstances(start);
-            const MeshRange& r = meshRanges[size_t(q.kind)];
+            const MeshRange& r = shadowRanges[size_t(q.kind)];
             glDrawElementsInstanced(GL_TRIANGLES, r.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(r.offset),
                                     GLsizei(end - start));
             ++stats.drawCalls;
@@ -924,6 +956,7 @@ struct Renderer::Impl {
         stats.shadowCasters += int(opaqueCount);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
         glBindFramebuffer(GL_FRAMEBUFFER, FrameFbo());
         glViewport(0, 0, width, height);
     }

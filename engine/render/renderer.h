@@ -71,7 +71,10 @@ struct DirectionalLight {
     Color groundAmbient{0.3f, 0.28f, 0.25f, 1};
     // The sun's shadow map: opaque meshes shade what lies behind them from
     // the sun, within shadowDistance metres of the eye (the map is fitted to
-    // that part of the view every frame), with edges filtered over 3x3 taps.
+    // that part of the view every frame; shadows fade out over the last fifth
+    // of that distance), with edges filtered over 3x3 texels. Closed meshes
+    // cast from their faces turned away from the sun, planes and quads from
+    // both; the map draws coarser round meshes (kShadowMeshDetail).
     bool shadows = false;
     float shadowStrength = 0.7f;  // 0..1 of the sun's light a shadow takes away
     float shadowDistance = 40;    // metres

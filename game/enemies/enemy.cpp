@@ -12,6 +12,7 @@
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "engine/physics/capsule_collider.h"
+#include "engine/render/mesh_renderer.h"
 #include "game/core/game_manager.h"
 #include "game/projectiles/projectile_base.h"
 #include "game/projectiles/projectile_storage.h"
@@ -21,6 +22,9 @@ namespace {
 constexpr float kFade = 0.1f;
 // The interval between shots of one burst, whatever the gun's burstRate.
 constexpr float kShotInterval = 0.5f;
+// A hit flashes the whole figure white for a moment.
+constexpr rs::Color kHitFlash{1, 1, 1, 1};
+constexpr float kHitFlashSeconds = 0.12f;
 
 // Active transforms from root down, root included, each visited once.
 void CollectActive(rs::Transform& t, std::vector<rs::Transform*>& out) {
@@ -188,6 +192,7 @@ void Enemy::MoveStep() {
 
 void Enemy::SetDamage(float damage) {
     if (Dead || !CanShoot()) return;
+    if (ragdollRoot) rs::MeshRenderer::FlashAll(*ragdollRoot, kHitFlash, kHitFlashSeconds);
     Health(Health() - damage);
     _healthBar->SetFill(Health() / MaxHealth, true);
     Fade("Hit Reaction");
@@ -195,6 +200,13 @@ void Enemy::SetDamage(float damage) {
 
 void Enemy::Headshot(float damage) {
     if (Dead || !CanShoot()) return;
+    if (ragdollRoot) rs::MeshRenderer::FlashAll(*ragdollRoot, kHitFlash, kHitFlashSeconds);
+    // The head shot's own burst, where the head is.
+    if (headshotPS && ragdollRoot) {
+        const rs::Transform* head = ragdollRoot->Find("Head");
+        const rs::Vec3 at = head ? head->position() : ragdollRoot->position();
+        rs::Engine::Get().scene().Instantiate(*headshotPS, at, rs::QuatIdentity());
+    }
     Fade("Headshot");
     if (Health() - damage < 0) Reward = Reward * headShotMoneyMuliplier;
     Health(Health() - damage);

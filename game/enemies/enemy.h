@@ -96,7 +96,7 @@ private:
     std::vector<Gun> guns;
     rs::Ref<rs::GameObject> _bulletStart;           // muzzle point
     rs::Ref<rs::ParticleSystem> shootParticles;     // muzzle flash template
-    rs::Ref<rs::ParticleSystem> headshotPS;         // not used
+    rs::Ref<rs::ParticleSystem> headshotPS;         // head shot burst template, spawned at the head
     rs::Ref<HealthBar> _healthBar;
     float _shootRate = 5;  // seconds after each burst, and between checks while it may not shoot
     float _burstRate = 0;

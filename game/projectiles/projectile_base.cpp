@@ -105,6 +105,8 @@ void ProjectileBase::DamageTracker(const rs::RaycastHit& hit) {
 void ProjectileBase::Reflect(const rs::RaycastHit& hit) {
     rs::Vec3 d = transform().forward();
     rs::Vec3 n = hit.normal;
+    // Sparks where it strikes, the effect facing into the surface.
+    if (bounceSparks) rs::Engine::Get().scene().Instantiate(*bounceSparks, hit.point, rs::LookRotation(-n, rs::kUp));
     rs::Vec3 mirrored = d - n * (2.0f * rs::Dot(d, n));
     transform().SetRotation(rs::LookRotation(mirrored, rs::kUp));
 }
@@ -125,7 +127,8 @@ void ProjectileBase::Fields(rs::TypeBuilder<ProjectileBase>& t) {
         .field("_speed", &ProjectileBase::_speed)
         .field("furnitureHitPower", &ProjectileBase::furnitureHitPower)
         .field("furnitureRotatePower", &ProjectileBase::furnitureRotatePower)
-        .field("puff", &ProjectileBase::puff);
+        .field("puff", &ProjectileBase::puff)
+        .field("bounceSparks", &ProjectileBase::bounceSparks);
 }
 
 RS_COMPONENT(ProjectileBase, "ProjectileBase") { ProjectileBase::Fields(t); }

@@ -55,6 +55,7 @@ protected:
     static bool InCurrentPack(const Enemy* enemy);
 
     rs::Ref<rs::GameObject> _hitEffectPrefab;  // none: the projectile never tests for hits
+    rs::Ref<rs::GameObject> bounceSparks;      // spawned where it bounces off a wall or the shield; none: nothing
     float _speed = 15;                         // world units per second
     float furnitureHitPower = 5;
     float furnitureRotatePower = 60;

@@ -9,6 +9,13 @@
 #                and writes no picture
 #   mouse_play   under X, a real mouse (xdotool) presses the start button and
 #                then drags and holds on the touch area
+#   lit_level    level 1 stopped at its first pack, drawn headless with its
+#                sun, then again with the sun's shadows off and with its fog
+#                off: the
+#                ground where the first enemy's shadow falls (worked out from
+#                the dumped sun and enemy) is darker with shadows than without,
+#                ground in the sun beside it is not; the far end of the path
+#                is nearer the sky's horizon colour with fog than without
 # The picture checks read where things must be from the run's own --dump:
 # the sky at the top, the first enemy's capsule where the main camera sees
 # it, in its material colour, and the "Level 1" header's text colour in the
@@ -173,7 +180,7 @@ def check_start_screen(png, dump):
     # colour; the sky above its head.
     body = find(objects, ENEMY_BODY)
     renderer = component(body, "MeshRenderer")
-    check(renderer["mesh"] == "Cube", f"enemy chest mesh {renderer['mesh']}")
+    check(renderer["mesh"] == "RoundedBox", f"enemy chest mesh {renderer['mesh']}")
     camera = find(objects, "Start/Main Camera")
     cx, cy = to_screen(camera, body["position"], width, height)
     inside = median(region(rows, cx - 3, cy - 8, cx + 4, cy + 9))
@@ -182,6 +189,109 @@ def check_start_screen(png, dump):
     ax, ay = to_screen(camera, [body["position"][0], body["position"][1] + 1.6, body["position"][2]], width, height)
     above = median(region(rows, ax - 2, ay - 2, ax + 3, ay + 3))
     check(not looks_like(above, renderer["color"]), f"above the enemy ({ax:.0f}, {ay:.0f}): {above}")
+
+
+def sun_direction(rotation):
+    """The forward axis of Euler degrees (Z, then X, then Y): the way the sun shines."""
+    ax, ay = math.radians(rotation[0]), math.radians(rotation[1])
+    return (math.sin(ay) * math.cos(ax), -math.sin(ax), math.cos(ay) * math.cos(ax))
+
+
+def luma(p):
+    return (3 * p[0] + 6 * p[1] + p[2]) / 10
+
+
+def mean_luma(pixels):
+    return sum(luma(p) for p in pixels) / len(pixels)
+
+
+def lit_level(tmp):
+    """Level 1 with its sun, its shadows off, its fog off: three headless frames."""
+    with open(os.path.join(CONTENT, "templates", "levels", "Level1.json")) as f:
+        level = json.load(f)["root"]
+    # The Start press, then the ride to the first pack and a second there.
+    path = next(c for c in level["children"] if c["name"] == "Path")["components"][0]
+    speed = next(c for c in level["children"] if c["name"] == "Player")["components"][0]["followSpeed"]
+    first = min(t["position"] for t in path["triggers"] if any(c["call"] == "StartShooting" for c in t["calls"]))
+    length = sum(math.dist(a, b) for a, b in zip(path["points"], path["points"][1:]))
+    seconds = round(0.5 + first * length / speed + 1.0, 2)
+    sun = next(c for c in level["children"] if c["name"] == "Sun")
+    light = next(c for c in sun["components"] if c["type"] == "Light")
+    shots = {}
+    for name, change in (("lit", {}), ("no_shadow", {"shadows": False}), ("no_fog", {"fog": False})):
+        variant = json.loads(json.dumps(level))
+        next(c for c in variant["children"] if c["name"] == "Sun")["components"][0].update(change)
+        scene = test_levels.start_scene_with([("Level1", variant)])
+        catalogue = next(c for c in scene["root"]["children"] if c["name"] == "LevelManagement")
+        catalogue["components"][0]["Levels"][0]["SkyboxMaterial"] = {"asset": "skies/Harbour"}
+        folder = os.path.join(tmp, name)
+        os.makedirs(folder)
+        scene_file, png, dump, script = (os.path.join(folder, n) for n in ("start.json", "s.png", "d.json", "i.json"))
+        with open(scene_file, "w") as f:
+            json.dump(scene, f)
+        with open(script, "w") as f:
+            json.dump({"events": [{"t": 0.5, "click": "ButtonStart"}]}, f)
+        p = run(["--headless", "--scene", scene_file, "--seconds", str(seconds), "--input", script, "--data-dir",
+                 os.path.join(folder, "data"), "--screenshot", png, "--dump", dump], env=without_display())
+        if p.returncode != 0 and "no offscreen OpenGL" in p.stderr:
+            raise Skipped(p.stderr.strip().splitlines()[-1])
+        check(p.returncode == 0, f"{name}: exit status {p.returncode}: {p.stderr.strip()}")
+        width, height, rows = read_png(png)
+        with open(dump) as f:
+            objects = {o["path"]: o for o in json.load(f)["objects"]}
+        shots[name] = (rows, objects)
+    rows, objects = shots["lit"]
+    width, height = len(rows[0]), len(rows)
+    camera = find(objects, "Start/Main Camera")
+    root = "Start/LevelManagement/Level1(Clone)"
+    sun_obj = find(objects, f"{root}/Sun")
+    d = sun_direction(sun_obj["rotation"])
+    check(d[1] < -0.2, f"the sun does not shine down: {d}")
+    enemy = find(objects, f"{root}/Packs/Pack1/Enemy1")["position"]
+
+    def patches(points, half=3):
+        pixels = {name: [] for name in shots}
+        for point in points:
+            x, y = to_screen(camera, point, width, height)
+            check(0 <= x < width and 0 <= y < height, f"{point} is off the screen at ({x:.0f}, {y:.0f})")
+            for name, (r, _) in shots.items():
+                pixels[name] += region(r, x - half, y - half, x + half + 1, y + half + 1)
+        return pixels
+
+    # Where rays of sun through the body (0.7 to 1.5 m up its middle) meet
+    # the ground; and as far to the other side, where the sun falls freely.
+    def on_ground(height_up, side):
+        t = height_up / -d[1]
+        return [enemy[0] + side * d[0] * t, 0.0, enemy[2] + d[2] * t]
+    heights = [0.7, 0.9, 1.1, 1.3, 1.5]
+    shade = patches([on_ground(h, 1) for h in heights])
+    sunny = patches([on_ground(h, -1) for h in heights])
+    in_shadow, unshadowed = mean_luma(shade["lit"]), mean_luma(shade["no_shadow"])
+    check(in_shadow < unshadowed * 0.85,
+          f"under the enemy's shadow the ground is {in_shadow:.0f} bright, {unshadowed:.0f} without shadows")
+    lit_sunny, plain_sunny = mean_luma(sunny["lit"]), mean_luma(sunny["no_shadow"])
+    check(abs(lit_sunny - plain_sunny) < plain_sunny * 0.06,
+          f"ground in the sun is {lit_sunny:.0f} bright with shadows, {plain_sunny:.0f} without")
+
+    # The far end of the path fades towards the horizon: the rows where the
+    # ground ahead lies from the fog's start to its end, and in them every
+    # pixel the fog changes (the sky it leaves alone).
+    path = component(find(objects, f"{root}/Path"), "SplinePath")["points"]
+    eye = camera["position"]
+    ahead = [p for p in path if math.dist(p, eye) > light["fogStart"] + 20]
+    check(ahead, f"no point of the path lies beyond the fog's start ({light['fogStart']} m)")
+    rows_at = [to_screen(camera, p, width, height)[1] for p in ahead]
+    top, bottom = int(min(rows_at)) - 6, int(max(rows_at)) + 6
+    with open(os.path.join(CONTENT, "resources", "skies", "Harbour.json")) as f:
+        horizon = [255 * c for c in json.load(f)["skyHorizon"][:3]]
+    fogged_rows, clear_rows = shots["lit"][0], shots["no_fog"][0]
+    changed = [(fogged_rows[y][x], clear_rows[y][x]) for y in range(max(top, 0), min(bottom, height))
+               for x in range(width) if max(abs(a - b) for a, b in zip(fogged_rows[y][x], clear_rows[y][x])) > 8]
+    check(len(changed) > 300, f"fog changed {len(changed)} pixels in rows {top}..{bottom}")
+    fogged = sum(math.dist(f, horizon) for f, _ in changed) / len(changed)
+    clear = sum(math.dist(c, horizon) for _, c in changed) / len(changed)
+    check(fogged < clear * 0.8,
+          f"the far end of the path is {fogged:.0f} from the horizon colour with fog, {clear:.0f} without")
 
 
 def run(args, env=None, timeout=120):
@@ -315,7 +425,7 @@ def mouse_play(tmp):
     check(held >= 0.6, f"the drag and hold lasted {held:.2f} s of real time")
 
 
-CASES = {f.__name__: f for f in (window, headless, no_display, mouse_play)}
+CASES = {f.__name__: f for f in (window, headless, no_display, mouse_play, lit_level)}
 
 
 def main():

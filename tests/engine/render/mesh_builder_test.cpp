@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace rs {
@@ -64,6 +65,50 @@ TEST(MeshBuilder, EveryKind) {
         if (c.volume > 0) {
             EXPECT_NEAR(volume, c.volume, c.volume * 0.03);
         }
+    }
+}
+
+// The shadow map's coarse meshes: the same extent, outward winding, fewer
+// triangles for the round kinds, and every vertex one of the fine mesh's,
+// so the coarse surface never stands outside the drawn one.
+TEST(MeshBuilder, ShadowMeshesAreCoarserAndInsideTheDrawnOnes) {
+    for (int k = 0; k < kMeshKindCount; ++k) {
+        const MeshKind kind = MeshKind(k);
+        SCOPED_TRACE(MeshKindName(kind));
+        const MeshData fine = BuildMesh(kind), coarse = BuildMesh(kind, kShadowMeshDetail);
+        const bool round = kind == MeshKind::Sphere || kind == MeshKind::Capsule || kind == MeshKind::Cylinder ||
+                           kind == MeshKind::Cone;
+        if (round)
+            EXPECT_LE(coarse.indices.size() * 2, fine.indices.size());
+        else
+            EXPECT_EQ(coarse.indices.size(), fine.indices.size());
+        Vec3 lo(1e9f), hi(-1e9f);
+        for (const MeshVertex& v : coarse.vertices) {
+            lo = glm::min(lo, v.position);
+            hi = glm::max(hi, v.position);
+            const bool shared = std::any_of(fine.vertices.begin(), fine.vertices.end(), [&](const MeshVertex& f) {
+                return glm::length(f.position - v.position) < 1e-5f;
+            });
+            EXPECT_TRUE(shared) << v.position.x << ", " << v.position.y << ", " << v.position.z;
+        }
+        Vec3 fineLo(1e9f), fineHi(-1e9f);
+        for (const MeshVertex& v : fine.vertices) {
+            fineLo = glm::min(fineLo, v.position);
+            fineHi = glm::max(fineHi, v.position);
+        }
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(lo[a], fineLo[a], 1e-4f);
+            EXPECT_NEAR(hi[a], fineHi[a], 1e-4f);
+        }
+        int badWinding = 0;
+        for (size_t i = 0; i + 2 < coarse.indices.size(); i += 3) {
+            const MeshVertex& a = coarse.vertices[coarse.indices[i]];
+            const MeshVertex& b = coarse.vertices[coarse.indices[i + 1]];
+            const MeshVertex& c = coarse.vertices[coarse.indices[i + 2]];
+            Vec3 n = glm::cross(b.position - a.position, c.position - a.position);
+            if (glm::dot(n, a.normal + b.normal + c.normal) <= 0) ++badWinding;
+        }
+        EXPECT_EQ(badWinding, 0);
     }
 }
 

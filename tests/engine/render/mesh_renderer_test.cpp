@@ -46,6 +46,40 @@ TEST(MeshRenderer, DrawnWhileEnabledAndActive) {
     EXPECT_TRUE(MeshRenderer::drawn().empty());
 }
 
+// A hit's flash: every renderer of a figure jumps to the flash colour and
+// eases back to its own over the flash's game seconds, to the frame (60
+// frames a second, a flash of 0.1 s).
+TEST(MeshRenderer, FlashJumpsToItsColourAndFadesBackInGameTime) {
+    Harness h;
+    GameObject& figure = h.Create("Figure");
+    GameObject& arm = h.Create("Arm", &figure.transform());
+    GameObject& hand = h.Create("Hand", &arm.transform());
+    MeshRenderer& body = figure.AddComponent<MeshRenderer>();
+    MeshRenderer& fist = hand.AddComponent<MeshRenderer>();
+    body.color = {0.8f, 0.2f, 0.1f, 1};
+    fist.color = {0.9f, 0.7f, 0.6f, 1};
+    h.Step();
+
+    MeshRenderer::FlashAll(figure.transform(), {1, 1, 1, 1}, 0.1f);
+    for (MeshRenderer* r : {&body, &fist}) {
+        EXPECT_FLOAT_EQ(r->drawColor().g, 1.0f);
+        EXPECT_FLOAT_EQ(r->drawColor().a, 1.0f);
+    }
+    h.Step(3);  // half way: a quarter of the way to the flash colour (eased)
+    EXPECT_NEAR(body.drawColor().g, 0.2f + 0.8f * 0.25f, 1e-3f);
+    h.Step(2);  // one frame before the end: nearly its own colour
+    EXPECT_GT(body.drawColor().g, 0.2f);
+    EXPECT_LT(body.drawColor().g, 0.25f);
+    h.Step();
+    EXPECT_EQ(body.drawColor(), body.color);
+    EXPECT_EQ(fist.drawColor(), fist.color);
+
+    // A flash keeps the renderer's alpha, so a see-through part stays blended.
+    body.color.a = 0.5f;
+    body.Flash({1, 1, 1, 1}, 0.2f);
+    EXPECT_FLOAT_EQ(body.drawColor().a, 0.5f);
+}
+
 TEST(MeshRenderer, FieldTableAndMaterialColour) {
     TypeRegistry::Get().BuildAll();
     const TypeInfo* info = TypeRegistry::Get().FindComponent("MeshRenderer");

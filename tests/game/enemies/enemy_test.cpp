@@ -3,10 +3,13 @@
 // ragdoll death and its single report to the run controller.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "combat_world.h"
 #include "engine/anim/animator.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/mesh_renderer.h"
 #include "game/player/health_bar.h"
 #include "game/projectiles/projectile_enemy.h"
 
@@ -129,6 +132,32 @@ TEST(EnemyTest, HeadShotsDoubleTheRewardOnlyBelowZero) {
             EXPECT_EQ(AnimState(*e.gameObject().GetComponent<rs::Animator>()), "Headshot");
         }
     }
+}
+
+// A body hit flashes the whole figure white for 0.12 s; a head shot does too
+// and throws its own burst where the head is.
+TEST(EnemyTest, HitsFlashTheFigureAndHeadShotsBurstAtTheHead) {
+    CombatWorld w(Packs{json::array({EnemyAt("E", kAhead, {{"MaxHealth", 10}})})});
+    Enemy& e = w.enemy("Packs/Pack1/E");
+    w.h.Step();
+    auto& chest = *w.Find("World/Level/Packs/Pack1/E/Ragdoll/Visual").GetComponent<rs::MeshRenderer>();
+    auto& hand = *w.Find("World/Level/Packs/Pack1/E/Ragdoll/ArmL/Hand").GetComponent<rs::MeshRenderer>();
+    e.SetDamage(1);
+    EXPECT_EQ(chest.drawColor(), rs::Color(1, 1, 1, 1));
+    EXPECT_EQ(hand.drawColor(), rs::Color(1, 1, 1, 1));
+    EXPECT_EQ(w.h.scene().Find("HeadshotBurst(Clone)"), nullptr);
+    w.h.Step(int(std::ceil(0.12f / CombatWorld::kDt)));
+    EXPECT_EQ(chest.drawColor(), chest.color);
+
+    e.Headshot(1);
+    EXPECT_EQ(chest.drawColor(), rs::Color(1, 1, 1, 1));
+    rs::GameObject* burst = w.h.scene().Find("HeadshotBurst(Clone)");
+    ASSERT_NE(burst, nullptr);
+    const rs::Vec3 head = w.Find("World/Level/Packs/Pack1/E/Ragdoll/Head").transform().position();
+    EXPECT_LT(rs::Distance(burst->transform().position(), head), 1e-3f);
+    // The burst ends itself.
+    w.h.Step(120);
+    EXPECT_EQ(w.h.scene().Find("HeadshotBurst(Clone)"), nullptr);
 }
 
 TEST(EnemyTest, DamageBeyondTheHealthKillsOnceAsARagdoll) {

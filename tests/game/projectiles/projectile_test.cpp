@@ -34,6 +34,19 @@ TEST(ProjectileTest, WithoutAHitEffectItPassesThroughEverything) {
     EXPECT_LT(seeing.transform().forward().z, -0.99f);
 }
 
+// A bounce off a wall throws the bullet's sparks at the point it struck (a
+// bounce is no hit: no hit effect).
+TEST(ProjectileTest, AWallBounceThrowsSparksWhereItStrikes) {
+    CombatWorld w(Packs{json::array()}, json::array({Wall("Wall", {0, 0, 5}, {4, 4, 0.5f})}));
+    w.h.Step();
+    Fire(w, Proto(w, "projectiles/ProjectilePistol"), {0, 0, 0}, kForward);
+    ASSERT_TRUE(w.h.StepUntil([&] { return w.h.scene().Find("Sparks(Clone)") != nullptr; }, 20));
+    const rs::Transform& sparks = w.h.scene().Find("Sparks(Clone)")->transform();
+    EXPECT_NEAR(sparks.position().z, 4.75f, 1e-3f);  // the wall's near face
+    EXPECT_GT(sparks.forward().z, 0.99f);            // facing into it
+    EXPECT_EQ(CountNamed(w, "HitEffect(Clone)"), 0);
+}
+
 TEST(ProjectileTest, TheStepLengthIsFixedAtCreation) {
     CombatWorld w(Packs{json::array()});
     w.h.Step();
