@@ -292,7 +292,53 @@ void FxSystem::AfterRoutines() {
     }
 }
 
+GameObject& FxSystem::SpawnPooled(const GameObject& effect, const Vec3& position, const Quat& rotation) {
+    EffectPool* pool = nullptr;
+    for (size_t i = 0; i < pools_.size();) {
+        if (!pools_[i].effectRef) {  // its template was destroyed: forget the pool
+            pools_[i] = std::move(pools_.back());
+            pools_.pop_back();
+            continue;
+        }
+        if (pools_[i].effect == &effect) pool = &pools_[i];
+        ++i;
+    }
+    if (!pool) {
+        pools_.push_back(EffectPool{&effect, Ref<GameObject>(const_cast<GameObject*>(&effect)), {}});
+        pool = &pools_.back();
+    }
+    std::vector<Ref<GameObject>>& copies = pool->copies;
+    for (size_t i = 0; i < copies.size();) {
+        GameObject* c = copies[i].get();
+        if (!c) {  // destroyed with its scene or by the game
+            copies[i] = copies.back();
+            copies.pop_back();
+            continue;
+        }
+        if (!c->activeSelf() && !c->transform().parent()) {
+            c->transform().SetPositionAndRotation(position, rotation);
+            c->SetActive(true);
+            return *c;
+        }
+        ++i;
+    }
+    GameObject& copy = Engine::Get().scene().Instantiate(effect, position, rotation);
+    copies.emplace_back(copy);
+    return copy;
+}
+
+size_t FxSystem::PooledCopies(const GameObject& effect) const {
+    for (const EffectPool& p : pools_)
+        if (p.effect == &effect && p.effectRef) {
+            size_t n = 0;
+            for (const Ref<GameObject>& c : p.copies) n += c ? 1 : 0;
+            return n;
+        }
+    return 0;
+}
+
 void FxSystem::Shutdown() {
+    pools_.clear();
     for (ParticleSystem* p : systems_)
         if (p) {
             p->system_ = nullptr;

@@ -150,8 +150,24 @@ public:
     // step is running; never afterwards).
     const std::vector<ParticleSystem*>& systems() const { return systems_; }
 
+    // Places a copy of an effect template at a pose and plays it. A copy
+    // that has finished (its stop action "Disable" turned it off) is moved
+    // and turned on again instead of copying the template anew, so an effect
+    // fired every few frames (sparks where bullets bounce) stops allocating
+    // once as many copies exist as play at once. Templates whose stop action
+    // destroys them get a fresh copy every time.
+    GameObject& SpawnPooled(const GameObject& effect, const Vec3& position, const Quat& rotation);
+    // Copies of `effect` the pool holds (for tests).
+    size_t PooledCopies(const GameObject& effect) const;
+
 private:
     friend class ParticleSystem;
+    struct EffectPool {
+        const GameObject* effect = nullptr;
+        Ref<GameObject> effectRef;  // empties when the template goes
+        std::vector<Ref<GameObject>> copies;
+    };
+    std::vector<EffectPool> pools_;
     void Add(ParticleSystem& p);
     void Remove(ParticleSystem& p);
     std::vector<ParticleSystem*> systems_;

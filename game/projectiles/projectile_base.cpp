@@ -7,6 +7,7 @@
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
+#include "engine/fx/particle_system.h"
 #include "engine/physics/rigidbody.h"
 #include "game/core/game_manager.h"
 #include "game/enemies/barrel_explosion.h"
@@ -106,7 +107,10 @@ void ProjectileBase::Reflect(const rs::RaycastHit& hit) {
     rs::Vec3 d = transform().forward();
     rs::Vec3 n = hit.normal;
     // Sparks where it strikes, the effect facing into the surface.
-    if (bounceSparks) rs::Engine::Get().scene().Instantiate(*bounceSparks, hit.point, rs::LookRotation(-n, rs::kUp));
+    // Pooled: bullets bounce every few frames, and a finished spark effect is
+    // reused rather than copied again.
+    if (bounceSparks)
+        rs::Engine::Get().System<rs::FxSystem>().SpawnPooled(*bounceSparks, hit.point, rs::LookRotation(-n, rs::kUp));
     rs::Vec3 mirrored = d - n * (2.0f * rs::Dot(d, n));
     transform().SetRotation(rs::LookRotation(mirrored, rs::kUp));
 }

@@ -282,3 +282,48 @@ TEST(ParticleSystem, ColourOverLifeAndStreaks) {
     ps.stretch = 0;
     EXPECT_EQ(ps.StreakOf(p), Vec3(0, 0, 0));
 }
+
+// Pooled spawns: a finished copy ("Disable" stop action) is moved and played
+// again instead of copying the template; copies still playing are left alone;
+// a template that destroys its copies gets a fresh one each time, and a
+// destroyed copy drops out of the pool.
+TEST(ParticleSystem, PooledSpawnsReuseFinishedCopies) {
+    Harness h(kDt);
+    FxSystem& fx = Engine::Get().System<FxSystem>();
+    GameObject& tmpl = h.scene().CreateDetached("Sparks");
+    auto& t = tmpl.AddComponent<ParticleSystem>();
+    t.burstCount = 4;
+    t.startLifetime = 0.1f;
+    t.duration = 0.05f;
+    t.stopAction = ParticleStopAction::Disable;
+
+    GameObject& a = fx.SpawnPooled(tmpl, {1, 0, 0}, Quat{});
+    GameObject& b = fx.SpawnPooled(tmpl, {2, 0, 0}, Quat{});  // a still plays
+    EXPECT_NE(&a, &b);
+    EXPECT_EQ(fx.PooledCopies(tmpl), 2u);
+    h.Step(10);  // 0.2 s: both finished and turned off
+    ASSERT_FALSE(a.activeSelf());
+    ASSERT_FALSE(b.activeSelf());
+
+    const size_t objects = h.scene().objectCount();
+    GameObject& again = fx.SpawnPooled(tmpl, {5, 6, 7}, Quat{});
+    EXPECT_TRUE(&again == &a || &again == &b);
+    EXPECT_EQ(h.scene().objectCount(), objects);
+    EXPECT_TRUE(again.activeInHierarchy());
+    EXPECT_NEAR(again.transform().position().x, 5, 1e-5f);
+    h.Step();
+    EXPECT_EQ(again.GetComponent<ParticleSystem>()->particleCount(), 4);  // it plays anew
+
+    h.scene().Destroy(again);
+    h.Step();
+    EXPECT_EQ(fx.PooledCopies(tmpl), 1u);
+
+    // Copies that destroy themselves are not kept.
+    GameObject& flash = h.scene().CreateDetached("Flash");
+    Burst(flash, 1, 0.05f).stopAction = ParticleStopAction::Destroy;
+    fx.SpawnPooled(flash, {0, 0, 0}, Quat{});
+    h.Step(10);
+    EXPECT_EQ(fx.PooledCopies(flash), 0u);
+    fx.SpawnPooled(flash, {0, 0, 0}, Quat{});
+    EXPECT_EQ(fx.PooledCopies(flash), 1u);
+}
