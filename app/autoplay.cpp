@@ -1,17 +1,24 @@
 // app/autoplay.cpp
 #include "app/autoplay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "engine/camera/camera.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
+#include "engine/core/trace.h"
 #include "engine/input/input.h"
 #include "engine/io/player_prefs.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui_system.h"
 #include "game/core/canvas.h"
@@ -19,11 +26,17 @@
 #include "game/core/game_manager.h"
 #include "game/core/level_management.h"
 #include "game/core/ui_manager.h"
+#include "game/enemies/barrel_explosion.h"
 #include "game/enemies/body_collision_tracker.h"
 #include "game/enemies/enemy.h"
 #include "game/enemies/head_collision.h"
+#include "game/player/gun.h"
 #include "game/player/player.h"
+#include "game/player/shield.h"
 #include "game/player/shooting.h"
+#include "game/projectiles/projectile_base.h"
+#include "game/projectiles/projectile_enemy.h"
+#include "game/projectiles/projectile_storage.h"
 
 namespace rs::app {
 namespace {
@@ -38,6 +51,42 @@ constexpr double kRetrySeconds = 1.5;
 // Held at the screen's edge this long without reaching the target, the
 // finger lifts and presses again from a better place.
 constexpr double kEdgeSeconds = 0.5;
+// An enemy shot due within this many game seconds sends the finger up, so
+// that the shield (0.4 s to rise) is back in cover when it arrives ...
+constexpr float kDuckSeconds = 0.5f;
+// ... and the finger presses again once no shot is due this soon.
+constexpr float kClearSeconds = 0.9f;
+// A shot passing closer than this to the point it was aimed at is one to
+// duck (world units).
+constexpr float kMissRadius = 1.0f;
+// Frames between seeing a target and the shot leaving: the drag applies at
+// the next physics step, the shot at the fire loop's next beat.
+constexpr float kAimLagFrames = 2;
+// How far inside a blast's radius an enemy must stand to count as caught.
+constexpr float kBlastMargin = 0.75f;
+// Sizes of the marks (world units) that set how close the crosshair must be
+// before a press's first shot, and the least closeness asked (pixels).
+constexpr float kHeadRadius = 0.16f;
+constexpr float kBodyRadius = 0.25f;
+constexpr float kBarrelRadius = 0.35f;
+constexpr float kMinTolerance = 3.0f;
+// How far inside the shield's edges a shot must pass to count as stopped.
+constexpr float kCoverMargin = 0.03f;
+
+// One "autoplay" trace line: what the bot saw or did.
+void Note(const char* event, nlohmann::json fields = nlohmann::json::object()) {
+    if (!Trace::Enabled()) return;
+    fields["event"] = event;
+    Trace::Emit("autoplay", std::move(fields));
+}
+
+// The middle of a barrel's body, standing or knocked over: the centre of
+// its first collider.
+Vec3 BarrelCentre(const GameObject& barrel) {
+    const Transform& t = barrel.transform();
+    const Collider* body = barrel.GetComponent<Collider>();
+    return body ? t.TransformPoint(body->center()) : t.position();
+}
 
 bool InsideScreen(const Vec2& p) {
     return p.x >= 0 && p.y >= 0 && p.x <= static_cast<float>(Screen::width()) &&
@@ -53,6 +102,17 @@ Vec2 ClampToScreen(const Vec2& p) {
 }  // namespace
 
 const AutoplayReport& LastAutoplayReport() { return gReport; }
+
+Json FieldValue(const Component& c, const std::string& name) {
+    const TypeInfo* type = c.typeInfo();
+    if (!type) return nullptr;
+    for (auto& f : type->fields())
+        if (f.name == name) {
+            PathSaveContext ctx;
+            return f.save(detail::ToVoid<Object>(&c), ctx);
+        }
+    return nullptr;
+}
 
 std::string FormatResult(const LevelResult& r) {
     char line[256];
@@ -129,7 +189,7 @@ void Autoplayer::OnMenu() {
         startClicked_ = false;
         lastClick_ = Now();
     }
-    if (holding_) Release();
+    if (holding_) Release("screen");
     // A first look at the menu; or a start press that changed nothing yet.
     if (Now() - lastClick_ < (startClicked_ ? kRetrySeconds : kLookSeconds)) return;
     if (!Click("ButtonStart")) return;
@@ -141,38 +201,83 @@ void Autoplayer::OnMenu() {
     lastBullets_ = -1;
     lastHealth_ = -1;
     target_ = nullptr;
+    barrel_ = nullptr;
+    ducking_ = false;
+    enemies_.clear();
+    shots_.clear();
+    me_ = Seen{};
+    shot_ = ShotKind{};
 }
 
-void Autoplayer::OnPlay(GameManager& gm) {
+void Autoplayer::CountHits(GameManager& gm) {
     Shooting* shooting = gm.Canvas ? gm.Canvas->CrosshairControllArea.get() : nullptr;
     if (shooting) {
         const int bullets = shooting->CurrentBulletsCount();
-        if (lastBullets_ >= 0 && bullets < lastBullets_) current_.shots += lastBullets_ - bullets;
+        if (lastBullets_ >= 0 && bullets < lastBullets_) {
+            current_.shots += lastBullets_ - bullets;
+            firstShotDue_ = false;
+            Note("shot", {{"error", aimError_}});
+        }
         lastBullets_ = bullets;
     }
     if (::Player* player = gm.Player.get()) {
         const int health = player->Health();
-        if (lastHealth_ >= 0 && health < lastHealth_) current_.hitsTaken += lastHealth_ - health;
+        if (lastHealth_ >= 0 && health < lastHealth_) {
+            current_.hitsTaken += lastHealth_ - health;
+            Note("hit", {{"health", health}, {"pack", gm.ShootingIndex}, {"holding", holding_},
+                         {"reloading", shooting && shooting->reloadStarted}});
+        }
         lastHealth_ = health;
     }
-    const bool armed = shooting && !shooting->_Untouchable() && shooting->gameObject().activeInHierarchy() &&
-                       shooting->Crosshair;
-    Enemy* target = nullptr;
-    Vec2 head{0, 0};
-    Vec2 crosshair{0, 0};
-    if (armed) {
-        const Vec3 c = shooting->Crosshair->transform().position();
-        crosshair = {c.x, c.y};
-        target = PickTarget(gm, crosshair);
+}
+
+void Autoplayer::OnPlay(GameManager& gm) {
+    CountHits(gm);
+    Shooting* shooting = gm.Canvas ? gm.Canvas->CrosshairControllArea.get() : nullptr;
+    ::Player* player = gm.Player.get();
+    if (player) Watch(gm, *player);
+    const bool armed = shooting && player && !shooting->_Untouchable() &&
+                       shooting->gameObject().activeInHierarchy() && shooting->Crosshair;
+    if (!armed) {
+        // Between phases: nothing to shoot, nothing to duck.
+        if (holding_) Release("phase over");
+        ducking_ = false;
+        target_ = nullptr;
+        barrel_ = nullptr;
+        return;
     }
-    // Cover between phases, with nobody left to shoot, and while reloading.
-    if (!target || shooting->reloadStarted || !HeadOnScreen(*target, head)) {
-        if (holding_) Release();
+    // Reload behind the shield.
+    if (shooting->reloadStarted) {
+        if (holding_) Release("reload");
+        return;
+    }
+    // Duck under fire when the shield is there to take it: lift just before
+    // an enemy shot arrives, press again once no shot is due for a while.
+    const bool cover = player->Shield && player->Shield->activeInHierarchy();
+    if (cover) {
+        const float incoming = Incoming();
+        if (holding_ && incoming < kDuckSeconds) {
+            Release("incoming");
+            ducking_ = true;
+            return;
+        }
+        // Not into a shot about to arrive; after ducking, not until the air
+        // is clear for a while.
+        if (!holding_ && incoming < (ducking_ ? kClearSeconds : kDuckSeconds)) return;
+    }
+    ducking_ = false;
+
+    const Vec3 c = shooting->Crosshair->transform().position();
+    const Vec2 crosshair(c.x, c.y);
+    Vec2 aim;
+    if (!PickTarget(gm, crosshair) || !Aim(aim)) {
+        if (holding_) Release("no target");
         return;
     }
     DataGameMain* tuning = DataGameMain::Default();
     const float sensitivity = tuning && tuning->dragSensetivity > 0 ? tuning->dragSensetivity : 1.0f;
-    const Vec2 travel = (head - crosshair) / sensitivity;
+    aimError_ = glm::length(aim - crosshair);
+    const Vec2 travel = (aim - crosshair) / sensitivity;
     if (!holding_) {
         // Press where the drag to come stays on the screen.
         const Vec2 centre(static_cast<float>(Screen::width()) * 0.5f, static_cast<float>(Screen::height()) * 0.5f);
@@ -183,12 +288,21 @@ void Autoplayer::OnPlay(GameManager& gm) {
     // The drag moves the crosshair by (pointer - pointerLastPosition) x
     // sensitivity at the next physics step; aiming from the last position the
     // area took keeps frames without a physics step from adding up.
+    // Hold the first shot of a press until the crosshair is on the mark: a
+    // lift just before the fire loop's first wait ends cancels it, and the
+    // next press starts a new one from where the crosshair got to.
+    const double frame = Engine::Get().time().unscaledDeltaTime;
+    if (firstShotDue_ && Now() - pressedAt_ > 1.5 * frame &&
+        Now() + 1.5 * frame >= pressedAt_ + frame + shooting->_firingRate && aimError_ > AimTolerance()) {
+        Release("not aimed");
+        return;
+    }
     const Vec2 want = shooting->pointerLastPosition + travel;
     const Vec2 next = ClampToScreen(want);
     if (glm::length(next - want) > 1.0f) {
         if (clampedSince_ < 0) clampedSince_ = Now();
         if (Now() - clampedSince_ > kEdgeSeconds) {
-            Release();
+            Release("screen edge");
             return;
         }
     } else {
@@ -200,49 +314,287 @@ void Autoplayer::OnPlay(GameManager& gm) {
     }
 }
 
-Enemy* Autoplayer::PickTarget(GameManager& gm, const Vec2& crosshair) {
-    const int index = gm.ShootingIndex;
-    if (index < 0 || index >= static_cast<int>(gm.shootingGoals.size())) return nullptr;
-    const auto& pack = gm.shootingGoals[static_cast<size_t>(index)].Enemies;
-    if (target_ && !target_->Dead)
-        for (const Ref<Enemy>& e : pack)
-            if (e.get() == target_.get()) return target_.get();
-    Enemy* best = nullptr;
-    float bestDistance = 0;
-    for (const Ref<Enemy>& e : pack) {
-        Vec2 head;
-        if (!e || e->Dead || !e->gameObject().activeInHierarchy() || !HeadOnScreen(*e, head)) continue;
-        const float d = glm::length(head - crosshair);
-        if (!best || d < bestDistance) {
-            best = e.get();
-            bestDistance = d;
+void Autoplayer::Observe(std::vector<Seen>& list, GameObject& object, const Vec3& position, const Vec3* heading) {
+    for (Seen& s : list)
+        if (s.object.get() == &object) {
+            const Vec3 moved = position - s.last;
+            // A shot's heading is its forward axis (a bounce turns it before
+            // its position shows it); its speed is what it moved.
+            s.step = heading ? *heading * glm::length(moved) : moved;
+            s.last = position;
+            ++s.frames;
+            s.now = true;
+            return;
         }
-    }
-    target_ = Ref<Enemy>(best);
-    return best;
+    Seen s;
+    s.object = Ref<GameObject>(&object);
+    s.last = position;
+    s.frames = 1;
+    s.now = true;
+    list.push_back(s);
 }
 
-bool Autoplayer::HeadOnScreen(Enemy& enemy, Vec2& out) const {
-    Camera* cam = Camera::main();
-    if (!cam) return false;
-    // The head zone that names this enemy; else its body zone; else its
-    // first drawn part; else the enemy itself.
-    const Transform* aim = nullptr;
-    for (HeadCollision* h : enemy.gameObject().GetComponentsInChildren<HeadCollision>())
-        if (h->enemy.get() == &enemy) {
-            aim = &h->transform();
-            break;
+void Autoplayer::Sweep(std::vector<Seen>& list) {
+    std::erase_if(list, [](const Seen& s) { return !s.now || !s.object; });
+    for (Seen& s : list) s.now = false;
+}
+
+void Autoplayer::Watch(GameManager& gm, ::Player& player) {
+    // The point every enemy shot is aimed at: half a unit below the
+    // first-person camera.
+    if (player.firsFaceCam) {
+        const Transform& cam = player.firsFaceCam->transform();
+        const Vec3 p = cam.position() - cam.up() * 0.5f;
+        me_.step = me_.frames > 0 ? p - me_.last : Vec3(0);
+        me_.last = p;
+        ++me_.frames;
+    }
+    const int index = gm.ShootingIndex;
+    if (index >= 0 && index < static_cast<int>(gm.shootingGoals.size()))
+        for (const Ref<Enemy>& e : gm.shootingGoals[static_cast<size_t>(index)].Enemies)
+            if (e && !e->Dead && e->gameObject().activeInHierarchy())
+                Observe(enemies_, e->gameObject(), e->transform().position(), nullptr);
+    Sweep(enemies_);
+
+    if (!storage_) storage_ = Ref<ProjectileStorage>(Engine::Get().scene().FindFirstActive<ProjectileStorage>());
+    if (ProjectileStorage* storage = storage_.get())
+        for (Transform* child : storage->transform().children()) {
+            GameObject& shot = child->gameObject();
+            if (!shot.activeInHierarchy() || !shot.GetComponent<ProjectileEnemy>()) continue;
+            const Vec3 heading = child->forward();
+            Observe(shots_, shot, child->position(), &heading);
         }
-    if (!aim)
-        for (BodyCollisionTracker* b : enemy.gameObject().GetComponentsInChildren<BodyCollisionTracker>())
-            if (b->enemy.get() == &enemy) {
-                aim = &b->transform();
+    Sweep(shots_);
+
+    // Where the raised shield would stand.
+    cover_.parent = nullptr;
+    if (GameObject* shield = player.Shield.get())
+        if (const Shield* pose = shield->GetComponent<Shield>()) {
+            const Transform& t = shield->transform();
+            for (const BoxCollider* box : shield->GetComponents<BoxCollider>()) {
+                if (box->isTrigger() || !box->enabled()) continue;
+                cover_.parent = Ref<Transform>(t.parent());
+                cover_.local = glm::translate(Mat4(1.0f), pose->shieldoffset) * glm::mat4_cast(Euler(90, 180, 0)) *
+                               glm::scale(Mat4(1.0f), t.localScale());
+                cover_.centre = box->center();
+                cover_.half = box->size() * 0.5f - Vec3(kCoverMargin);
                 break;
             }
+        }
+
+    // The current gun's projectile: its speed leads moving targets, and a
+    // rocket's blast picks targets standing together.
+    const Gun* gun = player.CurrentGun.get();
+    if (gun && shot_.gun != gun) {
+        shot_ = ShotKind{};
+        shot_.gun = gun;
+        if (const Rigidbody* prefab = gun->ProjectilePrefab.get())
+            if (const ProjectileBase* projectile = prefab->gameObject().GetComponent<ProjectileBase>()) {
+                const Json speed = FieldValue(*projectile, "_speed");
+                if (speed.is_number() && speed.get<float>() > 0) shot_.speed = speed.get<float>();
+                const Json blast = FieldValue(*projectile, "radius");
+                if (blast.is_number()) shot_.blast = std::max(0.0f, blast.get<float>());
+            }
+    }
+}
+
+const Autoplayer::Seen* Autoplayer::Watched(const GameObject& object) const {
+    for (const Seen& s : enemies_)
+        if (s.object.get() == &object) return &s;
+    return nullptr;
+}
+
+float Autoplayer::Incoming() const {
+    const float dt = Time::deltaTime();
+    float soonest = std::numeric_limits<float>::infinity();
+    if (me_.frames == 0 || dt <= 0) return soonest;
+    for (const Seen& s : shots_) {
+        if (s.frames < 2) continue;  // its speed is not known yet
+        const Vec3 v = s.step - me_.step;  // relative to the player, per frame
+        const float vv = glm::dot(v, v);
+        if (vv < 1e-8f) continue;
+        const Vec3 r = me_.last - s.last;
+        const float frames = glm::dot(r, v) / vv;  // to the closest approach
+        if (frames <= 0 || glm::length(r - v * frames) > kMissRadius) continue;
+        // A shot the raised shield would not stop is no reason to duck.
+        if (!Covered(s.last, v)) continue;
+        soonest = std::min(soonest, frames * dt);
+    }
+    return soonest;
+}
+
+bool Autoplayer::Covered(const Vec3& from, const Vec3& direction) const {
+    const Transform* parent = cover_.parent.get();
+    if (!parent) return false;
+    const Mat4 toBox = glm::inverse(parent->localToWorldMatrix() * cover_.local);
+    const Vec3 o = Vec3(toBox * Vec4(from, 1.0f)) - cover_.centre;
+    const Vec3 d = Vec3(toBox * Vec4(direction, 0.0f));
+    // The ray against the box's three slabs, ahead of the shot only.
+    float enter = 0;
+    float leave = std::numeric_limits<float>::infinity();
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::fabs(d[axis]) < 1e-9f) {
+            if (std::fabs(o[axis]) > cover_.half[axis]) return false;
+            continue;
+        }
+        float a = (-cover_.half[axis] - o[axis]) / d[axis];
+        float b = (cover_.half[axis] - o[axis]) / d[axis];
+        if (a > b) std::swap(a, b);
+        enter = std::max(enter, a);
+        leave = std::min(leave, b);
+        if (enter > leave) return false;
+    }
+    return true;
+}
+
+bool Autoplayer::Exposed(Enemy& enemy) const {
+    // The line its shots take, from about its gun to the player.
+    if (me_.frames == 0) return false;
+    Vec3 from = enemy.transform().position() + Vec3(0, 1.2f, 0);
+    for (BodyCollisionTracker* b : enemy.gameObject().GetComponentsInChildren<BodyCollisionTracker>())
+        if (b->enemy.get() == &enemy) {
+            from = b->transform().position();
+            break;
+        }
+    return cover_.parent && !Covered(from, me_.last - from);
+}
+
+bool Autoplayer::PickTarget(GameManager& gm, const Vec2& crosshair) {
+    const int index = gm.ShootingIndex;
+    if (index < 0 || index >= static_cast<int>(gm.shootingGoals.size())) return false;
+    const auto& pack = gm.shootingGoals[static_cast<size_t>(index)].Enemies;
+    auto alive = [](const Enemy* e) { return e && !e->Dead && e->gameObject().activeInHierarchy(); };
+    if (barrel_ && barrel_->activeInHierarchy()) return true;
+    barrel_ = nullptr;
+    if (target_ && alive(target_.get()))
+        for (const Ref<Enemy>& e : pack)
+            if (e.get() == target_.get()) return true;
+    target_ = nullptr;
+
+    // A barrel first, where its blast catches two enemies of the pack, or
+    // one it kills.
+    GameObject* bestBarrel = nullptr;
+    int bestCaught = 0;
+    const Transform* level = gm.transform().parent();
+    for (BarrelExplosion* barrel : (level ? level->gameObject() : gm.gameObject()).GetComponentsInChildren<BarrelExplosion>()) {
+        GameObject& b = barrel->gameObject();
+        Vec2 at;
+        if (!b.activeInHierarchy() || !OnScreen(BarrelCentre(b), at)) continue;
+        const Json radius = FieldValue(*barrel, "radius");
+        const Json damage = FieldValue(*barrel, "damage");
+        if (!radius.is_number() || !damage.is_number()) continue;
+        // Inside the blast with a margin for walking enemies.
+        const float reach = radius.get<float>() - kBlastMargin;
+        int caught = 0;
+        bool kills = false;
+        for (const Ref<Enemy>& e : pack) {
+            if (!alive(e.get())) continue;
+            if (glm::length(AimPoint(*e, true) - b.transform().position()) > reach) continue;
+            ++caught;
+            if (e->Health() <= damage.get<float>()) kills = true;
+        }
+        if ((caught >= 2 || kills) && caught > bestCaught) {
+            bestBarrel = &b;
+            bestCaught = caught;
+        }
+    }
+    if (bestBarrel) {
+        barrel_ = Ref<GameObject>(bestBarrel);
+        Note("target", {{"barrel", bestBarrel->Path()}, {"enemies", bestCaught}});
+        return true;
+    }
+
+    // Else an enemy the shield cannot cover first; then, with a rocket, the
+    // one with most others inside its blast; then the one nearest the
+    // crosshair.
+    Enemy* best = nullptr;
+    float bestDistance = 0;
+    int bestNear = 0;
+    bool bestExposed = false;
+    for (const Ref<Enemy>& e : pack) {
+        Vec2 at;
+        if (!alive(e.get()) || !OnScreen(AimPoint(*e), at)) continue;
+        int near = 0;
+        if (shot_.blast > 0)
+            for (const Ref<Enemy>& other : pack)
+                if (other.get() != e.get() && alive(other.get()) &&
+                    glm::length(AimPoint(*other, true) - AimPoint(*e, true)) < shot_.blast - kBlastMargin)
+                    ++near;
+        const float d = glm::length(at - crosshair);
+        const bool exposed = Exposed(*e);
+        if (!best || (exposed && !bestExposed) ||
+            (exposed == bestExposed && (near > bestNear || (near == bestNear && d < bestDistance)))) {
+            best = e.get();
+            bestDistance = d;
+            bestNear = near;
+            bestExposed = exposed;
+        }
+    }
+    if (!best) return false;
+    Note("target", {{"enemy", best->gameObject().Path()}, {"exposed", bestExposed}});
+    target_ = Ref<Enemy>(best);
+    return true;
+}
+
+Vec3 Autoplayer::AimPoint(Enemy& enemy, bool body) const {
+    // A rocket's blast does the work wherever it lands: the body zone is the
+    // bigger mark. Bullets go for the head zone. Each is the zone that names
+    // this enemy; else the other zone; else its first drawn part; else the
+    // enemy itself.
+    const Transform* head = nullptr;
+    const Transform* torso = nullptr;
+    for (HeadCollision* h : enemy.gameObject().GetComponentsInChildren<HeadCollision>())
+        if (h->enemy.get() == &enemy) {
+            head = &h->transform();
+            break;
+        }
+    for (BodyCollisionTracker* b : enemy.gameObject().GetComponentsInChildren<BodyCollisionTracker>())
+        if (b->enemy.get() == &enemy) {
+            torso = &b->transform();
+            break;
+        }
+    const Transform* aim = body || shot_.blast > 0 ? (torso ? torso : head) : (head ? head : torso);
     if (!aim)
-        if (const MeshRenderer* body = enemy.gameObject().GetComponentInChildren<MeshRenderer>()) aim = &body->transform();
-    if (!aim) aim = &enemy.transform();
-    const Vec3 p = cam->WorldToScreenPoint(aim->position());
+        if (const MeshRenderer* part = enemy.gameObject().GetComponentInChildren<MeshRenderer>()) aim = &part->transform();
+    return (aim ? aim : &enemy.transform())->position();
+}
+
+bool Autoplayer::Aim(Vec2& out) {
+    if (barrel_) {
+        // The middle of the barrel's body; barrels keep still.
+        return OnScreen(BarrelCentre(*barrel_), out);
+    }
+    if (!target_) return false;
+    return AimAt(target_->gameObject(), AimPoint(*target_), out);
+}
+
+bool Autoplayer::AimAt(const GameObject& object, Vec3 world, Vec2& out) const {
+    // Lead a walking enemy: where it will be when the shot gets there.
+    const Seen* seen = Watched(object);
+    const float dt = Time::deltaTime();
+    if (seen && seen->frames > 1 && dt > 0 && me_.frames > 0) {
+        const float frames = glm::length(world - me_.last) / (shot_.speed * dt) + kAimLagFrames;
+        world += seen->step * frames;
+    }
+    return OnScreen(world, out);
+}
+
+float Autoplayer::AimTolerance() const {
+    // Most of the mark's radius as it shows on the screen: a barrel's body,
+    // an enemy's body for a rocket, else its head.
+    const float radius = barrel_ ? kBarrelRadius : shot_.blast > 0 ? kBodyRadius : kHeadRadius;
+    Camera* cam = Camera::main();
+    if (!cam || (!barrel_ && !target_)) return kMinTolerance;
+    const Vec3 at = barrel_ ? BarrelCentre(*barrel_) : AimPoint(*target_);
+    const Vec3 a = cam->WorldToScreenPoint(at);
+    const Vec3 b = cam->WorldToScreenPoint(at + cam->transform().right() * radius);
+    return std::max(kMinTolerance, 0.7f * glm::length(Vec2(b) - Vec2(a)));
+}
+
+bool Autoplayer::OnScreen(const Vec3& world, Vec2& out) const {
+    Camera* cam = Camera::main();
+    if (!cam) return false;
+    const Vec3 p = cam->WorldToScreenPoint(world);
     if (p.z <= 0) return false;
     out = {p.x, p.y};
     return InsideScreen(out);
@@ -274,7 +626,7 @@ bool Autoplayer::Click(const std::string& button) {
     if (!ui) return false;
     std::optional<Vec2> at = ui->ClickTarget(button);
     if (!at) return false;
-    if (holding_) Release();
+    if (holding_) Release("screen");
     Input::QueuePointer(0, true, *at);
     clickPending_ = true;
     clickAt_ = *at;
@@ -284,13 +636,18 @@ bool Autoplayer::Click(const std::string& button) {
 }
 
 void Autoplayer::Press(const Vec2& at) {
+    Note("press", {{"x", at.x}, {"y", at.y}});
+    pressedAt_ = Now();
+    firstShotDue_ = true;
     pointer_ = at;
     Input::QueuePointer(0, true, at);
     holding_ = true;
     clampedSince_ = -1;
 }
 
-void Autoplayer::Release() {
+void Autoplayer::Release(const char* why) {
+    Note("release", {{"why", why}});
+    firstShotDue_ = false;
     Input::QueuePointer(0, false, pointer_);
     holding_ = false;
     clampedSince_ = -1;
@@ -298,7 +655,9 @@ void Autoplayer::Release() {
 
 void Autoplayer::OnResult(GameManager* gm, bool won) {
     if (phase_ == Phase::Playing || phase_ == Phase::Menu) {
-        if (holding_) Release();
+        if (holding_) Release("screen");
+        // The hit that ended the attempt shows only now.
+        if (gm) CountHits(*gm);
         current_.won = won;
         current_.seconds = Now() - attemptStart_;
         current_.kills = gm ? gm->EnemyKilled() : 0;
@@ -327,7 +686,7 @@ void Autoplayer::OnResult(GameManager* gm, bool won) {
 
 void Autoplayer::Finish(const std::string& failure) {
     phase_ = Phase::Done;
-    if (holding_) Release();
+    if (holding_) Release("screen");
     gReport.finished = failure.empty();
     gReport.failure = failure;
     if (settings_.print) {
