@@ -19,6 +19,7 @@
 #include "engine/io/player_prefs.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui_system.h"
 #include "game/core/canvas.h"
@@ -70,6 +71,9 @@ constexpr float kHeadRadius = 0.16f;
 constexpr float kBodyRadius = 0.25f;
 constexpr float kBarrelRadius = 0.35f;
 constexpr float kMinTolerance = 3.0f;
+// A ray through the aim point that hits something no farther than this
+// behind it (world units) has met the mark.
+constexpr float kMarkDepth = 1.0f;
 // How far inside the shield's edges a shot must pass to count as stopped.
 constexpr float kCoverMargin = 0.03f;
 
@@ -320,7 +324,9 @@ void Autoplayer::Observe(std::vector<Seen>& list, GameObject& object, const Vec3
             const Vec3 moved = position - s.last;
             // A shot's heading is its forward axis (a bounce turns it before
             // its position shows it); its speed is what it moved.
-            s.step = heading ? *heading * glm::length(moved) : moved;
+            const Vec3 step = heading ? *heading * glm::length(moved) : moved;
+            s.turn = s.frames > 1 ? step - s.step : Vec3(0);
+            s.step = step;
             s.last = position;
             ++s.frames;
             s.now = true;
@@ -378,6 +384,17 @@ void Autoplayer::Watch(GameManager& gm, ::Player& player) {
                                glm::scale(Mat4(1.0f), t.localScale());
                 cover_.centre = box->center();
                 cover_.half = box->size() * 0.5f - Vec3(kCoverMargin);
+                cover_.settled = cover_.parent->localToWorldMatrix();
+                // The view turned to the pack: from where it is, at the point
+                // two units over the pack's origin that the look glides to.
+                const Transform* look = player.cameraLookAt.get();
+                const Transform* pack = look && player.ToEnemy ? look->parent() : nullptr;
+                if (pack) {
+                    const Vec3 eye = cover_.parent->position();
+                    const Vec3 at = pack->TransformPoint(Vec3(0, 2, 0));
+                    if (glm::length(at - eye) > 1e-3f)
+                        cover_.settled = TRS(eye, LookRotation(at - eye), cover_.parent->lossyScale());
+                }
                 break;
             }
         }
@@ -388,6 +405,7 @@ void Autoplayer::Watch(GameManager& gm, ::Player& player) {
     if (gun && shot_.gun != gun) {
         shot_ = ShotKind{};
         shot_.gun = gun;
+        shot_.muzzle = gun->offset;
         if (const Rigidbody* prefab = gun->ProjectilePrefab.get())
             if (const ProjectileBase* projectile = prefab->gameObject().GetComponent<ProjectileBase>()) {
                 const Json speed = FieldValue(*projectile, "_speed");
@@ -423,10 +441,10 @@ float Autoplayer::Incoming() const {
     return soonest;
 }
 
-bool Autoplayer::Covered(const Vec3& from, const Vec3& direction) const {
+bool Autoplayer::Covered(const Vec3& from, const Vec3& direction, const Mat4* view) const {
     const Transform* parent = cover_.parent.get();
     if (!parent) return false;
-    const Mat4 toBox = glm::inverse(parent->localToWorldMatrix() * cover_.local);
+    const Mat4 toBox = glm::inverse((view ? *view : parent->localToWorldMatrix()) * cover_.local);
     const Vec3 o = Vec3(toBox * Vec4(from, 1.0f)) - cover_.centre;
     const Vec3 d = Vec3(toBox * Vec4(direction, 0.0f));
     // The ray against the box's three slabs, ahead of the shot only.
@@ -456,7 +474,9 @@ bool Autoplayer::Exposed(Enemy& enemy) const {
             from = b->transform().position();
             break;
         }
-    return cover_.parent && !Covered(from, me_.last - from);
+    // The shield as it stands once the view has turned to the pack (the
+    // view glides there while the fight begins).
+    return cover_.parent && !Covered(from, me_.last - from, &cover_.settled);
 }
 
 bool Autoplayer::PickTarget(GameManager& gm, const Vec2& crosshair) {
@@ -573,11 +593,42 @@ bool Autoplayer::AimAt(const GameObject& object, Vec3 world, Vec2& out) const {
     const Seen* seen = Watched(object);
     const float dt = Time::deltaTime();
     if (seen && seen->frames > 1 && dt > 0 && me_.frames > 0) {
-        const float frames = glm::length(world - me_.last) / (shot_.speed * dt) + kAimLagFrames;
-        world += seen->step * frames;
+        const float flight = std::max(0.0f, glm::length(world - me_.last) - shot_.muzzle);
+        const float frames = flight / (shot_.speed * dt) + kAimLagFrames;
+        // Second order: the walk speeds up and slows down on its way.
+        world += seen->step * frames + seen->turn * (0.5f * frames * frames);
     }
-    return OnScreen(world, out);
+    return OnScreen(Beyond(world), out);
 }
+
+Vec3 Autoplayer::Beyond(const Vec3& point) const {
+    // The gun sends its projectile from the muzzle at whatever the
+    // crosshair's ray hits first. On a mark (or just before it) that is the
+    // mark itself.
+    Camera* cam = Camera::main();
+    const Gun* gun = static_cast<const Gun*>(shot_.gun);
+    if (!gun || !cam) return point;
+    const Vec3 eye = cam->transform().position();
+    const float reach = glm::length(point - eye);
+    if (reach < 1e-3f) return point;
+    RaycastHit hit;
+    const int mask = ~(1 << Gun::kPlayerLayer);
+    if (Physics::Raycast(eye, (point - eye) / reach, hit, Gun::kAimDistance, mask) &&
+        glm::length(hit.point - eye) < reach + kMarkDepth)
+        return point;
+    // Ahead of a walking enemy the ray meets nothing near, and the
+    // projectile would fly from the muzzle to what lies far behind, beside
+    // the point. So the crosshair goes on what lies beyond the point on the
+    // line from the muzzle.
+    const Vec3 muzzle = gun->transform().position() + (point - eye) / reach * shot_.muzzle;
+    const Vec3 along = point - muzzle;
+    if (glm::dot(along, along) < 1e-6f) return point;
+    const Vec3 direction = glm::normalize(along);
+    if (Physics::Raycast(point, direction, hit, Gun::kAimDistance, mask)) return hit.point;
+    return point + direction * Gun::kAimDistance;
+}
+
+
 
 float Autoplayer::AimTolerance() const {
     // Most of the mark's radius as it shows on the screen: a barrel's body,

@@ -87,6 +87,7 @@ private:
         Ref<GameObject> object;
         Vec3 last{0, 0, 0};  // world position in the last frame
         Vec3 step{0, 0, 0};  // world units moved per frame
+        Vec3 turn{0, 0, 0};  // change of `step` since the frame before (an enemy's walk eases in and out)
         int frames = 0;      // frames it has been seen in
         bool now = false;    // seen in this frame
     };
@@ -95,6 +96,7 @@ private:
         const void* gun = nullptr;
         float speed = 15;  // world units per second of game time
         float blast = 0;   // blast radius of a rocket, 0 for bullets
+        float muzzle = 0;  // how far ahead of the gun the projectile starts
     };
 
     void OnMenu();
@@ -106,11 +108,14 @@ private:
     static void Sweep(std::vector<Seen>& list);
     const Seen* Watched(const GameObject& object) const;
     float Incoming() const;
-    bool Covered(const Vec3& from, const Vec3& direction) const;
+    // Would the raised shield stop a shot from `from` along `direction`? In
+    // the view as it is, or as `view` (the shield's parent's placement).
+    bool Covered(const Vec3& from, const Vec3& direction, const Mat4* view = nullptr) const;
     bool Exposed(Enemy& enemy) const;
     bool PickTarget(GameManager& gm, const Vec2& crosshair);
     bool Aim(Vec2& out);
     bool AimAt(const GameObject& object, Vec3 world, Vec2& out) const;
+    Vec3 Beyond(const Vec3& point) const;
     // The head (bullets) or the body (rockets, or when `body`) of an enemy.
     Vec3 AimPoint(Enemy& enemy, bool body = false) const;
     bool OnScreen(const Vec3& world, Vec2& out) const;
@@ -144,6 +149,7 @@ private:
         Mat4 local{1.0f};  // cover pose: shieldoffset, Euler (90, 180, 0), the shield's scale
         Vec3 centre{0, 0, 0};
         Vec3 half{0, 0, 0};
+        Mat4 settled{1.0f};  // the parent's placement once the view has turned to the pack
     };
     Cover cover_;
     ShotKind shot_;
