@@ -107,6 +107,46 @@ Vec2 ClampToScreen(const Vec2& p) {
 
 const AutoplayReport& LastAutoplayReport() { return gReport; }
 
+bool RayMeetsBox(const Mat4& boxToWorld, const Vec3& centre, const Vec3& half, const Vec3& from,
+                 const Vec3& direction) {
+    const Mat4 toBox = glm::inverse(boxToWorld);
+    const Vec3 o = Vec3(toBox * Vec4(from, 1.0f)) - centre;
+    const Vec3 d = Vec3(toBox * Vec4(direction, 0.0f));
+    // The ray against the box's three slabs, ahead of its start only.
+    float enter = 0;
+    float leave = std::numeric_limits<float>::infinity();
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::fabs(d[axis]) < 1e-9f) {
+            if (std::fabs(o[axis]) > half[axis]) return false;
+            continue;
+        }
+        float a = (-half[axis] - o[axis]) / d[axis];
+        float b = (half[axis] - o[axis]) / d[axis];
+        if (a > b) std::swap(a, b);
+        enter = std::max(enter, a);
+        leave = std::min(leave, b);
+        if (enter > leave) return false;
+    }
+    return true;
+}
+
+bool ClosestApproach(const Vec3& shot, const Vec3& shotStep, const Vec3& target, const Vec3& targetStep, float& frames,
+                     float& distance) {
+    const Vec3 v = shotStep - targetStep;  // relative to the target, per frame
+    const float vv = glm::dot(v, v);
+    if (vv < 1e-8f) return false;
+    const Vec3 r = target - shot;
+    frames = glm::dot(r, v) / vv;
+    if (frames <= 0) return false;  // going away
+    distance = glm::length(r - v * frames);
+    return true;
+}
+
+Vec3 Lead(const Vec3& position, const Vec3& step, const Vec3& turn, float frames) {
+    // Second order: a walk speeds up and slows down on its way.
+    return position + step * frames + turn * (0.5f * frames * frames);
+}
+
 Json FieldValue(const Component& c, const std::string& name) {
     const TypeInfo* type = c.typeInfo();
     if (!type) return nullptr;
@@ -428,14 +468,11 @@ float Autoplayer::Incoming() const {
     if (me_.frames == 0 || dt <= 0) return soonest;
     for (const Seen& s : shots_) {
         if (s.frames < 2) continue;  // its speed is not known yet
-        const Vec3 v = s.step - me_.step;  // relative to the player, per frame
-        const float vv = glm::dot(v, v);
-        if (vv < 1e-8f) continue;
-        const Vec3 r = me_.last - s.last;
-        const float frames = glm::dot(r, v) / vv;  // to the closest approach
-        if (frames <= 0 || glm::length(r - v * frames) > kMissRadius) continue;
+        float frames = 0;
+        float miss = 0;
+        if (!ClosestApproach(s.last, s.step, me_.last, me_.step, frames, miss) || miss > kMissRadius) continue;
         // A shot the raised shield would not stop is no reason to duck.
-        if (!Covered(s.last, v)) continue;
+        if (!Covered(s.last, s.step - me_.step)) continue;
         soonest = std::min(soonest, frames * dt);
     }
     return soonest;
@@ -444,25 +481,8 @@ float Autoplayer::Incoming() const {
 bool Autoplayer::Covered(const Vec3& from, const Vec3& direction, const Mat4* view) const {
     const Transform* parent = cover_.parent.get();
     if (!parent) return false;
-    const Mat4 toBox = glm::inverse((view ? *view : parent->localToWorldMatrix()) * cover_.local);
-    const Vec3 o = Vec3(toBox * Vec4(from, 1.0f)) - cover_.centre;
-    const Vec3 d = Vec3(toBox * Vec4(direction, 0.0f));
-    // The ray against the box's three slabs, ahead of the shot only.
-    float enter = 0;
-    float leave = std::numeric_limits<float>::infinity();
-    for (int axis = 0; axis < 3; ++axis) {
-        if (std::fabs(d[axis]) < 1e-9f) {
-            if (std::fabs(o[axis]) > cover_.half[axis]) return false;
-            continue;
-        }
-        float a = (-cover_.half[axis] - o[axis]) / d[axis];
-        float b = (cover_.half[axis] - o[axis]) / d[axis];
-        if (a > b) std::swap(a, b);
-        enter = std::max(enter, a);
-        leave = std::min(leave, b);
-        if (enter > leave) return false;
-    }
-    return true;
+    return RayMeetsBox((view ? *view : parent->localToWorldMatrix()) * cover_.local, cover_.centre, cover_.half, from,
+                       direction);
 }
 
 bool Autoplayer::Exposed(Enemy& enemy) const {
@@ -595,8 +615,7 @@ bool Autoplayer::AimAt(const GameObject& object, Vec3 world, Vec2& out) const {
     if (seen && seen->frames > 1 && dt > 0 && me_.frames > 0) {
         const float flight = std::max(0.0f, glm::length(world - me_.last) - shot_.muzzle);
         const float frames = flight / (shot_.speed * dt) + kAimLagFrames;
-        // Second order: the walk speeds up and slows down on its way.
-        world += seen->step * frames + seen->turn * (0.5f * frames * frames);
+        world = Lead(world, seen->step, seen->turn, frames);
     }
     return OnScreen(Beyond(world), out);
 }

@@ -68,6 +68,21 @@ struct AutoplaySettings {
 // registers no field of that name (for values a component keeps private).
 Json FieldValue(const Component& c, const std::string& name);
 
+// The geometry the autoplayer judges with, in world units and frames:
+//   - does the ray from `from` along `direction` (ahead of `from` only) meet
+//     the box of half sizes `half` around `centre`, in the frame
+//     `boxToWorld`? (would the raised shield stop this shot?)
+bool RayMeetsBox(const Mat4& boxToWorld, const Vec3& centre, const Vec3& half, const Vec3& from,
+                 const Vec3& direction);
+//   - a shot at `shot` moving `shotStep` per frame and a target at `target`
+//     moving `targetStep`: false when the shot goes away (or keeps pace);
+//     else `frames` until it passes closest and how close (`distance`);
+bool ClosestApproach(const Vec3& shot, const Vec3& shotStep, const Vec3& target, const Vec3& targetStep, float& frames,
+                     float& distance);
+//   - where a target at `position` moving `step` per frame, its step
+//     changing by `turn` per frame, will be after `frames` frames.
+Vec3 Lead(const Vec3& position, const Vec3& step, const Vec3& turn, float frames);
+
 // "level 1: won, time 23.4 s, kills 3, shots 12, hits taken 1, money 5 (+5)"
 std::string FormatResult(const LevelResult& r);
 
