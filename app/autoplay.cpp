@@ -617,7 +617,8 @@ bool Autoplayer::AimAt(const GameObject& object, Vec3 world, Vec2& out) const {
         const float frames = flight / (shot_.speed * dt) + kAimLagFrames;
         world = Lead(world, seen->step, seen->turn, frames);
     }
-    return OnScreen(Beyond(world), out);
+    // What lies beyond may be off the screen's edge: then the point itself.
+    return OnScreen(Beyond(world), out) || OnScreen(world, out);
 }
 
 Vec3 Autoplayer::Beyond(const Vec3& point) const {
