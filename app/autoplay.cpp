@@ -251,6 +251,9 @@ void Autoplayer::OnMenu() {
     shots_.clear();
     me_ = Seen{};
     shot_ = ShotKind{};
+    cover_ = Cover{};
+    barrelsOf_ = nullptr;
+    barrels_.clear();
 }
 
 void Autoplayer::CountHits(GameManager& gm) {
@@ -358,7 +361,8 @@ void Autoplayer::OnPlay(GameManager& gm) {
     }
 }
 
-void Autoplayer::Observe(std::vector<Seen>& list, GameObject& object, const Vec3& position, const Vec3* heading) {
+Autoplayer::Seen& Autoplayer::Observe(std::vector<Seen>& list, GameObject& object, const Vec3& position,
+                                      const Vec3* heading) {
     for (Seen& s : list)
         if (s.object.get() == &object) {
             const Vec3 moved = position - s.last;
@@ -370,7 +374,7 @@ void Autoplayer::Observe(std::vector<Seen>& list, GameObject& object, const Vec3
             s.last = position;
             ++s.frames;
             s.now = true;
-            return;
+            return s;
         }
     Seen s;
     s.object = Ref<GameObject>(&object);
@@ -378,6 +382,7 @@ void Autoplayer::Observe(std::vector<Seen>& list, GameObject& object, const Vec3
     s.frames = 1;
     s.now = true;
     list.push_back(s);
+    return list.back();
 }
 
 void Autoplayer::Sweep(std::vector<Seen>& list) {
@@ -398,8 +403,10 @@ void Autoplayer::Watch(GameManager& gm, ::Player& player) {
     const int index = gm.ShootingIndex;
     if (index >= 0 && index < static_cast<int>(gm.shootingGoals.size()))
         for (const Ref<Enemy>& e : gm.shootingGoals[static_cast<size_t>(index)].Enemies)
-            if (e && !e->Dead && e->gameObject().activeInHierarchy())
-                Observe(enemies_, e->gameObject(), e->transform().position(), nullptr);
+            if (e && !e->Dead && e->gameObject().activeInHierarchy()) {
+                Seen& seen = Observe(enemies_, e->gameObject(), e->transform().position(), nullptr);
+                if (seen.frames == 1) FindZones(*e, seen);
+            }
     Sweep(enemies_);
 
     if (!storage_) storage_ = Ref<ProjectileStorage>(Engine::Get().scene().FindFirstActive<ProjectileStorage>());
@@ -412,13 +419,24 @@ void Autoplayer::Watch(GameManager& gm, ::Player& player) {
         }
     Sweep(shots_);
 
-    // Where the raised shield would stand.
+    // Where the raised shield would stand: its solid box, looked up once.
+    GameObject* shield = player.Shield.get();
+    if (cover_.shield.get() != shield) {
+        cover_ = Cover{};
+        cover_.shield = Ref<GameObject>(shield);
+        if (shield)
+            for (BoxCollider* box : shield->GetComponents<BoxCollider>())
+                if (!box->isTrigger() && box->enabled()) {
+                    cover_.box = Ref<BoxCollider>(box);
+                    break;
+                }
+    }
     cover_.parent = nullptr;
-    if (GameObject* shield = player.Shield.get())
+    if (shield && cover_.box)
         if (const Shield* pose = shield->GetComponent<Shield>()) {
             const Transform& t = shield->transform();
-            for (const BoxCollider* box : shield->GetComponents<BoxCollider>()) {
-                if (box->isTrigger() || !box->enabled()) continue;
+            const BoxCollider* box = cover_.box.get();
+            if (t.parent()) {
                 cover_.parent = Ref<Transform>(t.parent());
                 cover_.local = glm::translate(Mat4(1.0f), pose->shieldoffset) * glm::mat4_cast(Euler(90, 180, 0)) *
                                glm::scale(Mat4(1.0f), t.localScale());
@@ -435,7 +453,6 @@ void Autoplayer::Watch(GameManager& gm, ::Player& player) {
                     if (glm::length(at - eye) > 1e-3f)
                         cover_.settled = TRS(eye, LookRotation(at - eye), cover_.parent->lossyScale());
                 }
-                break;
             }
         }
 
@@ -488,12 +505,7 @@ bool Autoplayer::Covered(const Vec3& from, const Vec3& direction, const Mat4* vi
 bool Autoplayer::Exposed(Enemy& enemy) const {
     // The line its shots take, from about its gun to the player.
     if (me_.frames == 0) return false;
-    Vec3 from = enemy.transform().position() + Vec3(0, 1.2f, 0);
-    for (BodyCollisionTracker* b : enemy.gameObject().GetComponentsInChildren<BodyCollisionTracker>())
-        if (b->enemy.get() == &enemy) {
-            from = b->transform().position();
-            break;
-        }
+    const Vec3 from = AimPoint(enemy, true);
     // The shield as it stands once the view has turned to the pack (the
     // view glides there while the fight begins).
     return cover_.parent && !Covered(from, me_.last - from, &cover_.settled);
@@ -515,23 +527,33 @@ bool Autoplayer::PickTarget(GameManager& gm, const Vec2& crosshair) {
     // one it kills.
     GameObject* bestBarrel = nullptr;
     int bestCaught = 0;
-    const Transform* level = gm.transform().parent();
-    for (BarrelExplosion* barrel : (level ? level->gameObject() : gm.gameObject()).GetComponentsInChildren<BarrelExplosion>()) {
-        GameObject& b = barrel->gameObject();
+    if (barrelsOf_.get() != &gm) {
+        // The level's barrels and their blasts, once per level.
+        barrelsOf_ = Ref<GameManager>(&gm);
+        barrels_.clear();
+        const Transform* level = gm.transform().parent();
+        for (BarrelExplosion* barrel :
+             (level ? level->gameObject() : gm.gameObject()).GetComponentsInChildren<BarrelExplosion>()) {
+            const Json radius = FieldValue(*barrel, "radius");
+            const Json damage = FieldValue(*barrel, "damage");
+            if (radius.is_number() && damage.is_number())
+                barrels_.push_back({Ref<GameObject>(&barrel->gameObject()), radius.get<float>(), damage.get<float>()});
+        }
+    }
+    for (const Barrel& barrel : barrels_) {
+        GameObject* object = barrel.object.get();
         Vec2 at;
-        if (!b.activeInHierarchy() || !OnScreen(BarrelCentre(b), at)) continue;
-        const Json radius = FieldValue(*barrel, "radius");
-        const Json damage = FieldValue(*barrel, "damage");
-        if (!radius.is_number() || !damage.is_number()) continue;
+        if (!object || !object->activeInHierarchy() || !OnScreen(BarrelCentre(*object), at)) continue;
+        GameObject& b = *object;
         // Inside the blast with a margin for walking enemies.
-        const float reach = radius.get<float>() - kBlastMargin;
+        const float reach = barrel.radius - kBlastMargin;
         int caught = 0;
         bool kills = false;
         for (const Ref<Enemy>& e : pack) {
             if (!alive(e.get())) continue;
             if (glm::length(AimPoint(*e, true) - b.transform().position()) > reach) continue;
             ++caught;
-            if (e->Health() <= damage.get<float>()) kills = true;
+            if (e->Health() <= barrel.damage) kills = true;
         }
         if ((caught >= 2 || kills) && caught > bestCaught) {
             bestBarrel = &b;
@@ -576,26 +598,36 @@ bool Autoplayer::PickTarget(GameManager& gm, const Vec2& crosshair) {
     return true;
 }
 
-Vec3 Autoplayer::AimPoint(Enemy& enemy, bool body) const {
-    // A rocket's blast does the work wherever it lands: the body zone is the
-    // bigger mark. Bullets go for the head zone. Each is the zone that names
-    // this enemy; else the other zone; else its first drawn part; else the
-    // enemy itself.
-    const Transform* head = nullptr;
-    const Transform* torso = nullptr;
+void Autoplayer::FindZones(Enemy& enemy, Seen& seen) {
+    // The zones that name this enemy.
     for (HeadCollision* h : enemy.gameObject().GetComponentsInChildren<HeadCollision>())
         if (h->enemy.get() == &enemy) {
-            head = &h->transform();
+            seen.head = Ref<Transform>(&h->transform());
             break;
         }
     for (BodyCollisionTracker* b : enemy.gameObject().GetComponentsInChildren<BodyCollisionTracker>())
         if (b->enemy.get() == &enemy) {
-            torso = &b->transform();
+            seen.torso = Ref<Transform>(&b->transform());
             break;
         }
+    if (!seen.head && !seen.torso)
+        if (MeshRenderer* part = enemy.gameObject().GetComponentInChildren<MeshRenderer>())
+            seen.head = seen.torso = Ref<Transform>(&part->transform());
+}
+
+Vec3 Autoplayer::AimPoint(Enemy& enemy, bool body) const {
+    // A rocket's blast does the work wherever it lands: the body zone is the
+    // bigger mark. Bullets go for the head zone. Else the other zone; else
+    // its first drawn part; else the enemy itself.
+    Seen zones;
+    const Seen* seen = Watched(enemy.gameObject());
+    if (!seen) {
+        FindZones(enemy, zones);
+        seen = &zones;
+    }
+    const Transform* head = seen->head.get();
+    const Transform* torso = seen->torso.get();
     const Transform* aim = body || shot_.blast > 0 ? (torso ? torso : head) : (head ? head : torso);
-    if (!aim)
-        if (const MeshRenderer* part = enemy.gameObject().GetComponentInChildren<MeshRenderer>()) aim = &part->transform();
     return (aim ? aim : &enemy.transform())->position();
 }
 

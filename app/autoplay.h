@@ -34,6 +34,10 @@ class GameManager;
 class Player;
 class ProjectileStorage;
 
+namespace rs {
+class BoxCollider;
+}
+
 namespace rs::app {
 
 // One attempt at one level.
@@ -105,6 +109,13 @@ private:
         Vec3 turn{0, 0, 0};  // change of `step` since the frame before (an enemy's walk eases in and out)
         int frames = 0;      // frames it has been seen in
         bool now = false;    // seen in this frame
+        Ref<Transform> head, torso;  // an enemy's hit zones
+    };
+    // A barrel of the level and its blast.
+    struct Barrel {
+        Ref<GameObject> object;
+        float radius = 0;  // world units
+        float damage = 0;  // to each enemy inside
     };
     // What the current gun's projectile does, read once per gun.
     struct ShotKind {
@@ -119,7 +130,8 @@ private:
     void OnResult(GameManager* gm, bool won);
     void CountHits(GameManager& gm);
     void Watch(GameManager& gm, ::Player& player);
-    static void Observe(std::vector<Seen>& list, GameObject& object, const Vec3& position, const Vec3* heading);
+    static Seen& Observe(std::vector<Seen>& list, GameObject& object, const Vec3& position, const Vec3* heading);
+    static void FindZones(Enemy& enemy, Seen& seen);
     static void Sweep(std::vector<Seen>& list);
     const Seen* Watched(const GameObject& object) const;
     float Incoming() const;
@@ -149,6 +161,8 @@ private:
     Ref<GameManager> gm_;
     Ref<Enemy> target_;
     Ref<ProjectileStorage> storage_;
+    Ref<GameManager> barrelsOf_;  // the level `barrels_` were read from
+    std::vector<Barrel> barrels_;
     Ref<GameObject> barrel_;     // a barrel to set off instead of an enemy
     double pressedAt_ = 0;       // real time of the last press
     bool firstShotDue_ = false;  // held since that press, no shot yet
@@ -160,6 +174,8 @@ private:
     // The shield's solid box in its cover pose, in the frame of the shield's
     // parent (the first-person camera): what a raised shield stops.
     struct Cover {
+        Ref<GameObject> shield;  // the shield object the box was looked up on
+        Ref<BoxCollider> box;    // its solid collider
         Ref<Transform> parent;
         Mat4 local{1.0f};  // cover pose: shieldoffset, Euler (90, 180, 0), the shield's scale
         Vec3 centre{0, 0, 0};
