@@ -53,10 +53,11 @@ def fight_scene(tmp, ride_first=True):
     return file
 
 
-def duck_scene(tmp):
+def duck_scene(tmp, open_shield=False):
     """The start scene with one level: the fight's stopping pack alone, its
     two enemies rifles that take a while to kill and fire bursts all along,
-    from where the raised shield covers them."""
+    from where the raised shield covers them (or, with `open_shield`, behind
+    the fight's shield set low out of the way)."""
     with open(os.path.join(FIXTURES, "autoplay", "fight_level.json")) as f:
         level = json.load(f)["root"]
     path = next(c for c in level["children"] if c["name"] == "Path")["components"][0]
@@ -65,13 +66,14 @@ def duck_scene(tmp):
     # The fight's own shield is set low, out of the way; this one stands
     # where the player's template has it.
     player = next(c for c in level["children"] if c["name"] == "Player")["children"][0]
-    del player["override"]["FirstPersonCam/Shield"]
+    if not open_shield:
+        del player["override"]["FirstPersonCam/Shield"]
     packs = next(c for c in level["children"] if c["name"] == "Packs")
     packs["children"] = [p for p in packs["children"] if p["name"] == "Pack2"]
     for enemy in packs["children"][0]["children"]:
         enemy["template"] = "enemies/EnemyRifle"
         enemy["override"]["."]["Enemy"].update({"MaxHealth": 12, "_shootRate": 1.5})
-    file = os.path.join(tmp, "duck.json")
+    file = os.path.join(tmp, "open.json" if open_shield else "duck.json")
     with open(file, "w") as f:
         json.dump(test_levels.start_scene_with([("Duck", level)]), f)
     return file
@@ -201,6 +203,21 @@ def ducks_under_fire(tmp):
     check(all(any(f > d["frame"] for f in presses) for d in ducks), "stayed down after a duck")
 
 
+def lost_attempts(tmp):
+    """With no cover the autoplayer loses: each attempt's line counts every
+    point of health lost, the last (killing) hit too, and after three
+    attempts the run ends with a non-zero status and says why."""
+    p = subprocess.run([RAILSHOT, "--headless", "--autoplay", "--scene", duck_scene(tmp, open_shield=True),
+                        "--data-dir", os.path.join(tmp, "data")], capture_output=True, text=True, timeout=600)
+    lines = [line for line in p.stdout.splitlines() if line.startswith("level ")]
+    check(p.returncode != 0, f"exit status {p.returncode} after {lines}")
+    check(len(lines) == 3 and all(LINE.match(line) for line in lines), f"lines {lines}")
+    check(all(LINE.match(line)[2] == "failed" and LINE.match(line)[6] == "5" for line in lines),
+          f"a lost attempt takes the player's 5 points of health: {lines}")
+    check(p.stdout.splitlines()[-1] == "autoplay: 0 of 1 levels won in 3 attempts; level 1 not won in 3 attempts",
+          f"last line {p.stdout.splitlines()[-1]!r}")
+
+
 def never_fires(tmp):
     """A run of the start scene that presses start and never touches the
     screen again fails level 1 (its flanker shoots past the shield); the fail
@@ -299,8 +316,8 @@ def check_levels_failing(tmp):
     check(p.returncode == 2 and "unexpected argument '--bogus'" in p.stderr, f"bad argument: {p.returncode}")
 
 
-CASES = {c.__name__: c for c in (catalogue_run, start_scene_run, ducks_under_fire, never_fires, check_levels,
-                                  start_scene_check, check_levels_failing)}
+CASES = {c.__name__: c for c in (catalogue_run, start_scene_run, ducks_under_fire, lost_attempts, never_fires,
+                                  check_levels, start_scene_check, check_levels_failing)}
 
 
 def main():
