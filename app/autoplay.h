@@ -1,8 +1,10 @@
 // app/autoplay.h
 // The autoplayer (railshot --autoplay): a bot that plays the start scene's
-// levels through the same input state as a person. It reads the game only
-// through the public members of its components and acts only by queueing
-// pointer events, which the next frame's input phase applies:
+// levels through the same input state as a person. It reads the game
+// through the public members of its components (and, for what a player
+// learns by playing, such as a projectile's speed or a blast's reach, their
+// registered fields), and acts only by queueing pointer events, which the
+// next frame's input phase applies:
 //   - main menu: clicks ButtonStart;
 //   - a shooting phase: presses the touch area, drags the crosshair onto a
 //     target (closed loop: the target projected by the main camera against
@@ -11,9 +13,11 @@
 //     reloads and while an enemy shot is about to arrive (when the shield is
 //     there to take it), and presses again once the air is clear. The target
 //     is a barrel whose blast would catch enemies of the pack, else a living
-//     enemy of the pack: its head, or with the rocket launcher its body (and
-//     the one with most others inside the blast). Moving targets are led by
-//     their motion over the projectile's flight time.
+//     enemy of the pack, those the raised shield cannot cover first: its
+//     head, or with the rocket launcher its body (and the one with most
+//     others inside the blast). Walking targets are led by their motion over
+//     the projectile's flight time. A press's first shot waits for the
+//     crosshair to be on the mark (a lift just before it cancels it).
 //   - win screen: clicks ButtonNext; fail screen: clicks ButtonRestart.
 // It prints one line per level attempt and asks the game to quit once the
 // last level of the catalogue is won. A level not won in `maxAttempts`
