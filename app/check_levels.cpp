@@ -31,19 +31,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The saved value of a registered field, or null when the component's type
-// registers no field of that name.
-Json FieldValue(const Component& c, const std::string& name) {
-    const TypeInfo* type = c.typeInfo();
-    if (!type) return nullptr;
-    for (auto& f : type->fields())
-        if (f.name == name) {
-            PathSaveContext ctx;
-            return f.save(detail::ToVoid<Object>(&c), ctx);
-        }
-    return nullptr;
-}
-
 // Where an object sits in the level, for messages: "Packs/Pack1/Enemy2".
 std::string Where(const GameObject& g, const GameObject& level) {
     std::string path;

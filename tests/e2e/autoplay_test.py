@@ -53,6 +53,32 @@ def fight_scene(tmp, ride_first=True):
     return file
 
 
+def duck_scene(tmp, open_shield=False):
+    """The start scene with one level: the fight's stopping pack alone, its
+    two enemies rifles that take a while to kill and fire bursts all along,
+    from where the raised shield covers them (or, with `open_shield`, behind
+    the fight's shield set low out of the way)."""
+    with open(os.path.join(FIXTURES, "autoplay", "fight_level.json")) as f:
+        level = json.load(f)["root"]
+    path = next(c for c in level["children"] if c["name"] == "Path")["components"][0]
+    path["triggers"] = [t for t in path["triggers"]
+                        if not any(c["call"] in ("SlowMotionShootingRight", "StopSlowMotionShooting") for c in t["calls"])]
+    # The fight's own shield is set low, out of the way; this one stands
+    # where the player's template has it.
+    player = next(c for c in level["children"] if c["name"] == "Player")["children"][0]
+    if not open_shield:
+        del player["override"]["FirstPersonCam/Shield"]
+    packs = next(c for c in level["children"] if c["name"] == "Packs")
+    packs["children"] = [p for p in packs["children"] if p["name"] == "Pack2"]
+    for enemy in packs["children"][0]["children"]:
+        enemy["template"] = "enemies/EnemyRifle"
+        enemy["override"]["."]["Enemy"].update({"MaxHealth": 12, "_shootRate": 1.5})
+    file = os.path.join(tmp, "open.json" if open_shield else "duck.json")
+    with open(file, "w") as f:
+        json.dump(test_levels.start_scene_with([("Duck", level)]), f)
+    return file
+
+
 def catalogue(scene):
     node = next(c for c in scene["root"]["children"] if c["name"] == "LevelManagement")
     return node["components"][0]
@@ -82,15 +108,19 @@ def levels_of(scene_file):
         return len(catalogue(json.load(f))["Levels"])
 
 
-def catalogue_run(tmp):
-    """--autoplay from a fresh folder plays every level in order and exits 0."""
-    scene = fight_scene(tmp)
-    n = levels_of(scene)
+def autoplay_through(tmp, scene=None):
+    """--autoplay from a fresh folder plays every level of the catalogue in
+    order and exits 0: one line per attempt, the levels won in order, the
+    stored level count, money equal to the rewards the trace shows paid, and
+    start and complete (with fail and start again for a lost attempt) in the
+    analytics log. Returns the attempts as (level, result, money, earned)."""
+    n = levels_of(scene) if scene else len(catalogue(start_scene())["Levels"])
     data = os.path.join(tmp, "data")
     trace = os.path.join(tmp, "trace.jsonl")
-    p = subprocess.run([RAILSHOT, "--headless", "--autoplay", "--scene", scene, "--data-dir", data, "--trace", trace],
+    scene_args = ["--scene", scene] if scene else []
+    p = subprocess.run([RAILSHOT, "--headless", "--autoplay", *scene_args, "--data-dir", data, "--trace", trace],
                        capture_output=True, text=True, timeout=1200)
-    check(p.returncode == 0, f"exit status {p.returncode}: {p.stderr.strip()[-600:]}")
+    check(p.returncode == 0, f"exit status {p.returncode}: {p.stdout.strip()[-600:]} {p.stderr.strip()[-600:]}")
     lines = [line for line in p.stdout.splitlines() if line.startswith("level ")]
     results = []
     for line in lines:
@@ -108,7 +138,7 @@ def catalogue_run(tmp):
     # the rewards, and they add up to what is stored and to the lines' sums.
     money = [e["value"] for e in read_trace(trace) if e["kind"] == "prefs" and e["key"] == "CurrentMoney"]
     paid = [b - a for a, b in zip([0] + money, money) if b != a]
-    check(all(x > 0 for x in paid), f"money went down: {money}")
+    check(paid and all(x > 0 for x in paid), f"money paid: {money}")
     check(prefs.get("CurrentMoney", 0) == sum(paid), f"CurrentMoney {prefs.get('CurrentMoney')}, paid {paid}")
     check(sum(r[3] for r in results) == sum(paid), f"the lines earned {[r[3] for r in results]}, paid {paid}")
     check(won[-1][2] == sum(paid), f"the last line shows money {won[-1][2]}")
@@ -123,13 +153,75 @@ def catalogue_run(tmp):
             want += [("fail", str(level)), ("start", str(level))]
         want.append(("complete", str(level)))
     check(analytics(data) == want, f"analytics {analytics(data)}, want {want}")
+    return results
+
+
+def catalogue_run(tmp):
+    """The autoplayer through a small catalogue: the ride-only test level and
+    a fight."""
+    autoplay_through(tmp, fight_scene(tmp))
+
+
+def start_scene_run(tmp):
+    """The autoplayer through the game's own levels, each won at its first
+    attempt."""
+    results = autoplay_through(tmp)
+    check(all(r[1] == "won" for r in results), f"attempts {results}")
+    # What it aimed at: barrels among the enemies, and in level 1 the
+    # flanker the shield cannot cover before the enemy it can.
+    targets = [e for e in read_trace(os.path.join(tmp, "trace.jsonl"))
+               if e["kind"] == "autoplay" and e["event"] == "target"]
+    check(any("barrel" in e for e in targets), "no barrel set off")
+    first = next(e for e in targets if "enemy" in e)
+    check(first["enemy"].endswith("Level1(Clone)/Packs/Pack1/Enemy2") and first["exposed"],
+          f"level 1's first enemy target {first}")
+    print("\n".join(f"level {r[0]}: money {r[2]} (+{r[3]})" for r in results))
+
+
+def ducks_under_fire(tmp):
+    """Against enemies the shield covers, the autoplayer lifts before their
+    shots arrive (the trace's autoplay lines say so), presses again between
+    them, and wins without a hit."""
+    data = os.path.join(tmp, "data")
+    trace_file = os.path.join(tmp, "trace.jsonl")
+    p = subprocess.run([RAILSHOT, "--headless", "--autoplay", "--scene", duck_scene(tmp), "--data-dir", data,
+                        "--trace", trace_file], capture_output=True, text=True, timeout=600)
+    check(p.returncode == 0, f"exit status {p.returncode}: {p.stdout.strip()[-600:]} {p.stderr.strip()[-400:]}")
+    lines = [line for line in p.stdout.splitlines() if line.startswith("level ")]
+    check(len(lines) == 1 and LINE.match(lines[0]), f"lines {lines}")
+    m = LINE.match(lines[0])
+    check(m[2] == "won" and m[6] == "0", f"not a clean win: {lines[0]!r}")
+    trace = read_trace(trace_file)
+    bot = [e for e in trace if e["kind"] == "autoplay"]
+    ducks = [e for e in bot if e["event"] == "release" and e["why"] == "incoming"]
+    enemy_shots = [e for e in trace if e["kind"] == "spawn" and e["name"] == "ProjectileEnemy(Clone)"]
+    check(len(enemy_shots) >= 6, f"the enemies fired {len(enemy_shots)} shots")
+    check(len(ducks) >= 2, f"ducked {len(ducks)} times under {len(enemy_shots)} shots")
+    check(not [e for e in bot if e["event"] == "hit"], "hit while ducking")
+    # Every duck is followed by a press again: it fought on.
+    presses = [e["frame"] for e in bot if e["event"] == "press"]
+    check(all(any(f > d["frame"] for f in presses) for d in ducks), "stayed down after a duck")
+
+
+def lost_attempts(tmp):
+    """With no cover the autoplayer loses: each attempt's line counts every
+    point of health lost, the last (killing) hit too, and after three
+    attempts the run ends with a non-zero status and says why."""
+    p = subprocess.run([RAILSHOT, "--headless", "--autoplay", "--scene", duck_scene(tmp, open_shield=True),
+                        "--data-dir", os.path.join(tmp, "data")], capture_output=True, text=True, timeout=600)
+    lines = [line for line in p.stdout.splitlines() if line.startswith("level ")]
+    check(p.returncode != 0, f"exit status {p.returncode} after {lines}")
+    check(len(lines) == 3 and all(LINE.match(line) for line in lines), f"lines {lines}")
+    check(all(LINE.match(line)[2] == "failed" and LINE.match(line)[6] == "5" for line in lines),
+          f"a lost attempt takes the player's 5 points of health: {lines}")
+    check(p.stdout.splitlines()[-1] == "autoplay: 0 of 1 levels won in 3 attempts; level 1 not won in 3 attempts",
+          f"last line {p.stdout.splitlines()[-1]!r}")
 
 
 def never_fires(tmp):
-    """A run that presses start and never touches the screen again fails
-    level 1 (the fight alone, whose shield leaves the player open); the fail
+    """A run of the start scene that presses start and never touches the
+    screen again fails level 1 (its flanker shoots past the shield); the fail
     screen shows, and its restart reports the fail and spawns level 1 again."""
-    scene = fight_scene(tmp, ride_first=False)
     start = {"t": 0.5, "click": "ButtonStart"}
     restart = {"t": 40.0, "click": "ButtonRestart"}  # the player is dead by about 25 s
 
@@ -138,7 +230,7 @@ def never_fires(tmp):
         files = {k: os.path.join(tmp, f"{name}.{k}") for k in ("input", "trace", "dump")}
         with open(files["input"], "w") as f:
             json.dump({"events": events}, f)
-        p = subprocess.run([RAILSHOT, "--headless", "--scene", scene, "--data-dir", data, "--seconds", str(seconds),
+        p = subprocess.run([RAILSHOT, "--headless", "--data-dir", data, "--seconds", str(seconds),
                             "--input", files["input"], "--trace", files["trace"], "--dump", files["dump"]],
                            capture_output=True, text=True, timeout=300)
         # A click on a button that is not on screen fails the run.
@@ -155,7 +247,7 @@ def never_fires(tmp):
     check(objects["Start/UI/Failed/ButtonRestart"]["activeInHierarchy"], "the fail screen shows its restart button")
     check(fields(objects, "Start/UI/Failed/Title", "Text")["text"] == "Level 1", "the fail title")
     check(not objects["Start/UI/Progress/CrosshairArea"]["activeInHierarchy"], "the touch area is hidden")
-    player = next(p for p in objects if p.endswith("Fight(Clone)/Player/Character"))
+    player = next(p for p in objects if p.endswith("Level1(Clone)/Player/Character"))
     check(fields(objects, player, "Player")["_health"] == 0, "the player died")
     check(not any(e["kind"] == "spawn" and e["name"].startswith("Projectile") and "Pistol" in e["name"]
                   for e in trace), "the player fired")
@@ -164,7 +256,7 @@ def never_fires(tmp):
     data, trace, objects = run("restarted", 41.0, [start, restart])
     check(analytics(data) == [("start", "1"), ("fail", "1")], f"analytics {analytics(data)}")
     # Real time: the death in slow motion leaves the time scale at 0.5.
-    spawns = [e["rt"] for e in trace if e["kind"] == "spawn" and e["name"] == "Fight(Clone)"]
+    spawns = [e["rt"] for e in trace if e["kind"] == "spawn" and e["name"] == "Level1(Clone)"]
     check(len(spawns) == 2 and spawns[1] >= restart["t"], f"level 1 spawned at {spawns}")
     check(fields(objects, "Start/UI", "UIManager")["curState"] == "MainMenu", "back at the menu")
     check(stored(data).get("CurrentLevelCount", 0) == 0, "a fail completes no level")
@@ -193,24 +285,19 @@ def check_levels(tmp):
 
 
 def start_scene_check(tmp):
-    """check-levels on the start scene's own catalogue: one line per level,
-    each either ok with its win or FAILED with its reason, and the exit
-    status and the last line agree with the lines."""
+    """check-levels passes every level of the start scene's own catalogue,
+    each won at its first attempt: one ok line per level, exit status 0."""
     n = len(catalogue(start_scene())["Levels"])
     p = subprocess.run([RAILSHOT, "check-levels", "--data-dir", os.path.join(tmp, "data")], capture_output=True,
                        text=True, timeout=3000)
     lines = p.stdout.splitlines()
-    check(len(lines) == n + 1, f"{len(lines)} lines for {n} levels: {lines}")
-    failed = 0
-    for i, line in enumerate(lines[:n]):
-        ok = re.match(rf"^level {i + 1} \(\S+\): ok: won, time ", line)
-        bad = re.match(rf"^level {i + 1} \(\S+\): FAILED: \S", line)
-        check(ok or bad, f"line {line!r}")
-        failed += 0 if ok else 1
-    check(p.returncode == (1 if failed else 0), f"exit status {p.returncode} with {failed} failed")
-    check(lines[-1] == f"check-levels: {n} levels, " + (f"{failed} failed" if failed else "all passed"),
-          f"last line {lines[-1]!r}")
     print("\n".join(lines))
+    check(len(lines) == n + 1, f"{len(lines)} lines for {n} levels: {lines}")
+    for i, line in enumerate(lines[:n]):
+        check(re.match(rf"^level {i + 1} \(levels/Level{i + 1}\): ok: won, time [\d.]+ s, .*\)$", line), f"line {line!r}")
+        check("(attempt" not in line, f"not won at the first attempt: {line!r}")
+    check(lines[-1] == f"check-levels: {n} levels, all passed", f"last line {lines[-1]!r}")
+    check(p.returncode == 0, f"exit status {p.returncode}: {p.stderr.strip()[-400:]}")
 
 
 def check_levels_failing(tmp):
@@ -229,7 +316,8 @@ def check_levels_failing(tmp):
     check(p.returncode == 2 and "unexpected argument '--bogus'" in p.stderr, f"bad argument: {p.returncode}")
 
 
-CASES = {c.__name__: c for c in (catalogue_run, never_fires, check_levels, start_scene_check, check_levels_failing)}
+CASES = {c.__name__: c for c in (catalogue_run, start_scene_run, ducks_under_fire, lost_attempts, never_fires,
+                                  check_levels, start_scene_check, check_levels_failing)}
 
 
 def main():

@@ -1,4 +1,4 @@
-// tests/app/check_levels_test.cpp
+// tests/app/play/check_levels_test.cpp
 // The data checks of `railshot check-levels`: a small good level passes,
 // and each tiny bad level under tests/fixtures/levels_bad fails with the
 // one problem it was made to have. The levels of the start scene's

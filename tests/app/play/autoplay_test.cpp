@@ -1,0 +1,100 @@
+// tests/app/play/autoplay_test.cpp
+// The geometry the autoplayer judges with: whether a raised shield (a box)
+// stops a shot, when a shot passes closest to the player, and where a
+// walking enemy will be. One table per question; add a row, not a test.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "app/autoplay.h"
+#include "engine/math/math.h"
+
+namespace {
+
+using rs::Mat4;
+using rs::Vec3;
+
+struct BoxCase {
+    const char* what;
+    Mat4 boxToWorld;
+    Vec3 from;
+    Vec3 direction;
+    bool meets;
+};
+
+Mat4 Moved(const Vec3& to, float yawDegrees, float scale) {
+    return rs::TRS(to, rs::Euler(0, yawDegrees, 0), Vec3(scale));
+}
+
+TEST(AutoplayGeometry, RayMeetsBox) {
+    // A box of half sizes (0.5, 0.1, 0.5) around its centre (0, 1, 0): a
+    // plate one unit wide and deep, lying flat one unit above its origin.
+    const Vec3 centre(0, 1, 0);
+    const Vec3 half(0.5f, 0.1f, 0.5f);
+    const BoxCase cases[] = {
+        {"straight down onto it", Mat4(1.0f), {0, 5, 0}, {0, -1, 0}, true},
+        {"away from it", Mat4(1.0f), {0, 5, 0}, {0, 1, 0}, false},
+        {"beside it", Mat4(1.0f), {0.6f, 5, 0}, {0, -1, 0}, false},
+        {"slanting onto its edge", Mat4(1.0f), {0, 5, 0}, {0.1f, -1, 0}, true},
+        {"slanting past its edge", Mat4(1.0f), {0, 5, 0}, {0.2f, -1, 0}, false},
+        {"along it, edge on", Mat4(1.0f), {-5, 1, 0}, {1, 0, 0}, true},
+        {"along it, above", Mat4(1.0f), {-5, 1.2f, 0}, {1, 0, 0}, false},
+        {"starting inside", Mat4(1.0f), {0, 1, 0}, {0, 1, 0}, true},
+        {"moved away with its frame", Moved({10, 0, 0}, 0, 1), {0, 5, 0}, {0, -1, 0}, false},
+        {"moved, met where it went", Moved({10, 0, 0}, 0, 1), {10.4f, 5, 0}, {0, -1, 0}, true},
+        {"scaled twice, met farther out", Moved({0, 0, 0}, 0, 2), {0.9f, 5, 0}, {0, -1, 0}, true},
+        {"scaled twice, still missed", Moved({0, 0, 0}, 0, 2), {1.1f, 5, 0}, {0, -1, 0}, false},
+        {"turned 45 degrees, met at its corner", Moved({0, 0, 0}, 45, 1), {0.65f, 5, 0}, {0, -1, 0}, true},
+    };
+    for (const BoxCase& c : cases)
+        EXPECT_EQ(rs::app::RayMeetsBox(c.boxToWorld, centre, half, c.from, c.direction), c.meets) << c.what;
+}
+
+struct ApproachCase {
+    const char* what;
+    Vec3 shot, shotStep, target, targetStep;
+    bool closing;
+    float frames, distance;
+};
+
+TEST(AutoplayGeometry, ClosestApproach) {
+    const ApproachCase cases[] = {
+        {"straight at a still target", {0, 0, -10}, {0, 0, 0.5f}, {0, 0, 0}, {0, 0, 0}, true, 20, 0},
+        {"a unit beside it", {1, 0, -10}, {0, 0, 0.5f}, {0, 0, 0}, {0, 0, 0}, true, 20, 1},
+        {"the target coming to meet it", {0, 0, -10}, {0, 0, 0.5f}, {0, 0, 0}, {0, 0, -0.5f}, true, 10, 0},
+        {"the target stepping aside", {0, 0, -10}, {0, 0, 0.5f}, {0, 0, 0}, {0.1f, 0, 0}, true, 19.230769f, 1.9611614f},
+        {"going away", {0, 0, -10}, {0, 0, -0.5f}, {0, 0, 0}, {0, 0, 0}, false, 0, 0},
+        {"keeping pace", {0, 0, -10}, {0, 0, 0.5f}, {0, 0, 0}, {0, 0, 0.5f}, false, 0, 0},
+    };
+    for (const ApproachCase& c : cases) {
+        float frames = -1;
+        float distance = -1;
+        ASSERT_EQ(rs::app::ClosestApproach(c.shot, c.shotStep, c.target, c.targetStep, frames, distance), c.closing)
+            << c.what;
+        if (!c.closing) continue;
+        EXPECT_NEAR(frames, c.frames, 1e-3f) << c.what;
+        EXPECT_NEAR(distance, c.distance, 1e-3f) << c.what;
+    }
+}
+
+TEST(AutoplayGeometry, LeadFollowsTheWalk) {
+    // Steady, easing in, easing out to a stop and back: the walk's second
+    // order carries the lead past the turn.
+    struct Case {
+        const char* what;
+        Vec3 step, turn;
+        float frames;
+        Vec3 at;
+    } cases[] = {
+        {"standing", {0, 0, 0}, {0, 0, 0}, 30, {2, 0, 3}},
+        {"walking steadily", {0.1f, 0, 0}, {0, 0, 0}, 10, {3, 0, 3}},
+        {"speeding up", {0.1f, 0, 0}, {0.01f, 0, 0}, 10, {3.5f, 0, 3}},
+        {"slowing to a stop and back", {0.1f, 0, 0}, {-0.01f, 0, 0}, 20, {2, 0, 3}},
+    };
+    for (const auto& c : cases) {
+        const Vec3 at = rs::app::Lead({2, 0, 3}, c.step, c.turn, c.frames);
+        EXPECT_NEAR(glm::length(at - c.at), 0, 1e-4f) << c.what;
+    }
+}
+
+}  // namespace
