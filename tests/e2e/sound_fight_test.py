@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 # tests/e2e/sound_fight_test.py
 # What a fight sounds like: level 1 from the start scene, played by a script.
+# Level 1 without the flanker of its first pack, so that one kill clears the
+# pack and pays its coins (test_levels.py puts the level in the catalogue).
 # The start button; at the first pack a touch held with the crosshair high
 # over the enemy, so the five bullets of the pistol's magazine miss and it
 # reloads; during the reload the touch drags the crosshair onto the enemy's
@@ -37,6 +39,8 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "engine", "audio"))
 import audio_e2e_test  # noqa: E402  (its WAV reader)
+sys.path.insert(0, HERE)
+import test_levels  # noqa: E402
 
 CONTENT = os.environ.get("RAILSHOT_CONTENT_DIR", os.path.join(HERE, "..", "..", "content"))
 RAILSHOT = ""
@@ -75,12 +79,28 @@ def frames(seconds):
     return round(seconds / DT)
 
 
+def one_enemy_start(tmp):
+    """The start scene with level 1 alone in its catalogue, its first pack
+    holding only Enemy1; returns the scene file's path."""
+    with open(os.path.join(CONTENT, "templates", "levels", "Level1.json")) as f:
+        level = json.load(f)["root"]
+    packs = next(c for c in level["children"] if c["name"] == "Packs")
+    pack1 = next(c for c in packs["children"] if c["name"] == "Pack1")
+    pack1["children"] = [e for e in pack1["children"] if e.get("name") == "Enemy1"]
+    folder = os.path.join(tmp, "scene")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "start.json")
+    with open(path, "w") as f:
+        json.dump(test_levels.start_scene_with([("Level1", level)]), f)
+    return path
+
+
 def fight(tmp, headless, env=None):
     """Runs the fight; returns (trace lines, stderr)."""
     data, script, trace = (os.path.join(tmp, n) for n in ("data", "input.json", "trace.jsonl"))
     with open(script, "w") as f:
         json.dump({"events": EVENTS}, f)
-    args = [RAILSHOT, "--scene", "start", "--data-dir", data, "--seconds", str(SECONDS), "--input", script,
+    args = [RAILSHOT, "--scene", one_enemy_start(tmp), "--data-dir", data, "--seconds", str(SECONDS), "--input", script,
             "--trace", trace]
     if headless:
         args[1:1] = ["--headless", "--strict"]
