@@ -10,7 +10,7 @@ class GOLineProgressBar : public LineProgressBar, public ObjectProgressBar {
 public:
     rs::Event<>& OnProgressFinished() final { return onProgressFinished_; }
     void Initialize(float minValue, float maxValue, float currentValue) final {
-        StartBar(minValue, maxValue, currentValue);
+        StartRange(minValue, maxValue, currentValue);
     }
     void UpdateCurrentProgress(float currentValue) final { BringIn(currentValue); }
 

@@ -39,7 +39,7 @@ void LineProgressBar::InitializeVisual() {
 
 void LineProgressBar::UpdateVisual() { progressBarImage.checked()->SetFillAmount(CurrentVisualProgress()); }
 
-void LineProgressBar::StartBar(float minValue, float maxValue, float currentValue) {
+void LineProgressBar::StartRange(float minValue, float maxValue, float currentValue) {
     finished_ = false;
     minValue_ = minValue;
     maxValue_ = maxValue;

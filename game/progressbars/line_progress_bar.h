@@ -51,7 +51,7 @@ protected:
     // Announces the finish (before Finished is set).
     virtual void RaiseFinish() = 0;
 
-    void StartBar(float minValue, float maxValue, float currentValue);
+    void StartRange(float minValue, float maxValue, float currentValue);
     void BringIn(float currentValue);
 
     // One wait object for every pass of both smoothing routines.

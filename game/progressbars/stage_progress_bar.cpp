@@ -27,7 +27,7 @@ float StageProgressBar::CurrentVisualValue() const {
     return currentValue_;
 }
 
-void StageProgressBar::StartStages(float minValue, float maxValue, float currentValue) {
+void StageProgressBar::StartRange(float minValue, float maxValue, float currentValue) {
     finished_ = false;
     minValue_ = minValue;
     maxValue_ = maxValue;

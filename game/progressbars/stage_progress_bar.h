@@ -58,7 +58,7 @@ protected:
     virtual std::string BarName() const = 0;
     virtual void RaiseFinish() = 0;
 
-    void StartStages(float minValue, float maxValue, float currentValue);
+    void StartRange(float minValue, float maxValue, float currentValue);
     void BringIn(float currentValue);
 
 private:
