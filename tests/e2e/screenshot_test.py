@@ -30,33 +30,20 @@ import signal
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 import zlib
 
 import test_levels
+import e2e_case
+from e2e_case import Failed, Skipped, check
 
 RAILSHOT = ""
-SKIP = 77
 FRAMES = "30"
 CONTENT = os.environ.get("RAILSHOT_CONTENT_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "content"))
 # The start screen is checked with the test levels in the catalogue
 # (test_levels.py): TestWin, with the first enemy's body in view.
 ENEMY_BODY = "Start/LevelManagement/TestWin(Clone)/Packs/Pack1/Enemy1/Ragdoll/Visual"
 HEADER = "Start/UI/Menu/Header"
-
-
-class Failed(Exception):
-    pass
-
-
-class Skipped(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failed(message)
 
 
 def read_png(path):
@@ -429,23 +416,10 @@ CASES = {f.__name__: f for f in (window, headless, no_display, mouse_play, lit_l
 
 
 def main():
-    global RAILSHOT
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
-        print(f"usage: screenshot_test.py RAILSHOT {'|'.join(CASES)}", file=sys.stderr)
-        return 2
-    RAILSHOT = os.path.abspath(sys.argv[1])
-    name = sys.argv[2]
-    with tempfile.TemporaryDirectory(prefix=f"railshot-{name}-") as tmp:
-        try:
-            CASES[name](tmp)
-        except Skipped as e:
-            print(f"skip {name}: {e}")
-            return SKIP
-        except Failed as e:
-            print(f"FAIL {name}: {e}")
-            return 1
-    print(f"ok   {name}")
-    return 0
+    def set_binary(path):
+        global RAILSHOT
+        RAILSHOT = path
+    return e2e_case.run(CASES, set_binary)
 
 
 if __name__ == "__main__":

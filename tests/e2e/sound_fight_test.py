@@ -34,17 +34,17 @@ import json
 import os
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "engine", "audio"))
 import audio_e2e_test  # noqa: E402  (its WAV reader)
 sys.path.insert(0, HERE)
 import test_levels  # noqa: E402
+import e2e_case  # noqa: E402
+from e2e_case import Failed, Skipped, check  # noqa: E402
 
 CONTENT = os.environ.get("RAILSHOT_CONTENT_DIR", os.path.join(HERE, "..", "..", "content"))
 RAILSHOT = ""
-SKIP = 77
 DT = 1 / 60
 CLICK = 0.5  # the start button, seconds
 PRESS = 3.5  # the touch goes down, half a second after the first pack starts
@@ -60,19 +60,6 @@ SECONDS = 10
 # The level's pistol keeps the gun's own values: 5 bullets, the first shot
 # 0.3 s after the press, then one every 0.4 s, a reload of 1 s.
 MAGAZINE, FIRST_SHOT, INTERVAL, RELOAD = 5, 0.3, 0.4, 1.0
-
-
-class Failed(Exception):
-    pass
-
-
-class Skipped(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failed(message)
 
 
 def frames(seconds):
@@ -320,22 +307,10 @@ CASES = {"trace": trace, "recorded": recorded, "named": named, "menu_switch": me
 
 
 def main():
-    global RAILSHOT
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
-        print(f"usage: {sys.argv[0]} RAILSHOT {'|'.join(CASES)}", file=sys.stderr)
-        return 2
-    RAILSHOT = sys.argv[1]
-    with tempfile.TemporaryDirectory() as tmp:
-        try:
-            CASES[sys.argv[2]](tmp)
-        except Skipped as e:
-            print(f"skipped: {e}")
-            return SKIP
-        except Failed as e:
-            print(f"FAILED: {e}")
-            return 1
-    print("passed")
-    return 0
+    def set_binary(path):
+        global RAILSHOT
+        RAILSHOT = path
+    return e2e_case.run(CASES, set_binary)
 
 
 if __name__ == "__main__":

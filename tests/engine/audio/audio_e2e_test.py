@@ -20,27 +20,16 @@ import os
 import struct
 import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
+import e2e_case  # noqa: E402
+from e2e_case import Failed, Skipped, check  # noqa: E402
 
 RAILSHOT = ""
-SKIP = 77
 FIXTURES = os.environ.get("RAILSHOT_FIXTURES", os.path.join(os.path.dirname(__file__), "..", "..", "fixtures"))
 CONTENT = os.environ.get("RAILSHOT_CONTENT_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "..", "content"))
 SCENE = os.path.join(FIXTURES, "audio", "beeps.json")
 EXPECTED = [("pistol_shot", 0.5), ("enemy_head_hit", 1.2), ("barrel_blast", 2.0), ("button_tap", 3.2)]
-
-
-class Failed(Exception):
-    pass
-
-
-class Skipped(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failed(message)
 
 
 def run(args, env=None, timeout=120):
@@ -198,22 +187,10 @@ CASES = {"recorded": recorded, "headless_trace": headless_trace, "switch_off": s
 
 
 def main():
-    global RAILSHOT
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
-        print(f"usage: {sys.argv[0]} RAILSHOT {'|'.join(CASES)}", file=sys.stderr)
-        return 2
-    RAILSHOT = sys.argv[1]
-    with tempfile.TemporaryDirectory() as tmp:
-        try:
-            CASES[sys.argv[2]](tmp)
-        except Skipped as e:
-            print(f"skipped: {e}")
-            return SKIP
-        except Failed as e:
-            print(f"FAILED: {e}")
-            return 1
-    print("passed")
-    return 0
+    def set_binary(path):
+        global RAILSHOT
+        RAILSHOT = path
+    return e2e_case.run(CASES, set_binary)
 
 
 if __name__ == "__main__":
