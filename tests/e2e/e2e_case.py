@@ -26,15 +26,16 @@ def check(condition, message):
         raise Failed(message)
 
 
-def run(cases, set_binary, argv=None):
-    """Runs the case named on the command line; returns the exit status.
-    set_binary receives the absolute path of the railshot command."""
+def run(cases, script_globals, argv=None):
+    """Runs the case named on the command line; returns the exit status. The
+    script's RAILSHOT (in script_globals) becomes the railshot command's
+    absolute path."""
     argv = sys.argv if argv is None else argv
     script = os.path.basename(argv[0])
     if len(argv) != 3 or argv[2] not in cases:
         print(f"usage: {script} RAILSHOT {'|'.join(cases)}", file=sys.stderr)
         return 2
-    set_binary(os.path.abspath(argv[1]))
+    script_globals["RAILSHOT"] = os.path.abspath(argv[1])
     name = argv[2]
     with tempfile.TemporaryDirectory(prefix=f"railshot-{name}-") as tmp:
         try:

@@ -415,12 +415,5 @@ def mouse_play(tmp):
 CASES = {f.__name__: f for f in (window, headless, no_display, mouse_play, lit_level)}
 
 
-def main():
-    def set_binary(path):
-        global RAILSHOT
-        RAILSHOT = path
-    return e2e_case.run(CASES, set_binary)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e_case.run(CASES, globals()))

@@ -306,12 +306,5 @@ def menu_switch(tmp):
 CASES = {"trace": trace, "recorded": recorded, "named": named, "menu_switch": menu_switch}
 
 
-def main():
-    def set_binary(path):
-        global RAILSHOT
-        RAILSHOT = path
-    return e2e_case.run(CASES, set_binary)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e_case.run(CASES, globals()))

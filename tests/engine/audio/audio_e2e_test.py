@@ -186,12 +186,5 @@ def bad_sound(tmp):
 CASES = {"recorded": recorded, "headless_trace": headless_trace, "switch_off": switch_off, "bad_sound": bad_sound}
 
 
-def main():
-    def set_binary(path):
-        global RAILSHOT
-        RAILSHOT = path
-    return e2e_case.run(CASES, set_binary)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e_case.run(CASES, globals()))
