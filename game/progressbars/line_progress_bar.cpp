@@ -59,14 +59,10 @@ void LineProgressBar::StartRange(float minValue, float maxValue, float currentVa
 
 void LineProgressBar::CheckProgress() {
     if (finished_) return;
-    if (minValue_ > maxValue_)
-        rs::Log::Error(rs::Format("Progress bar {0} has MinValue {1} above MaxValue {2}: its range is reversed.",
-                                  BarName(), minValue_, maxValue_));
-    const float progress = CurrentProgress();
-    if (decrease_ ? progress > 0 : progress < 1) return;
-    rs::Log::Info(rs::Format(decrease_ ? "Finish was triggered in {0} with CurrentProgress() == 0"
-                                       : "Finish was triggered in {0} with CurrentProgress() == 1",
-                             BarName()));
+    if (!ReachesFinish(BarName(), minValue_, maxValue_, CurrentProgress(), decrease_,
+                       decrease_ ? "Finish was triggered in {0} with CurrentProgress() == 0"
+                                 : "Finish was triggered in {0} with CurrentProgress() == 1"))
+        return;
     RaiseFinish();
     finished_ = true;
 }

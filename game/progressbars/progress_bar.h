@@ -7,6 +7,8 @@
 // hidden by the properties of the same name; write ::VisualBehaviour there.
 #pragma once
 
+#include <string>
+
 #include "engine/core/event.h"
 
 // The edge of the image at which MinValue sits: Original the left edge,
@@ -19,6 +21,13 @@ enum class VisualBehaviour : int { SameAsActual = 0, InvertedRelativeToActual = 
 // How a new value is brought in: at once, with only the fill catching up,
 // or with the value itself moving towards it step by step.
 enum class SmoothType : int { None = 0, VisuallyOnly = 1, ActuallyAndVisually = 2 };
+
+// The finish rule every bar shares. A range with MinValue above MaxValue is
+// reported (on every check, as the designer must see it). The bar finishes
+// once its progress reaches 1, or 0 when it decreases: then finishLine is
+// logged with {0} standing for the bar's name, and the answer is true.
+bool ReachesFinish(const std::string& barName, float minValue, float maxValue, float progress, bool decrease,
+                   const char* finishLine);
 
 class IProgressBar {
 public:

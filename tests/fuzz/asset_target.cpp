@@ -11,20 +11,11 @@
 const char* const kFuzzKind = "asset";
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static rs::Harness* h = [] {
-        auto* made = new rs::Harness();
-        made->engine().System<rs::TemplateCache>();
-        made->engine().System<rs::AssetStore>();
-        return made;
-    }();
+    static rs::Harness* h = MakeLoaderHarness().release();
     std::string text(reinterpret_cast<const char*>(data), size);
-    try {
+    LoadOrRefuse([&] {
         rs::AssetStore::Current().Read(rs::ParseJsonText(text, "fuzz.json"), "fuzz", "fuzz.json");
-    } catch (const rs::LoadError&) {
-    } catch (const rs::FieldError&) {
-    } catch (const std::exception& e) {
-        FuzzFinding(e.what());
-    }
+    });
     h->log().Clear();
     return 0;
 }

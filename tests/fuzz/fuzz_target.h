@@ -11,6 +11,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <memory>
+
+#include "engine/core/reflect.h"
+#include "engine/io/scene_loader.h"
+
+namespace rs {
+class Harness;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -21,3 +30,20 @@ extern const char* const kFuzzKind;
 // Reports an exception the target should never see, then aborts so that
 // the driver (or libFuzzer) records the input.
 [[noreturn]] void FuzzFinding(const char* what);
+
+// A fresh engine on the fixed clock with the template cache and the asset
+// store that the loaders read from the bundled content.
+std::unique_ptr<rs::Harness> MakeLoaderHarness();
+
+// Runs one input's load: a refusal through the loader's own errors is a
+// sound run; any other exception is a finding.
+template <class Load>
+void LoadOrRefuse(Load&& load) {
+    try {
+        load();
+    } catch (const rs::LoadError&) {
+    } catch (const rs::FieldError&) {
+    } catch (const std::exception& e) {
+        FuzzFinding(e.what());
+    }
+}

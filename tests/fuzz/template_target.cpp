@@ -52,17 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream out(root + "/templates/fuzz/input.json", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    auto h = std::make_unique<rs::Harness>();
-    h->engine().System<rs::TemplateCache>();
-    h->engine().System<rs::AssetStore>();
-    try {
+    std::unique_ptr<rs::Harness> h = MakeLoaderHarness();
+    LoadOrRefuse([&] {
         rs::GameObject& proto = rs::TemplateCache::Current().Get("fuzz/input");
         rs::GameObject& copy = rs::ObjectBuilder::CloneDetached(h->scene(), proto, nullptr);
         h->scene().DestroyImmediate(copy);
-    } catch (const rs::LoadError&) {
-    } catch (const rs::FieldError&) {
-    } catch (const std::exception& e) {
-        FuzzFinding(e.what());
-    }
+    });
     return 0;
 }
