@@ -51,6 +51,7 @@ fi
 
 if ((serve)); then
     port=${RAILSHOT_WEB_PORT:-8080}
-    echo "web.sh: serving build/web at http://127.0.0.1:$port/ (Ctrl-C stops)"
-    exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web
+    # Only the page's files, gzip-compressed for browsers that take it; the
+    # rest of the build folder is not served.
+    exec python3 "$RAILSHOT_ROOT/scripts/serve-web.py" build/web --port "$port" --bind 127.0.0.1
 fi
