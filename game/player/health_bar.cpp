@@ -1,6 +1,8 @@
 // game/player/health_bar.cpp
 #include "game/player/health_bar.h"
 
+#include <cmath>
+
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
@@ -13,6 +15,24 @@ void HealthBar::Awake() {
 void HealthBar::SetFill(float fill, bool /*smoothly*/) { _hpImage->SetFillAmount(fill); }
 
 void HealthBar::LateUpdate() { transform().LookAt(transform().position() + _cam->forward()); }
+
+void PlayerHealthBar::Awake() {
+    HealthBar::Awake();
+    if (_hpImage) _baseColor = _hpImage->color;
+}
+
+void PlayerHealthBar::Update() {
+    if (!_hpImage) return;
+    bool low = _fill > 0 && _fill <= lowHealthFill + 1e-4f;
+    if (low) {
+        float phase = rs::Time::unscaledTime() * pulseRate * 2 * rs::kPi;
+        float k = 0.5f + 0.5f * std::sin(phase);
+        _hpImage->color = rs::LerpColor(_baseColor, pulseColor, k);
+    } else if (_pulsing) {
+        _hpImage->color = _baseColor;
+    }
+    _pulsing = low;
+}
 
 void PlayerHealthBar::SetFill(float fill, bool smoothly) {
     // The previous target is reached at once; a change still running goes on.
@@ -40,5 +60,10 @@ rs::Routine PlayerHealthBar::SmoothChange(float target, float duration) {
 RS_COMPONENT(HealthBar, "HealthBar") { t.field("_hpImage", &HealthBar::_hpImage).field("_cam", &HealthBar::_cam).hidden(); }
 
 RS_COMPONENT(PlayerHealthBar, "PlayerHealthBar") {
-    t.inherit("HealthBar").field("slider", &PlayerHealthBar::slider).field("_fill", &PlayerHealthBar::_fill);
+    t.inherit("HealthBar")
+        .field("slider", &PlayerHealthBar::slider)
+        .field("_fill", &PlayerHealthBar::_fill)
+        .field("lowHealthFill", &PlayerHealthBar::lowHealthFill)
+        .field("pulseColor", &PlayerHealthBar::pulseColor)
+        .field("pulseRate", &PlayerHealthBar::pulseRate);
 }
