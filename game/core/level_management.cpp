@@ -88,6 +88,7 @@ void LevelManagement::SelectLevel(int levelIndex, bool indexCheck) {
     }
     SelLevelParams(level);
     CurrentLevelIndex = levelIndex;
+    onLevelSelected.Invoke();
 }
 
 int LevelManagement::GetCorrectedIndex(int levelIndex) const {

@@ -42,6 +42,12 @@ public:
     // The stored "CurrentLevelCount" plus one: the 1-based level number.
     int CurrentLevelCount() const;
 
+    // Raised after a level has been spawned (at start-up, by the next and
+    // restart buttons), when the stored count already names the level that
+    // the start button will play. Static: the menu subscribes whether or not
+    // the catalogue exists yet.
+    static rs::Event<>& OnLevelSelected() { return onLevelSelected; }
+
     // The static restart event; nothing in the game raises it.
     static int AddOnRestart(RestartDelegate callback) { return onRestart.Add(std::move(callback)); }
     static bool RemoveOnRestart(int id) { return onRestart.Remove(id); }
@@ -74,8 +80,9 @@ private:
     static inline rs::Ref<LevelManagement> _default;
     static constexpr const char* PREFS_KEY_LEVEL_ID = "CurrentLevelCount";
     static constexpr const char* PREFS_KEY_LAST_INDEX = "LastLevelIndex";
-    // The largest count the game uses: the menu header shows it plus two.
+    // The largest count the game uses: level numbers show it plus one.
     static constexpr int kMaxLevelCount = 2147483647 - 2;
     mutable int _warnedLevelCount = 0;  // the bad stored count reported last
     static inline rs::Event<> onRestart;
+    static inline rs::Event<> onLevelSelected;
 };

@@ -17,16 +17,22 @@ void PanelStartMenu::Awake() {
     panel->AddOnPanelShow([self] { self->HandlePanelShow(); });
     panel->AddOnPanelHide([self] { self->HandlePanelHide(); });
     buttonStart->onClick.Add(this, &PanelStartMenu::HandleOnButtonStart);
+    // The next button shows the menu before it raises the stored count and
+    // spawns the next level: the header is written again once the level is
+    // chosen, so it names the level the start button plays, not the one
+    // just won.
+    LevelManagement::OnLevelSelected().Add(this, &PanelStartMenu::ShowLevelNumber);
 }
 
 void PanelStartMenu::HandlePanelShow() {
     _pressed = false;
-    // Before the first win the number is the level's; afterwards the header
-    // runs one ahead, because the next button switches to the menu before
-    // the stored count is raised.
-    int n = LevelManagement::Default()->CurrentLevelCount();
-    int m = n == 1 ? n : n + 1;
-    header->text = "Level " + std::to_string(m);
+    ShowLevelNumber();
+}
+
+void PanelStartMenu::ShowLevelNumber() {
+    rs::Ref<LevelManagement> levels = LevelManagement::Default();
+    if (!levels) return;  // no catalogue yet: it writes the header when it spawns its level
+    header->text = "Level " + std::to_string(levels->CurrentLevelCount());
 }
 
 void PanelStartMenu::HandleOnButtonStart() {
@@ -113,6 +119,8 @@ void PanelFailed::Fields(rs::TypeBuilder<PanelFailed>& t) {
         .field("title", &PanelFailed::title)
         .field("tapSound", &PanelFailed::tapSound);
 }
+
+void PanelStartMenu::OnDestroy() { LevelManagement::OnLevelSelected().Remove(this, &PanelStartMenu::ShowLevelNumber); }
 
 RS_COMPONENT(PanelStartMenu, "PanelStartMenu") {
     t.field("panel", &PanelStartMenu::panel)

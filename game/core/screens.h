@@ -16,7 +16,8 @@ template <class T>
 class TypeBuilder;
 }
 
-// Main menu: header "Level m", the start button.
+// Main menu: header "Level n" naming the level the start button plays, the
+// start button.
 class PanelStartMenu : public rs::Component {
 public:
     rs::Ref<Panel> panel;
@@ -25,11 +26,14 @@ public:
     rs::Sound tapSound{"button_tap"};  // every click of the button
 
     void Awake() override;
+    void OnDestroy() override;
 
 private:
     void HandlePanelShow();
     void HandlePanelHide() {}
     void HandleOnButtonStart();
+    // Writes the header from the catalogue's stored count.
+    void ShowLevelNumber();
 
     // The button acts once per showing of the screen: set by its press,
     // cleared when the panel shows again.

@@ -187,7 +187,7 @@ def game_flow(tmp):
     check(analytics_log(nxt.data) == [("start", "1"), ("complete", "1")],
           f"analytics log {analytics_log(nxt.data)}")
     check(nxt.level() == "Start/LevelManagement/TestPack(Clone)", f"level now {nxt.level()}")
-    check(nxt.state() == "MainMenu" and nxt.text("Start/UI/Menu/Header") == "Level 1",
+    check(nxt.state() == "MainMenu" and nxt.text("Start/UI/Menu/Header") == "Level 2",
           f"back at the menu, header {nxt.text('Start/UI/Menu/Header')!r}")
     follower = nxt.fields("Start/LevelManagement/TestPack(Clone)/Player", "PathFollower")
     check(follower["followSpeed"] == 0, f"the new level waits for the start button: {follower}")
@@ -270,13 +270,13 @@ def relaunch_after_all_levels(tmp):
         relaunch = Run(tmp, f"relaunch_{last}", 0.3, stored={"CurrentLevelCount": 2, "LastLevelIndex": last})
         check(relaunch.level() == f"Start/LevelManagement/{other}(Clone)",
               f"last played {last}: relaunch spawned {relaunch.level()}")
-        check(relaunch.text("Start/UI/Menu/Header") == "Level 4", f"header {relaunch.text('Start/UI/Menu/Header')!r}")
+        check(relaunch.text("Start/UI/Menu/Header") == "Level 3", f"header {relaunch.text('Start/UI/Menu/Header')!r}")
 
 
 def stored_values_out_of_range(tmp):
     # A negative count is read as no progress; one too large to count on
     # from is clamped; both warn and still spawn a level.
-    for count, level, header in ((-1, "TestWin", "Level 1"), (2147483647, None, "Level 2147483647")):
+    for count, level, header in ((-1, "TestWin", "Level 1"), (2147483647, None, "Level 2147483646")):
         run = Run(tmp, f"stored_{count}", 0.3, stored={"CurrentLevelCount": count})
         spawned = run.level()
         check(level is None or spawned == f"Start/LevelManagement/{level}(Clone)", f"count {count}: {spawned}")

@@ -277,9 +277,10 @@ async function main() {
             check(stored.CurrentMoney === won.money, "stored money " + stored.CurrentMoney + ", not " + won.money);
             check(stored.CurrentLevelCount === 1, "stored level count " + stored.CurrentLevelCount);
             const header = component(await object(page, "Start/UI/Menu/Header"), "Text");
-            // A relaunch with one level done shows "Level 3", as the desktop
-            // does for the same stored values; level 1 would mean lost progress.
-            check(header.text === "Level 3", "menu header after the reload " + JSON.stringify(header.text));
+            // A relaunch with one level done shows "Level 2", the level the
+            // start button plays, as the desktop does for the same stored
+            // values; level 1 would mean lost progress.
+            check(header.text === "Level 2", "menu header after the reload " + JSON.stringify(header.text));
         });
 
         await step("no webgl2", async () => {

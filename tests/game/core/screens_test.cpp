@@ -38,20 +38,53 @@ void PlayAndWin(FlowWorld& w) {
     ASSERT_EQ(w.state(), UIManager::State::Win);
 }
 
-TEST(ScreensTest, MenuHeaderRuleAcrossWins) {
+// The menu header names the level the start button plays: after a win
+// (the next button shows the menu before the count moves), after a relaunch
+// and after a restart, and the start that follows reports that number.
+TEST(ScreensTest, MenuHeaderNamesTheLevelStartPlays) {
     FlowWorld w = WinLevel();
     w.h.Step();
     EXPECT_EQ(w.text("World/UI/Menu/Header"), "Level 1");
     PlayAndWin(w);
     EXPECT_EQ(w.text("World/UI/Win/Title"), "Level 1");
     Click(w, "World/UI/Win/ButtonNext");
-    EXPECT_EQ(w.text("World/UI/Menu/Header"), "Level 1");  // level 2 is next
+    EXPECT_EQ(w.text("World/UI/Menu/Header"), "Level 2");  // level 2 is next
     EXPECT_EQ(PlayerPrefs::GetInt("CurrentLevelCount"), 1);
     w.h.Step();
+    AnalyticsLog a;
     PlayAndWin(w);
+    EXPECT_EQ(a.events.front(), (std::pair<std::string, std::string>{"start", "2"}));
     EXPECT_EQ(w.text("World/UI/Win/Title"), "Level 2");
     Click(w, "World/UI/Win/ButtonNext");
-    EXPECT_EQ(w.text("World/UI/Menu/Header"), "Level 3");  // and 3 is played
+    EXPECT_EQ(w.text("World/UI/Menu/Header"), "Level 3");
+}
+
+TEST(ScreensTest, MenuHeaderAfterARelaunchAndAfterARestart) {
+    // stored count, fail before the restart: the header before and after.
+    struct Case {
+        int completed;
+        bool failFirst;
+        const char* header;
+    };
+    for (Case c : {Case{1, false, "Level 2"}, Case{4, false, "Level 5"}, Case{1, true, "Level 2"},
+                   Case{4, true, "Level 5"}}) {
+        SCOPED_TRACE(std::to_string(c.completed) + (c.failFirst ? " after a fail" : " at launch"));
+        FlowWorld w({{"E1"}}, {{0.9f, "WinAction", ""}}, {}, 5, {{"CurrentLevelCount", c.completed}});
+        w.h.Step();
+        EXPECT_EQ(w.levels->CurrentLevelIndex, c.completed);
+        if (c.failFirst) {
+            Click(w, "World/UI/Menu/ButtonStart");
+            w.run().OnGameOver();
+            EXPECT_EQ(w.text("World/UI/Failed/Title"), c.header);
+            Click(w, "World/UI/Failed/ButtonRestart");
+            w.h.Step();
+        }
+        EXPECT_EQ(w.state(), UIManager::State::MainMenu);
+        EXPECT_EQ(w.text("World/UI/Menu/Header"), c.header);
+        AnalyticsLog a;
+        Click(w, "World/UI/Menu/ButtonStart");
+        EXPECT_EQ(a.events, (std::vector<std::pair<std::string, std::string>>{{"start", c.header + 6}}));
+    }
 }
 
 TEST(ScreensTest, FailAtLevelTwoThenRestart) {
@@ -67,7 +100,7 @@ TEST(ScreensTest, FailAtLevelTwoThenRestart) {
     AnalyticsLog a;
     Click(w, "World/UI/Failed/ButtonRestart");
     EXPECT_EQ(w.state(), UIManager::State::MainMenu);
-    EXPECT_EQ(w.text("World/UI/Menu/Header"), "Level 3");
+    EXPECT_EQ(w.text("World/UI/Menu/Header"), "Level 2");
     EXPECT_EQ(a.events, (std::vector<std::pair<std::string, std::string>>{{"fail", "2"}}));
     w.h.Step();
     // A fresh copy of the same level replaced the failed one.
