@@ -1,7 +1,7 @@
 // engine/core/reflect.cpp
-#include <cmath>
 #include "engine/core/reflect.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "engine/core/reflect_json.h"
@@ -161,6 +161,13 @@ std::string JsonKind(const Json& j) {
     }
 }
 
+double FileNumber(const Json& j) {
+    double d = j.get<double>();
+    if (!(std::fabs(d) <= kFileNumberLimit))
+        throw FieldError("expected a number from -1000000 to 1000000, got " + j.dump());
+    return d;
+}
+
 void CheckAtMost(const Json& j, double highest) {
     if (j.is_number() && j.get<double>() > highest)
         throw FieldError("at most " + std::to_string(static_cast<long long>(highest)) + " allowed, got " + j.dump());
@@ -316,7 +323,7 @@ Color ColorFromJson(const Json& j) {
         float v[4] = {1, 1, 1, 1};
         for (size_t i = 0; i < j.size(); ++i) {
             if (!j[i].is_number()) TypeMismatch("a colour [r, g, b, a] or \"#RRGGBB(AA)\"", j);
-            v[i] = j[i].get<float>();
+            v[i] = static_cast<float>(FileNumber(j[i]));
         }
         return {v[0], v[1], v[2], v[3]};
     }
@@ -352,7 +359,7 @@ void LoadFloats(float* out, int n, const Json& j) {
     if (!j.is_array() || j.size() != static_cast<size_t>(n)) TypeMismatch(VecExpected(n), j);
     for (int i = 0; i < n; ++i) {
         if (!j[static_cast<size_t>(i)].is_number()) TypeMismatch(VecExpected(n), j);
-        out[i] = j[static_cast<size_t>(i)].get<float>();
+        out[i] = static_cast<float>(FileNumber(j[static_cast<size_t>(i)]));
     }
 }
 
@@ -492,7 +499,7 @@ void LoadValue(const ValueKind& k, void* p, const Json& j, LoadContext& ctx) {
             return;
         }
         case Tag::Float:
-            if (j.is_number()) k.setFloat(p, j.get<double>());
+            if (j.is_number()) k.setFloat(p, FileNumber(j));
             else TypeMismatch("a number", j);
             return;
         case Tag::String:

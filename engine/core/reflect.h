@@ -294,6 +294,12 @@ struct ValueKind {
 namespace detail {
 // Refuses a number file value above `highest` (reflect.cpp).
 void CheckAtMost(const Json& j, double highest);
+// Every number a file gives a float field, a vector, a rotation or a colour
+// lies within +-kFileNumberLimit (no level holds more than a few thousand
+// units); anything larger, which as a float may even read as infinity,
+// refuses the file. FileNumber reads one such number.
+inline constexpr double kFileNumberLimit = 1e6;
+double FileNumber(const Json& j);
 // Reads a value of that kind from a file value (reflect.cpp).
 void LoadValue(const ValueKind& kind, void* value, const Json& j, LoadContext& ctx);
 // Gives a field its describe, save and load functions: a member reached

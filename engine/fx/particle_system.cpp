@@ -162,7 +162,10 @@ void ParticleSystem::Simulate(float dt) {
                 Emit(burstCount);
                 burstPending_ = false;
             }
-            emitCarry_ += rateOverTime * dt;
+            // The carry stays between 0 and a full system's worth, so a huge,
+            // negative or NaN rate never overflows the count below.
+            float carry = emitCarry_ + rateOverTime * dt;
+            emitCarry_ = carry > 0 ? std::min(carry, static_cast<float>(std::max(maxParticles, 0)) + 1.0f) : 0.0f;
             int n = int(emitCarry_);
             emitCarry_ -= float(n);
             Emit(n);

@@ -2,6 +2,8 @@
 #include "engine/math/math.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <stb_perlin.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -179,9 +181,23 @@ float SmoothStep(float from, float to, float t) {
     return to * t + from * (1.0f - t);
 }
 float Round(float v) { return std::nearbyint(v); }  // default rounding mode: halves to even
-int RoundToInt(float v) { return static_cast<int>(std::nearbyint(v)); }
-int FloorToInt(float v) { return static_cast<int>(std::floor(v)); }
-int CeilToInt(float v) { return static_cast<int>(std::ceil(v)); }
+// A whole float outside int's range saturates at its ends, and NaN reads
+// as 0: converting either straight to int is undefined.
+int SaturatingInt(float whole) {
+    if (!(whole == whole)) return 0;
+    if (whole >= 2147483648.0f) return std::numeric_limits<int>::max();
+    if (whole < -2147483648.0f) return std::numeric_limits<int>::min();
+    return static_cast<int>(whole);
+}
+int SaturatingAdd(int a, int b) {
+    long long sum = static_cast<long long>(a) + b;
+    if (sum > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (sum < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(sum);
+}
+int RoundToInt(float v) { return SaturatingInt(std::nearbyint(v)); }
+int FloorToInt(float v) { return SaturatingInt(std::floor(v)); }
+int CeilToInt(float v) { return SaturatingInt(std::ceil(v)); }
 float Sign(float v) { return v >= 0 ? 1.0f : -1.0f; }
 bool Approximately(float a, float b) {
     return std::abs(b - a) < std::max(1e-6f * std::max(std::abs(a), std::abs(b)), 1e-7f);

@@ -92,7 +92,11 @@ float Repeat(float t, float length);
 float PingPong(float t, float length);
 float SmoothStep(float from, float to, float t);
 // Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2).
+// These three saturate at int's ends and read NaN as 0.
 int RoundToInt(float v);
+int SaturatingInt(float whole);
+// a + b held at int's ends instead of overflowing (money, scores, counters).
+int SaturatingAdd(int a, int b);
 float Round(float v);  // halves to even
 int FloorToInt(float v);
 int CeilToInt(float v);

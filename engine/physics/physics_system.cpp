@@ -120,7 +120,21 @@ constexpr size_t kTriggerPairsAhead = 256;
 
 }  // namespace
 
-PhysicsSystem::PhysicsSystem() : s_(std::make_unique<State>()) { Reserve(); }
+namespace {
+// One error line per collider or body that handed the world a value it had
+// to hold within its limits (a file's huge position, a scale that overflowed).
+void ReportBadInput(void* user, bool isBody, const char* what) {
+    const Component* c = isBody ? static_cast<const Component*>(static_cast<Rigidbody*>(user))
+                                : static_cast<const Component*>(static_cast<Collider*>(user));
+    Log::Error(std::string("physics: ") + (isBody ? "Rigidbody" : "collider") + " on '" + c->gameObject().Path() +
+               "' got " + what + "; held at the nearest limit");
+}
+}  // namespace
+
+PhysicsSystem::PhysicsSystem() : s_(std::make_unique<State>()) {
+    s_->world.SetBadInputReport(&ReportBadInput);
+    Reserve();
+}
 
 void PhysicsSystem::Reserve() {
     s_->pairs.reserve(kTriggerPairsAhead);

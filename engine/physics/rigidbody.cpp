@@ -2,10 +2,13 @@
 #include "engine/physics/rigidbody.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/reflect.h"
+#include "engine/core/text_format.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/private/world.h"
 
@@ -40,7 +43,17 @@ void Rigidbody::ParamsChanged(bool kindChanged) {
     if (LiveBody()) system_->BodyParamsChanged(*this, kindChanged);
 }
 
+// Mass and drags take only finite numbers: a NaN would pass every
+// max() below and reach Bullet's solver. A refused value keeps the old one.
+bool Rigidbody::FiniteOrRefused(float v, const char* what, float kept) const {
+    if (std::isfinite(v)) return true;
+    Log::Error("Rigidbody on '" + gameObject().Path() + "': " + what + " must be a finite number, got " + ToText(v) +
+               "; kept " + ToText(kept));
+    return false;
+}
+
 void Rigidbody::SetMass(float kg) {
+    if (!FiniteOrRefused(kg, "mass", mass_)) return;
     kg = std::max(kg, 1e-7f);
     if (mass_ == kg) return;
     mass_ = kg;
@@ -48,6 +61,7 @@ void Rigidbody::SetMass(float kg) {
 }
 
 void Rigidbody::SetDrag(float drag) {
+    if (!FiniteOrRefused(drag, "drag", drag_)) return;
     drag = std::max(drag, 0.0f);
     if (drag_ == drag) return;
     drag_ = drag;
@@ -55,6 +69,7 @@ void Rigidbody::SetDrag(float drag) {
 }
 
 void Rigidbody::SetAngularDrag(float drag) {
+    if (!FiniteOrRefused(drag, "angular drag", angularDrag_)) return;
     drag = std::max(drag, 0.0f);
     if (angularDrag_ == drag) return;
     angularDrag_ = drag;

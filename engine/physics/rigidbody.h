@@ -93,6 +93,7 @@ private:
     friend class PhysicsSystem;
     phys::BodyParams Params() const;
     void ParamsChanged(bool kindChanged);
+    bool FiniteOrRefused(float v, const char* what, float kept) const;
     phys::Body* LiveBody() const;  // synced, or null when not in the world
 
     float mass_ = 1;

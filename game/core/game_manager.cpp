@@ -33,7 +33,8 @@ void GameManager::EnemyKilled(int value) {
 }
 
 void GameManager::CreditMoney(int reward, const rs::Ref<::Canvas>& canvas) {
-    int total = rs::PlayerPrefs::GetInt(kMoneyKey, 0) + reward;
+    // Held at the ends of the stored range: a full purse stays full.
+    int total = rs::Mathf::SaturatingAdd(rs::PlayerPrefs::GetInt(kMoneyKey, 0), reward);
     rs::PlayerPrefs::SetInt(kMoneyKey, total);
     if (canvas && canvas->CurrentMoneyText)
         canvas->CurrentMoneyText->text = std::to_string(rs::PlayerPrefs::GetInt(kMoneyKey, 0));
@@ -198,7 +199,7 @@ bool GameManager::CurrentSlotAllDead() const {
 }
 
 void GameManager::OnEnemyDeath(Enemy& enemy) {
-    EnemyKilled(EnemyKilled() + 1);
+    EnemyKilled(rs::Mathf::SaturatingAdd(EnemyKilled(), 1));
     deadEnemiesCountInCurrentPack += 1;
     if (deadEnemiesCountInCurrentPack == enemiesCountInCurrentPack) {
         shooting->StopAllCoroutines();

@@ -7,6 +7,7 @@
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
+#include "engine/math/math.h"
 #include "game/core/observer.h"
 
 void ScoreManager::SubscribeToNecessaryEvets() {
@@ -21,7 +22,7 @@ void ScoreManager::OnDestroy() {
 }
 
 void ScoreManager::AddScore(int value) {
-    score += value;
+    score = rs::Mathf::SaturatingAdd(score, value);
     UpdateScore();
 }
 

@@ -106,6 +106,7 @@ void Gun::Fields(rs::TypeBuilder<Gun>& t) {
         .field("CMPerlin", &Gun::CMPerlin)
         .hidden()
         .field("maxBullets", &Gun::maxBullets)
+        .max(100)  // one HUD icon each, made at every reload
         .field("damage", &Gun::damage)
         .field("headShotDamage", &Gun::headShotDamage)
         .field("reloadTime", &Gun::reloadTime)

@@ -54,5 +54,6 @@ RS_COMPONENT(StageController, "StageController") {
     t.field("currentStage", &StageController::currentStage)
         .hidden()
         .field("stageToWin", &StageController::stageToWin)
+        .max(100)  // one bar point each
         .hidden();
 }

@@ -43,7 +43,89 @@ btScalar DampingFor(float drag, float dt) {
     return static_cast<btScalar>(std::clamp(1.0 - std::pow(f, 1.0 / dt), 0.0, 1.0));
 }
 
+// Holds v within [-limit, limit]; NaN becomes 0. True when v changed.
+bool Hold(float& v, float limit) {
+    if (v >= -limit && v <= limit) return false;
+    v = v > limit ? limit : v < -limit ? -limit : 0.0f;
+    return true;
+}
+bool Hold(Vec3& v, float limit) {
+    bool x = Hold(v.x, limit), y = Hold(v.y, limit), z = Hold(v.z, limit);
+    return x || y || z;
+}
+bool Hold(Pose& p) {
+    bool changed = Hold(p.position, kReach);
+    float n = glm::dot(p.rotation, p.rotation);  // NaN or infinite when any part is
+    if (!(n > 1e-12f && n < 1e12f)) {
+        p.rotation = QuatIdentity();
+        changed = true;
+    }
+    return changed;
+}
+bool ShapeInRange(const ShapeDesc& d) {
+    auto fits = [](float v) { return v >= 0 && v <= kLargestSize; };
+    auto fitsPoint = [](const Vec3& p) {
+        return std::abs(p.x) <= kLargestSize && std::abs(p.y) <= kLargestSize && std::abs(p.z) <= kLargestSize;
+    };
+    if (!fits(d.halfExtents.x) || !fits(d.halfExtents.y) || !fits(d.halfExtents.z)) return false;
+    if (!fits(d.radius) || !fits(d.height)) return false;
+    return std::all_of(d.points.begin(), d.points.end(), fitsPoint);
+}
+void HoldShape(ShapeDesc& d) {
+    auto size = [](float& v) {
+        Hold(v, kLargestSize);
+        v = std::max(v, 0.0f);
+    };
+    size(d.halfExtents.x);
+    size(d.halfExtents.y);
+    size(d.halfExtents.z);
+    size(d.radius);
+    size(d.height);
+    for (Vec3& p : d.points) Hold(p, kLargestSize);
+}
+
 }  // namespace
+
+void World::Report(void* user, bool& reported, bool isBody, const char* what) {
+    if (reported) return;
+    reported = true;
+    if (report_) report_(user, isBody, what);
+}
+
+Pose World::Checked(Collider* c, const Pose& p, const char* what) {
+    Pose held = p;
+    if (Hold(held)) Report(c->user, c->reportedBadInput, false, what);
+    return held;
+}
+
+Pose World::Checked(Body* b, const Pose& p, const char* what) {
+    Pose held = p;
+    if (Hold(held)) Report(b->user, b->reportedBadInput, true, what);
+    return held;
+}
+
+Vec3 World::Checked(Body* b, const Vec3& v, const char* what) {
+    Vec3 held = v;
+    if (Hold(held, kStrongest)) Report(b->user, b->reportedBadInput, true, what);
+    return held;
+}
+
+BodyParams World::Checked(Body* b, const BodyParams& p) {
+    BodyParams held = p;
+    bool bad = false;
+    if (!(held.mass >= kLightest && held.mass <= kHeaviest)) {
+        held.mass = held.mass > kHeaviest ? kHeaviest : kLightest;
+        // A mass below the floor is the floor, as always; only NaN or a huge one is news.
+        bad = !(p.mass <= kHeaviest);
+    }
+    for (float* drag : {&held.drag, &held.angularDrag})
+        if (!(*drag >= 0 && *drag <= kStrongest)) {
+            bad = bad || !(*drag <= kStrongest);
+            *drag = *drag > kStrongest ? kStrongest : 0.0f;
+        }
+    if (bad) Report(b->user, b->reportedBadInput, true, "a mass or drag that is not a finite number in range");
+    return held;
+}
 
 World::World() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
@@ -135,7 +217,15 @@ void World::DestroyCollider(Collider* c) {
     }
 }
 
-void World::SetShape(Collider* c, const ShapeDesc& desc) {
+void World::SetShape(Collider* c, const ShapeDesc& given) {
+    ShapeDesc held;
+    bool inRange = ShapeInRange(given);
+    if (!inRange) {
+        held = given;
+        HoldShape(held);
+        Report(c->user, c->reportedBadInput, false, "a size that is not a finite number in range");
+    }
+    const ShapeDesc& desc = inRange ? given : held;
     switch (c->place) {
         case Collider::Place::None:
             BuildShape(*c, desc);
@@ -156,14 +246,17 @@ void World::SetShape(Collider* c, const ShapeDesc& desc) {
     }
 }
 
-void World::PlaceStatic(Collider* c, bool trigger, const Pose& world) {
+void World::PlaceStatic(Collider* c, bool trigger, const Pose& given) {
+    Pose world = Checked(c, given, "a position or rotation that is not a finite number in range");
     Unplace(c);
     c->trigger = trigger;
     c->place = Collider::Place::Static;
     AddStandalone(c, world);
 }
 
-void World::PlaceInBody(Collider* c, Body* b, bool trigger, const Pose& local, const Pose& world) {
+void World::PlaceInBody(Collider* c, Body* b, bool trigger, const Pose& givenLocal, const Pose& givenWorld) {
+    Pose local = Checked(c, givenLocal, "a position or rotation that is not a finite number in range");
+    Pose world = Checked(c, givenWorld, "a position or rotation that is not a finite number in range");
     Unplace(c);
     c->trigger = trigger;
     c->body = b;
@@ -248,7 +341,8 @@ void World::RemoveStandalone(Collider* c) {
     c->home = nullptr;
 }
 
-void World::SetWorldPose(Collider* c, const Pose& world) {
+void World::SetWorldPose(Collider* c, const Pose& given) {
+    Pose world = Checked(c, given, "a position or rotation that is not a finite number in range");
     Vec3 moved = world.position - c->worldPose.position;
     c->worldPose = world;
     if (!c->inWorld) return;
@@ -284,7 +378,8 @@ void World::MoveTriggerProxy(Collider* c, const Vec3& moved) {
     tree.update(proxy->leaf, box, ahead, 0);
 }
 
-void World::SetLocalPose(Collider* c, const Pose& local) {
+void World::SetLocalPose(Collider* c, const Pose& given) {
+    Pose local = Checked(c, given, "a position or rotation that is not a finite number in range");
     Body* b = c->body;
     if (!b || c->place != Collider::Place::Child) {
         c->local = local;
@@ -314,10 +409,11 @@ int World::standaloneCount() const {
 // ---------------------------------------------------------------------------
 // Bodies
 
-Body* World::CreateBody(void* user, const BodyParams& p, const Pose& objectPose) {
+Body* World::CreateBody(void* user, const BodyParams& givenParams, const Pose& givenPose) {
     auto b = std::make_unique<Body>();
     b->user = user;
-    b->params = p;
+    b->params = Checked(b.get(), givenParams);
+    Pose objectPose = Checked(b.get(), givenPose, "a position or rotation that is not a finite number in range");
     btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, emptyBodyShape_.get(), btVector3(1, 1, 1));
     b->rb = std::make_unique<btRigidBody>(info);
     b->rb->setUserPointer(b.get());
@@ -457,7 +553,8 @@ void World::RemoveBodyFromWorld(Body* b) {
     b->inWorld = false;
 }
 
-void World::SetParams(Body* b, const BodyParams& p) {
+void World::SetParams(Body* b, const BodyParams& given) {
+    BodyParams p = Checked(b, given);
     bool kinematicChanged = p.kinematic != b->params.kinematic;
     b->params = p;
     // A built body out of the world (kinematic with nothing solid) may have to join it now.
@@ -521,7 +618,8 @@ Pose World::GetPose(const Body* b) const {
 
 Vec3 World::WorldCenterOfMass(const Body* b) const { return FromBt(b->rb->getCenterOfMassPosition()); }
 
-void World::SetPose(Body* b, const Pose& objectPose) {
+void World::SetPose(Body* b, const Pose& given) {
+    Pose objectPose = Checked(b, given, "a position or rotation that is not a finite number in range");
     btTransform t = ToBt(objectPose * Pose{b->com, QuatIdentity()});
     btRigidBody& rb = *b->rb;
     rb.setWorldTransform(t);
@@ -537,20 +635,23 @@ void World::SetPose(Body* b, const Pose& objectPose) {
 Vec3 World::Velocity(const Body* b) const { return FromBt(b->rb->getLinearVelocity()); }
 Vec3 World::AngularVelocity(const Body* b) const { return FromBt(b->rb->getAngularVelocity()); }
 
-void World::SetVelocity(Body* b, const Vec3& v) {
+void World::SetVelocity(Body* b, const Vec3& given) {
     if (b->params.kinematic) return;
+    Vec3 v = Checked(b, given, "a velocity that is not a finite number in range");
     b->rb->setLinearVelocity(ToBt(v) * b->rb->getLinearFactor());
     b->rb->activate(true);
 }
 
-void World::SetAngularVelocity(Body* b, const Vec3& w) {
+void World::SetAngularVelocity(Body* b, const Vec3& given) {
     if (b->params.kinematic) return;
+    Vec3 w = Checked(b, given, "a velocity that is not a finite number in range");
     b->rb->setAngularVelocity(ToBt(w) * b->rb->getAngularFactor());
     b->rb->activate(true);
 }
 
-void World::AddForce(Body* b, const Vec3& f, ForceMode mode) {
+void World::AddForce(Body* b, const Vec3& given, ForceMode mode) {
     if (b->params.kinematic) return;
+    Vec3 f = Checked(b, given, "a force that is not a finite number in range");
     btRigidBody& rb = *b->rb;
     float mass = std::max(b->params.mass, 1e-7f);
     switch (mode) {
@@ -570,11 +671,14 @@ void World::AddForce(Body* b, const Vec3& f, ForceMode mode) {
     rb.activate(true);
 }
 
-void World::AddForceAtPosition(Body* b, const Vec3& f, const Vec3& worldPoint, ForceMode mode) {
+void World::AddForceAtPosition(Body* b, const Vec3& given, const Vec3& worldPoint, ForceMode mode) {
     if (b->params.kinematic) return;
+    Vec3 f = Checked(b, given, "a force that is not a finite number in range");
     btRigidBody& rb = *b->rb;
     float mass = std::max(b->params.mass, 1e-7f);
-    btVector3 rel = ToBt(worldPoint) - rb.getCenterOfMassPosition();
+    Vec3 at = worldPoint;
+    Hold(at, kReach);
+    btVector3 rel = ToBt(at) - rb.getCenterOfMassPosition();
     switch (mode) {
         case ForceMode::Force:
             rb.applyForce(ToBt(f), rel);
@@ -592,8 +696,9 @@ void World::AddForceAtPosition(Body* b, const Vec3& f, const Vec3& worldPoint, F
     rb.activate(true);
 }
 
-void World::AddTorque(Body* b, const Vec3& t, ForceMode mode) {
+void World::AddTorque(Body* b, const Vec3& given, ForceMode mode) {
     if (b->params.kinematic) return;
+    Vec3 t = Checked(b, given, "a force that is not a finite number in range");
     btRigidBody& rb = *b->rb;
     auto inertiaWorld = [&](const Vec3& v) {
         // I_world * v with I_world = R diag(I) R^T.

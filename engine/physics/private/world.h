@@ -86,6 +86,7 @@ struct Collider {
     bool inWorld = false;                       // the standalone object is in the Bullet world
     btCollisionWorld* home = nullptr;           // which one, while inWorld: the simulation or a trigger tree
     uint32_t stamp = 0;                         // per-query de-duplication
+    bool reportedBadInput = false;              // a bad size or pose was reported once already
 };
 
 struct BodyParams {
@@ -108,6 +109,7 @@ struct Body {
     int layerBits = 0;
     bool shapeDirty = true;
     bool inWorld = false;
+    bool reportedBadInput = false;  // a bad pose, velocity or parameter was reported once already
 };
 
 // Decides whether a query sees a collider; ctx is the caller's. The layer
@@ -137,8 +139,25 @@ struct TriggerPair {
     bool operator==(const TriggerPair&) const = default;
 };
 
+// What the world lets through to Bullet: every position within kReach of
+// the origin, every shape's half-size within kLargestSize, velocities and
+// forces within kStrongest, masses within [kLightest, kHeaviest], all
+// finite. Bullet's trees corrupt the heap on infinite or absurd boxes, so a
+// value outside is held at the nearest limit (NaN at 0, a broken rotation
+// at none) and reported once per collider or body through the reporter.
+inline constexpr float kReach = 1e6f;
+inline constexpr float kLargestSize = 1e5f;
+inline constexpr float kStrongest = 1e9f;
+inline constexpr float kLightest = 1e-7f;
+inline constexpr float kHeaviest = 1e9f;
+
 class World {
 public:
+    // Called once per collider or body given a value outside the limits
+    // above; `user` is the collider's or body's user pointer.
+    using BadInputReport = void (*)(void* user, bool isBody, const char* what);
+    void SetBadInputReport(BadInputReport report) { report_ = report; }
+
     World();
     ~World();
     World(const World&) = delete;
@@ -254,6 +273,14 @@ private:
     };
     std::array<TriggerLayer, 32> triggerTrees_;
     std::unique_ptr<btOverlapFilterCallback> noPairs_;  // the trigger trees' pair filter: nothing pairs
+    // Hold a value within the limits above; report when it was not.
+    Pose Checked(Collider* c, const Pose& p, const char* what);
+    Pose Checked(Body* b, const Pose& p, const char* what);
+    Vec3 Checked(Body* b, const Vec3& v, const char* what);
+    BodyParams Checked(Body* b, const BodyParams& p);
+    void Report(void* user, bool& reported, bool isBody, const char* what);
+
+    BadInputReport report_ = nullptr;
     std::vector<std::unique_ptr<Collider>> colliders_;
     std::vector<std::unique_ptr<Body>> bodies_;
     std::vector<Body*> dirtyBodies_;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/core/testing/harness.h"
@@ -326,4 +328,20 @@ TEST(ParticleSystem, PooledSpawnsReuseFinishedCopies) {
     EXPECT_EQ(fx.PooledCopies(flash), 0u);
     fx.SpawnPooled(flash, {0, 0, 0}, Quat{});
     EXPECT_EQ(fx.PooledCopies(flash), 1u);
+}
+
+TEST(ParticleSystem, HugeNegativeOrNaNRatesEmitAtMostAFullSystem) {
+    for (float rate : {3.4e38f, -3.4e38f, std::nanf(""), 1e9f}) {
+        SCOPED_TRACE(rate);
+        Harness h(kDt);
+        auto& ps = h.Create("Fx").AddComponent<ParticleSystem>();
+        ps.rateOverTime = rate;
+        ps.burstCount = 0;
+        ps.maxParticles = 50;
+        ps.startLifetime = 10;
+        ps.looping = true;
+        ps.duration = 1;
+        h.Step(20);
+        EXPECT_EQ(ps.particleCount(), rate > 0 ? 50 : 0);
+    }
 }

@@ -28,12 +28,15 @@ class BadDataPool : public Component {
 public:
     int capacity = 8;
     int plain = 0;
+    float reach = 0;
+    Vec3 at{0, 0, 0};
 };
 
 }  // namespace
 
 RS_COMPONENT(BadDataPool, "BadDataPool") {
     t.field("capacity", &BadDataPool::capacity).max(1000).field("plain", &BadDataPool::plain);
+    t.field("reach", &BadDataPool::reach).field("at", &BadDataPool::at);
 }
 
 namespace {
@@ -167,6 +170,31 @@ TEST_F(BadDataTest, FieldMaximumsRefuseLargerValuesAndAreDescribed) {
     nlohmann::json described = TypeRegistry::Get().Find("BadDataPool")->Describe();
     EXPECT_EQ(described["fields"][0]["max"], 1000);
     EXPECT_FALSE(described["fields"][1].contains("max"));
+}
+
+TEST_F(BadDataTest, NumbersBeyondWhatALevelHoldsAreRefusedWithFileObjectAndField) {
+    // As floats these read as infinity or beyond anything physics can place.
+    struct Row {
+        const char* object;  // keys of the root object
+        const char* error;   // "(no error)" when accepted
+    };
+    const Row rows[] = {
+        {R"("position": [0, 0, -1e300])",
+         "bad.json: P: position: expected a number from -1000000 to 1000000, got -1e+300"},
+        {R"("scale": [1e30, 1, 1])", "bad.json: P: scale: expected a number from -1000000 to 1000000, got 1e+30"},
+        {R"("rotation": [0, 3.5e38, 0])",
+         "bad.json: P: rotation: expected a number from -1000000 to 1000000, got 3.5e+38"},
+        {R"("components": [{"type": "BadDataPool", "reach": -3.4e38}])",
+         "bad.json: P: BadDataPool.reach: expected a number from -1000000 to 1000000, got -3.4e+38"},
+        {R"("components": [{"type": "BadDataPool", "at": [1, 1000000.5, 0]}])",
+         "bad.json: P: BadDataPool.at: expected a number from -1000000 to 1000000, got 1000000.5"},
+        {R"("position": [0, -1000000, 1000000], "components": [{"type": "BadDataPool", "reach": 1000000}])",
+         "(no error)"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(LoadError(std::string(R"({"format": "railshot-scene/1", "root": {"name": "P", )") + r.object + "}}"),
+                  r.error)
+            << r.object;
 }
 
 TEST_F(BadDataTest, BadValuesAreShownAsShortExcerpts) {

@@ -3,6 +3,9 @@
 // rotation, shortest-path interpolation, angles and banker's rounding.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/math/math.h"
 
 using namespace rs;
@@ -69,6 +72,32 @@ TEST(Math, ClampedLerpAndRounding) {
     EXPECT_EQ(Mathf::RoundToInt(3.5f), 4);
     EXPECT_EQ(Mathf::RoundToInt(-2.5f), -2);
     EXPECT_EQ(Mathf::RoundToInt(2.6f), 3);
+}
+
+TEST(Math, ConversionsToWholeNumbersSaturateAndAdditionsHoldAtTheEnds) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    const float nan = std::nanf("");
+    struct Row {
+        float v;
+        int round, floor, ceil;
+    } rows[] = {
+        {1e30f, kMax, kMax, kMax},
+        {-1e30f, kMin, kMin, kMin},
+        {std::numeric_limits<float>::infinity(), kMax, kMax, kMax},
+        {nan, 0, 0, 0},
+        {2147483520.0f, 2147483520, 2147483520, 2147483520},  // the largest float below 2^31
+        {-2147483648.0f, kMin, kMin, kMin},
+        {-1.5f, -2, -2, -1},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(Mathf::RoundToInt(r.v), r.round) << r.v;
+        EXPECT_EQ(Mathf::FloorToInt(r.v), r.floor) << r.v;
+        EXPECT_EQ(Mathf::CeilToInt(r.v), r.ceil) << r.v;
+    }
+    EXPECT_EQ(Mathf::SaturatingAdd(kMax, 12), kMax);
+    EXPECT_EQ(Mathf::SaturatingAdd(kMin, -1), kMin);
+    EXPECT_EQ(Mathf::SaturatingAdd(kMax, kMin), -1);
+    EXPECT_EQ(Mathf::SaturatingAdd(40, 2), 42);
 }
 
 TEST(Math, PerlinNoiseStaysNearZeroToOne) {

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "engine/core/engine.h"
+#include "engine/core/testing/harness.h"
+#include "engine/io/player_prefs.h"
 #include "flow_fixture.h"
 #include "game/core/level_management.h"
 
@@ -150,6 +154,21 @@ TEST(GameManagerTest, RewardRoundsHalvesToEven) {
     };
     for (Case c : std::vector<Case>{{2.5f, 2}, {3.5f, 4}, {5.0f, 5}, {2.4f, 2}, {2.6f, 3}, {0.5f, 0}})
         EXPECT_EQ(GameManager::RoundReward(c.reward), c.paid) << c.reward;
+}
+
+TEST(GameManagerTest, RewardsAndMoneySaturateAtTheEndsOfTheStoredRange) {
+    rs::Harness h;
+    constexpr int kMax = std::numeric_limits<int>::max();
+    EXPECT_EQ(GameManager::RoundReward(1e30f), kMax);
+    EXPECT_EQ(GameManager::RoundReward(std::nanf("")), 0);
+    rs::PlayerPrefs::SetInt("CurrentMoney", kMax - 3);
+    GameManager::CreditMoney(12, rs::Ref<Canvas>());
+    EXPECT_EQ(rs::PlayerPrefs::GetInt("CurrentMoney", 0), kMax);
+    GameManager::CreditMoney(GameManager::RoundReward(1e30f), rs::Ref<Canvas>());
+    EXPECT_EQ(rs::PlayerPrefs::GetInt("CurrentMoney", 0), kMax);  // a full purse stays full
+    GameManager::CreditMoney(-5, rs::Ref<Canvas>());
+    EXPECT_EQ(rs::PlayerPrefs::GetInt("CurrentMoney", 0), kMax - 5);
+    rs::PlayerPrefs::DeleteKey("CurrentMoney");
 }
 
 TEST(GameManagerTest, CountTestNeverWinsAtTheLastSlot) {

@@ -2,6 +2,9 @@
 // Real-time delayed actions and the coin flight that pays a cleared pack.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "combat_world.h"
 #include "engine/camera/camera.h"
 #include "engine/core/routine.h"
@@ -13,6 +16,20 @@
 #include "engine/ui/text.h"
 #include "game/feedback/extentions.h"
 #include "game/feedback/get_money_animation.h"
+
+TEST(ExecuteWithDelayTest, HugeOrNaNDelaysNeverOverflowTheMilliseconds) {
+    // 3.3e38 s of coin flight is held at a day; NaN runs at once.
+    for (float t : {3.3e38f, std::numeric_limits<float>::infinity(), std::nanf(""), -1e30f}) {
+        SCOPED_TRACE(t);
+        rs::Harness h(0.5f);
+        int runs = 0;
+        Extentions::ExecuteWithDelay([&] { ++runs; }, t);
+        bool later = t > 0;
+        EXPECT_EQ(runs, later ? 0 : 1);
+        h.Step(10);
+        EXPECT_EQ(runs, later ? 0 : 1);
+    }
+}
 
 TEST(ExecuteWithDelayTest, WholeMillisecondsOfRealTimeBothArgumentOrders) {
     struct Case {
