@@ -1,16 +1,19 @@
 // game/core/canvas.h
 // The HUD reference holder: the scene references of the HUD that the run
 // controller, the player and the money flight use. It lies outside the
-// level templates, in the start scene, and lives as long as the app.
+// level templates, in the start scene, and lives as long as the app. It sits
+// on the game's floor: it only names the HUD parts it holds, and its field
+// table (canvas_fields.cpp) is where their types are known.
 #pragma once
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/ui/text.h"
 #include "game/core/singleton.h"
-#include "game/player/damage_vingette.h"
-#include "game/player/health_bar.h"
-#include "game/player/shooting.h"
+
+class DamageVingette;
+class HealthBar;
+class Shooting;
 
 class Canvas : public Singleton::Singleton<Canvas> {
 public:

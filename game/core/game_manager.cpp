@@ -1,6 +1,7 @@
 // game/core/game_manager.cpp
 #include "game/core/game_manager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -11,9 +12,14 @@
 #include "engine/core/scene.h"
 #include "engine/core/text_format.h"
 #include "engine/io/player_prefs.h"
+#include "game/core/canvas.h"
 #include "game/core/data_game_main.h"
 #include "game/core/level_management.h"
 #include "game/core/ui_manager.h"
+#include "game/enemies/enemy.h"
+#include "game/feedback/get_money_animation.h"
+#include "game/player/player.h"
+#include "game/player/shooting.h"
 #include "game/projectiles/projectile_storage.h"
 
 namespace {
@@ -190,6 +196,12 @@ void GameManager::StopSlowMotionShooting() {
     Canvas->CrosshairControllArea->EndShooting();
     shooting->_Untouchable(true);
     Player->EndShooting();
+}
+
+bool GameManager::InCurrentPack(const Enemy& enemy) const {
+    if (ShootingIndex < 0 || ShootingIndex >= static_cast<int>(shootingGoals.size())) return false;
+    const auto& pack = shootingGoals[static_cast<size_t>(ShootingIndex)].Enemies;
+    return std::any_of(pack.begin(), pack.end(), [&enemy](const rs::Ref<Enemy>& e) { return e.get() == &enemy; });
 }
 
 bool GameManager::CurrentSlotAllDead() const {

@@ -21,19 +21,23 @@
 #include "engine/math/math.h"
 #include "engine/path/path_follower.h"
 #include "engine/path/spline_path.h"
-#include "game/core/canvas.h"
+#include "game/core/level_run.h"
 #include "game/core/singleton.h"
-#include "game/enemies/enemy.h"
-#include "game/feedback/get_money_animation.h"
-#include "game/player/player.h"
-#include "game/player/shooting.h"
 
 namespace rs {
 template <class T>
 class TypeBuilder;
 }
 
-class GameManager : public Singleton::Singleton<GameManager> {
+class Canvas;
+class Enemy;
+class GetMoneyAnimation;
+class Player;
+class Shooting;
+
+// The run the rest of the game sees through LevelRun; the path triggers and
+// the screens call it directly.
+class GameManager : public Singleton::Singleton<GameManager, LevelRun> {
 public:
     // One slot per pack, in ride order: the pack's enemies in child order.
     struct ShootingGoals {
@@ -71,13 +75,13 @@ public:
     void Awake() override;
     void Start() override;
 
-    void StartGame();
+    void StartGame() override;
     void StartShooting(rs::Transform& EnemiesPack);
     void SlowMotionShootingRight(rs::Transform& EnemiesPack);
     void StopSlowMotionShooting();
     void WinAction();
-    void OnEnemyDeath(Enemy& enemy);
-    void OnGameOver();
+    void OnEnemyDeath(Enemy& enemy) override;
+    void OnGameOver() override;
     void CheckPointer();
     void triggersCheck();
     rs::Routine HoldPointerShootingStart();
@@ -89,6 +93,15 @@ public:
     static void CreditMoney(int reward, const rs::Ref<::Canvas>& canvas);
     // Round to the nearest integer, halves to the even neighbour (2.5 -> 2).
     static int RoundReward(float reward);
+
+    // LevelRun: the fields above, read through the floor.
+    const rs::Ref<::Player>& GetPlayer() const override { return Player; }
+    const rs::Ref<::Canvas>& GetCanvas() const override { return Canvas; }
+    float GetReflectTime() const override { return ReflectTime; }
+    float GetFirstShootDelay() const override { return FirstShootDelay; }
+    bool IsGameOver() const override { return GameOver; }
+    bool PastLastPack() const override { return ShootingIndex >= static_cast<int>(shootingGoals.size()); }
+    bool InCurrentPack(const Enemy& enemy) const override;
 
     static void Fields(rs::TypeBuilder<GameManager>& t);
 

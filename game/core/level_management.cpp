@@ -12,7 +12,7 @@
 #include "engine/fx/fragment_manager.h"
 #include "engine/io/player_prefs.h"
 #include "engine/services/analytics.h"
-#include "game/core/game_manager.h"
+#include "game/core/level_run.h"
 
 LevelManagement::LevelManagement() { _default = rs::Ref<LevelManagement>(this); }
 
@@ -58,7 +58,7 @@ void LevelManagement::OnApplicationQuit() { StoreLastIndex(); }
 
 void LevelManagement::StartGame() {
     SendStart();
-    GameManager::Instance()->StartGame();
+    LevelRun::Current().StartGame();
 }
 
 void LevelManagement::NextLevel() {

@@ -34,16 +34,17 @@ constexpr std::string_view SingletonTypeName() {
     return n;
 }
 
+// One cached lookup of the first component of type T on an active scene
+// object. A hit is a lock, a liveness test and a copy of the cached
+// reference: no search and no allocation. Main thread; the lock never
+// contends. A miss logs "В сцене не найдено синглтона" with missingName.
 template <class T>
-class Singleton : public rs::Component {
+class Lookup {
 public:
-    // The live T of the scene, or an empty reference with an error line.
-    // A hit is a lock, a liveness test and a copy of the cached reference:
-    // no search and no allocation. Main thread; the lock never contends.
-    static rs::Ref<T> Instance() {
+    static rs::Ref<T> Find(std::string_view missingName) {
         std::lock_guard<std::mutex> hold(_lock);
         if (!rs::Engine::Exists()) {
-            LogMissing();
+            LogMissing(missingName);
             return {};
         }
         rs::Engine& engine = rs::Engine::Get();
@@ -53,17 +54,14 @@ public:
         // every path anyway.
         T* found = engine.scene().template FindFirstActive<T>();
         cached.Reset(found);
-        if (!found) LogMissing();
+        if (!found) LogMissing(missingName);
         return rs::Ref<T>(found);
     }
 
-protected:
-    Singleton() = default;
-
 private:
-    static void LogMissing() {
+    static void LogMissing(std::string_view missingName) {
         std::string line = "В сцене не найдено синглтона";
-        line += SingletonTypeName<T>();
+        line += missingName;
         rs::Log::Error(line);
     }
     // The engine's cache slot for T, taken at the first lookup.
@@ -73,6 +71,19 @@ private:
     }
     // One lock per T; it is made when the class for T is first used.
     static inline std::mutex _lock;
+};
+
+// Base is the component class T stands on: rs::Component, or an interface
+// of the game's floor that is itself a component (GameManager stands on
+// LevelRun).
+template <class T, class Base = rs::Component>
+class Singleton : public Base {
+public:
+    // The live T of the scene, or an empty reference with an error line.
+    static rs::Ref<T> Instance() { return Lookup<T>::Find(SingletonTypeName<T>()); }
+
+protected:
+    Singleton() = default;
 };
 
 }  // namespace Singleton

@@ -13,7 +13,9 @@
 #include "engine/core/scene.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/render/mesh_renderer.h"
-#include "game/core/game_manager.h"
+#include "game/core/level_run.h"
+#include "game/player/health_bar.h"
+#include "game/player/player.h"
 #include "game/projectiles/projectile_base.h"
 #include "game/projectiles/projectile_storage.h"
 
@@ -100,17 +102,12 @@ void Enemy::Awake() {
     if (_burstRate * _burstSize > _shootRate) _burstSize = std::floor(_shootRate / _burstRate);
 }
 
-bool Enemy::InCurrentPack() const {
-    GameManager& gm = *GameManager::Instance();
-    if (gm.ShootingIndex < 0 || gm.ShootingIndex >= static_cast<int>(gm.shootingGoals.size())) return false;
-    const auto& pack = gm.shootingGoals[static_cast<size_t>(gm.ShootingIndex)].Enemies;
-    return std::any_of(pack.begin(), pack.end(), [this](const rs::Ref<Enemy>& e) { return e.get() == this; });
-}
+bool Enemy::InCurrentPack() const { return LevelRun::Current().InCurrentPack(*this); }
 
 void Enemy::Fade(const char* state) { animator->CrossFade(state, kFade); }
 
 bool Enemy::CanShoot() {
-    bool can = !Dead && GameManager::Instance()->Player->IsShootable && InCurrentPack();
+    bool can = !Dead && LevelRun::Current().GetPlayer()->IsShootable && InCurrentPack();
     if (can) {
         if (!canShootLastState) Fade("Idle");
         if (_gun) _gun->gameObject().SetActive(true);
@@ -122,7 +119,7 @@ bool Enemy::CanShoot() {
 }
 
 void Enemy::Update() {
-    if (CanShoot()) transform().LookAt(GameManager::Instance()->Player->transform().position(), rs::kUp);
+    if (CanShoot()) transform().LookAt(LevelRun::Current().GetPlayer()->transform().position(), rs::kUp);
 }
 
 rs::Vec3 Enemy::BulletStartPosition() const { return _bulletStart->transform().position(); }
@@ -136,7 +133,7 @@ void Enemy::FullStop() {
 }
 
 rs::Routine Enemy::Shooting() {
-    co_await rs::WaitForSeconds{GameManager::Instance()->FirstShootDelay};
+    co_await rs::WaitForSeconds{LevelRun::Current().GetFirstShootDelay()};
     for (;;) {
         while (!CanShoot()) co_await rs::WaitForSeconds{_shootRate};
         if (!MoveTargets.empty() && _sequence.id().serial == 0) MoveStep();
@@ -151,7 +148,7 @@ rs::Routine Enemy::Shooting() {
 
 void Enemy::Shot() {
     Fade("Shoot");
-    rs::Transform& cam = GameManager::Instance()->Player->firsFaceCam->transform();
+    rs::Transform& cam = LevelRun::Current().GetPlayer()->firsFaceCam->transform();
     rs::Vec3 aim = cam.position() - cam.up() * 0.5f;
     rs::Vec3 muzzle = BulletStartPosition();
     rs::Vec3 direction = rs::Normalized(aim - muzzle);
@@ -162,7 +159,7 @@ void Enemy::Shot() {
     rs::GameObject& bullet =
         scene.Instantiate(*_projectilePrefab, muzzle, facing, &ProjectileStorage::Instance()->transform());
     rs::Ref<ProjectileBase>(bullet.GetComponent<ProjectileBase>())->ReboundDamage = ReboundDamage;
-    scene.Destroy(bullet, GameManager::Instance()->ReflectTime);
+    scene.Destroy(bullet, LevelRun::Current().GetReflectTime());
 
     // Recoil: tip back, then settle upright at whatever yaw the enemy has then.
     rs::Ref<rs::Transform> self(transform());
@@ -215,8 +212,8 @@ void Enemy::Headshot(float damage) {
 
 void Enemy::OnDeath() {
     if (Dead) return;
-    GameManager& gm = *GameManager::Instance();
-    rs::Vec3 away = rs::Normalized(ragdollRoot->position() - gm.Player->transform().position());
+    LevelRun& run = LevelRun::Current();
+    rs::Vec3 away = rs::Normalized(ragdollRoot->position() - run.GetPlayer()->transform().position());
     rs::Audio::Play(deathSound, ragdollRoot->position());
     for (auto& body : rbParts) {
         body->SetIsKinematic(false);
@@ -227,7 +224,7 @@ void Enemy::OnDeath() {
     boxCollider->SetEnabled(false);
     animator->SetEnabled(false);
     _healthBar->gameObject().SetActive(false);
-    if (InCurrentPack()) gm.OnEnemyDeath(*this);
+    if (InCurrentPack()) run.OnEnemyDeath(*this);
     StopAllCoroutines();
     _sequence.Kill();
     manuallyStopped = true;

@@ -9,9 +9,9 @@
 // Lifecycle: Awake sets up the ragdoll, health, animator, walk targets and
 // the gun; Update faces the player while CanShoot(); StartShooting starts
 // the Shooting routine (game-time waits, so slow motion stretches them).
-// Relies on GameManager (current pack, player, FirstShootDelay,
-// ReflectTime, OnEnemyDeath), the player's first-person camera, HealthBar
-// and ProjectileStorage.
+// Relies on the level run (LevelRun: current pack, player, first-shot delay,
+// reflect time, the death report), the player's first-person camera,
+// HealthBar and ProjectileStorage.
 #pragma once
 
 #include <vector>
@@ -29,13 +29,14 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/tween/tween.h"
-#include "game/player/gun.h"
-#include "game/player/health_bar.h"
+#include "game/player/gun_types.h"
 
 namespace rs {
 template <class T>
 class TypeBuilder;
 }
+
+class HealthBar;
 
 class Enemy : public rs::Component {
 public:

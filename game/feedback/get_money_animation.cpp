@@ -10,12 +10,13 @@
 #include "engine/core/scene.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/image.h"
-#include "game/core/game_manager.h"
+#include "game/core/canvas.h"
+#include "game/core/level_run.h"
 #include "game/feedback/extentions.h"
 
 void GetMoneyAnimation::Awake() {
     rs::Audio::Prepare(coinsSound);
-    _endPosition = GameManager::Instance()->Canvas->CurrentMoneyText->transform().position() + Offset;
+    _endPosition = LevelRun::Current().GetCanvas()->CurrentMoneyText->transform().position() + Offset;
     rs::Engine::Get().scene().Destroy(gameObject(), _time);
 }
 

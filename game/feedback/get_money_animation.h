@@ -6,7 +6,7 @@
 // Initialize, and the copy destroys itself after _time seconds.
 //
 // Awake fixes the end point and schedules the destruction. Relies on
-// GameManager's HUD holder (the money text), the main camera and tweens.
+// the level run's HUD holder (the money text), the main camera and tweens.
 #pragma once
 
 #include <functional>

@@ -8,7 +8,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/physics/physics.h"
-#include "game/core/game_manager.h"
+#include "game/core/level_run.h"
 #include "game/projectiles/projectile_storage.h"
 
 RS_ENUM(GunTypes, "GunTypes", {"Pistol", 0}, {"Scar", 1}, {"RPG", 2});
@@ -72,7 +72,7 @@ void Gun::Shoot(const rs::Ray& ray) {
     rs::ParticleSystem& flash = scene.Instantiate(*shootParticles, muzzle, facing, &transform());
     rs::Transform& storage = ProjectileStorage::Instance()->transform();
     rs::Rigidbody& projectile = scene.Instantiate(*ProjectilePrefab, muzzle, facing, &storage);
-    scene.Destroy(projectile.gameObject(), GameManager::Instance()->ReflectTime);
+    scene.Destroy(projectile.gameObject(), LevelRun::Current().GetReflectTime());
     scene.Destroy(flash.gameObject(), 1);
 }
 

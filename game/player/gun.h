@@ -17,13 +17,12 @@
 #include "engine/fx/particle_system.h"
 #include "engine/math/math.h"
 #include "engine/physics/rigidbody.h"
+#include "game/player/gun_types.h"
 
 namespace rs {
 template <class T>
 class TypeBuilder;
 }
-
-enum class GunTypes : int { Pistol = 0, Scar = 1, RPG = 2 };
 
 class Gun : public rs::Component {
 public:

@@ -10,7 +10,9 @@
 #include "engine/tween/tween.h"
 #include "game/core/canvas.h"
 #include "game/core/data_game_main.h"
-#include "game/core/game_manager.h"
+#include "game/core/level_run.h"
+#include "game/player/damage_vingette.h"
+#include "game/player/health_bar.h"
 #include "game/player/shield.h"
 #include "game/player/shooting.h"
 
@@ -52,13 +54,13 @@ void Player::Awake() {
 void Player::Validating() {
     // The editor's re-check of changed values; at creation `started` is
     // still false, so it does nothing.
-    if (started) GameManager::Instance()->Canvas->CrosshairControllArea->InitializeGun();
+    if (started) LevelRun::Current().GetCanvas()->CrosshairControllArea->InitializeGun();
 }
 
 void Player::StartGame() {
     Health(MaxHealth);
-    if (GameManager::Instance()->Canvas)
-        GameManager::Instance()->Canvas->PlayerHealthBar->SetFill(
+    if (LevelRun::Current().GetCanvas())
+        LevelRun::Current().GetCanvas()->PlayerHealthBar->SetFill(
             static_cast<float>(_health) / static_cast<float>(MaxHealth), false);
     if (!Shield) {
         rs::Transform* child = transform().Find("Shield");
@@ -136,7 +138,7 @@ void Player::SetDamage() {
     if (!IsShootable) return;
     Health(Health() - 1);
     // Also for the hit that kills: the bar shows 0 and the vignette flashes.
-    rs::Ref<::Canvas> canvas = GameManager::Instance()->Canvas;
+    rs::Ref<::Canvas> canvas = LevelRun::Current().GetCanvas();
     canvas->PlayerHealthBar->SetFill(static_cast<float>(_health) / static_cast<float>(MaxHealth), true);
     canvas->damageVungette->DamageTaken();
 }
@@ -157,7 +159,7 @@ void Player::OnDeath() {
         body->AddForce(rs::Normalized(d) * force, rs::ForceMode::Impulse);
     }
     ThirdFaceToFail();
-    GameManager::Instance()->OnGameOver();
+    LevelRun::Current().OnGameOver();
 }
 
 void Player::ThirdFaceToFail() {

@@ -14,7 +14,7 @@
 #include "engine/ui/rect_transform.h"
 #include "game/core/canvas.h"
 #include "game/core/data_game_main.h"
-#include "game/core/game_manager.h"
+#include "game/core/level_run.h"
 #include "game/player/gun.h"
 #include "game/player/player.h"
 #include "game/player/shield.h"
@@ -26,9 +26,9 @@ rs::Camera& MainCamera() {
     return *main;
 }
 
-Player& CurrentPlayer() { return *GameManager::Instance()->Player; }
+Player& CurrentPlayer() { return *LevelRun::Current().GetPlayer(); }
 
-rs::Transform& BulletsParent() { return *GameManager::Instance()->Canvas->BulletsUIParent; }
+rs::Transform& BulletsParent() { return *LevelRun::Current().GetCanvas()->BulletsUIParent; }
 
 // The bullet image of icon `index` under the bullets parent.
 rs::GameObject& IconImage(rs::Transform& icons, int index) {
@@ -99,7 +99,7 @@ void Shooting::InitializeGun() {
     rs::Transform& icons = BulletsParent();
     rs::Scene& scene = rs::Engine::Get().scene();
     for (rs::Transform* icon : std::vector<rs::Transform*>(icons.children())) scene.Destroy(icon->gameObject());
-    const rs::GameObject& iconTemplate = GameManager::Instance()->Canvas->BulletPrefab->gameObject();
+    const rs::GameObject& iconTemplate = LevelRun::Current().GetCanvas()->BulletPrefab->gameObject();
     for (int i = 0; i < _maxBullets; ++i) scene.Instantiate(iconTemplate, &icons);
 
     CurrentBulletsCount(_maxBullets);

@@ -9,11 +9,12 @@
 #include "engine/core/transform.h"
 #include "engine/fx/particle_system.h"
 #include "engine/physics/rigidbody.h"
-#include "game/core/game_manager.h"
+#include "game/core/level_run.h"
 #include "game/enemies/barrel_explosion.h"
 #include "game/enemies/body_collision_tracker.h"
 #include "game/enemies/head_collision.h"
 #include "game/enemies/one_hit_destroy.h"
+#include "game/player/player.h"
 #include "game/player/player_damage_tracker.h"
 #include "game/projectiles/projectile_enemy.h"
 
@@ -26,7 +27,7 @@ constexpr const char* kShield = "Shield";
 
 void ProjectileBase::Awake() {
     delta = rs::Time::deltaTime();
-    Gun& gun = *GameManager::Instance()->Player->CurrentGun;
+    Gun& gun = *LevelRun::Current().GetPlayer()->CurrentGun;
     ReboundDamage = gun.damage;
     HeadshotDamage = gun.headShotDamage;
 }
@@ -36,10 +37,8 @@ void ProjectileBase::Update() { raycast(); }
 void ProjectileBase::OnDestroy() { DestoyPrijictile(); }
 
 bool ProjectileBase::InCurrentPack(const Enemy* enemy) {
-    GameManager& gm = *GameManager::Instance();
-    if (gm.ShootingIndex < 0 || gm.ShootingIndex >= static_cast<int>(gm.shootingGoals.size())) return false;
-    const auto& pack = gm.shootingGoals[static_cast<size_t>(gm.ShootingIndex)].Enemies;
-    return enemy && std::any_of(pack.begin(), pack.end(), [enemy](const rs::Ref<Enemy>& e) { return e.get() == enemy; });
+    const LevelRun& run = LevelRun::Current();
+    return enemy && run.InCurrentPack(*enemy);
 }
 
 void ProjectileBase::raycast() {
@@ -66,9 +65,9 @@ void ProjectileBase::DamageTracker(const rs::RaycastHit& hit) {
     auto* head = target.GetComponent<HeadCollision>();
     auto* player = target.GetComponent<PlayerDamageTracker>();
 
-    GameManager& gm = *GameManager::Instance();
-    if (gm.GameOver) return;
-    if (gm.ShootingIndex >= static_cast<int>(gm.shootingGoals.size())) return;
+    const LevelRun& run = LevelRun::Current();
+    if (run.IsGameOver()) return;
+    if (run.PastLastPack()) return;
 
     if (head) {
         // A head of an enemy outside the current pack lets the bullet through.

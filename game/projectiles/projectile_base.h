@@ -9,7 +9,7 @@
 // prop, barrel, loose furniture, the player (hurt by enemy bullets only),
 // and a bounce off anything else.
 // Lifecycle: Awake takes the frame time and the player gun's damage; Update
-// runs raycast(); OnDestroy runs DestoyPrijictile(). Relies on GameManager,
+// runs raycast(); OnDestroy runs DestoyPrijictile(). Relies on the level run,
 // the hit zones and props of the enemies folder and PlayerDamageTracker.
 #pragma once
 

@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""The include graph of game/, read from its #include lines.
+
+A unit is a header with its source (game/enemies/enemy.h and .cpp are the
+unit game/enemies/enemy); an arrow A -> B means a file of A includes a header
+of B. The game stands in three storeys:
+
+  floor   the few core files every subsystem may use: the singleton lookup,
+          the event hub, the tuning asset, the HUD holder, the level-run
+          interface, and the praise type the hub carries (FLOOR below);
+  rooms   player, enemies, projectiles, feedback, pooling, progressbars,
+          services;
+  top     the rest of game/core: the run controller, the catalogue, the
+          screens, the debug commands.
+
+An arrow may stay on its storey or go down, never up, and no units may
+include each other round a circle. Two circles among the rooms are known
+and listed in KNOWN with what keeps them; a circle that is not one of them,
+or that grows past one of them, fails. The script prints the arrows between
+folders (the floor as core/floor), then every upward arrow and every circle,
+and exits 1 on an upward arrow or a new circle.
+
+  scripts/include-graph.py            the folder graph and the check
+  scripts/include-graph.py --units    every unit's arrows as well
+  scripts/include-graph.py --dot      the folder graph for graphviz
+"""
+
+import argparse
+import os
+import re
+import sys
+from collections import defaultdict
+
+FLOOR = {
+    "game/core/singleton",
+    "game/core/observer",
+    "game/core/data_game_main",
+    "game/core/canvas",
+    "game/core/level_run",
+    "game/feedback/stimul_type",
+}
+
+# Circles that stand, each with what keeps it. A circle found must lie
+# inside one of these groups.
+KNOWN = [
+    ({"game/player/player", "game/player/shooting"},
+     "the player re-binds the touch area's gun, the touch area reads the player's gun and cover flag"),
+    ({"game/enemies/enemy", "game/enemies/head_collision", "game/enemies/body_collision_tracker",
+      "game/enemies/barrel_explosion", "game/projectiles/projectile_base", "game/projectiles/projectile_enemy"},
+     "an enemy writes its damage into the projectiles it fires, projectiles hit the enemies' hit zones, "
+     "and the base projectile looks for its enemy subclass"),
+]
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"(game/[^"]+)"')
+
+
+def storey(unit):
+    if unit in FLOOR:
+        return 0
+    return 2 if unit.startswith("game/core/") else 1
+
+
+def room(unit):
+    """The folder a unit is drawn in: core/floor for the floor."""
+    if unit in FLOOR:
+        return "core/floor"
+    return unit.split("/")[1]
+
+
+def read_graph(root):
+    arrows = defaultdict(set)  # unit -> units it includes
+    sources = defaultdict(list)  # (from unit, to unit) -> "file:line"
+    units = set()
+    for folder, _, files in os.walk(os.path.join(root, "game")):
+        for name in sorted(files):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            path = os.path.join(folder, name)
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            unit = os.path.splitext(rel)[0]
+            units.add(unit)
+            with open(path, encoding="utf-8") as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if not m:
+                        continue
+                    target = os.path.splitext(m.group(1))[0]
+                    if target == unit:
+                        continue
+                    arrows[unit].add(target)
+                    sources[(unit, target)].append(f"{rel}:{number}")
+    return units, arrows, sources
+
+
+def circles(units, arrows):
+    """Strongly connected groups of more than one unit (Tarjan)."""
+    index, low, on_stack, stack, found = {}, {}, set(), [], []
+    counter = [0]
+
+    def visit(v):
+        index[v] = low[v] = counter[0]
+        counter[0] += 1
+        stack.append(v)
+        on_stack.add(v)
+        for w in sorted(arrows.get(v, ())):
+            if w not in index:
+                visit(w)
+                low[v] = min(low[v], low[w])
+            elif w in on_stack:
+                low[v] = min(low[v], index[w])
+        if low[v] == index[v]:
+            group = []
+            while True:
+                w = stack.pop()
+                on_stack.discard(w)
+                group.append(w)
+                if w == v:
+                    break
+            if len(group) > 1:
+                found.append(sorted(group))
+
+    sys.setrecursionlimit(10000)
+    for v in sorted(units | set(arrows)):
+        if v not in index:
+            visit(v)
+    return found
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--units", action="store_true", help="print every unit's arrows")
+    parser.add_argument("--dot", action="store_true", help="print the folder graph for graphviz and nothing else")
+    parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    args = parser.parse_args()
+
+    units, arrows, sources = read_graph(os.path.abspath(args.root))
+    missing = sorted({t for ts in arrows.values() for t in ts} - units)
+    rooms = defaultdict(int)
+    for a, targets in arrows.items():
+        for b in targets:
+            if room(a) != room(b):
+                rooms[(room(a), room(b))] += 1
+
+    if args.dot:
+        print("digraph game {")
+        for (a, b), n in sorted(rooms.items()):
+            print(f'  "{a}" -> "{b}" [label={n}];')
+        print("}")
+        return 0
+
+    print(f"{len(units)} units, {sum(len(t) for t in arrows.values())} arrows; between folders:")
+    for (a, b), n in sorted(rooms.items()):
+        print(f"  {a:14} -> {b:14} {n}")
+    if args.units:
+        print("units:")
+        for a in sorted(arrows):
+            print(f"  {a} -> {', '.join(sorted(arrows[a]))}")
+
+    bad = 0
+    for a in sorted(arrows):
+        for b in sorted(arrows[a]):
+            if storey(b) > storey(a):
+                bad += 1
+                print(f"upward: {a} -> {b} ({', '.join(sources[(a, b)])})")
+    found = circles(units, arrows)
+    for group in found:
+        known = next((why for members, why in KNOWN if set(group) <= members), None)
+        if known:
+            print(f"known circle: {' <-> '.join(group)}\n  kept by: {known}")
+            continue
+        bad += 1
+        print(f"circle: {' <-> '.join(group)}")
+        for a in group:
+            for b in sorted(arrows[a] & set(group)):
+                print(f"  {a} -> {b} ({', '.join(sources[(a, b)])})")
+    for members, _ in KNOWN:
+        if not any(set(group) & members for group in found):
+            print(f"note: the known circle of {', '.join(sorted(members))} is gone; drop it from KNOWN")
+    for m in missing:
+        bad += 1
+        print(f"missing: {m} is included but no such header exists")
+    print("include graph: " + (f"{bad} problem(s)" if bad else "no upward arrow, no new circle"))
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
