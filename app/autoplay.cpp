@@ -272,7 +272,7 @@ void Autoplayer::CountHits(GameManager& gm) {
         if (lastHealth_ >= 0 && health < lastHealth_) {
             current_.hitsTaken += lastHealth_ - health;
             Note("hit", {{"health", health}, {"pack", gm.ShootingIndex}, {"holding", holding_},
-                         {"reloading", shooting && shooting->reloadStarted}});
+                         {"reloading", shooting && shooting->state().reloadStarted}});
         }
         lastHealth_ = health;
     }
@@ -294,7 +294,7 @@ void Autoplayer::OnPlay(GameManager& gm) {
         return;
     }
     // Reload behind the shield.
-    if (shooting->reloadStarted) {
+    if (shooting->state().reloadStarted) {
         if (holding_) Release("reload");
         return;
     }
@@ -340,11 +340,11 @@ void Autoplayer::OnPlay(GameManager& gm) {
     // next press starts a new one from where the crosshair got to.
     const double frame = Engine::Get().time().unscaledDeltaTime;
     if (firstShotDue_ && Now() - pressedAt_ > 1.5 * frame &&
-        Now() + 1.5 * frame >= pressedAt_ + frame + shooting->_firingRate && aimError_ > AimTolerance()) {
+        Now() + 1.5 * frame >= pressedAt_ + frame + shooting->state()._firingRate && aimError_ > AimTolerance()) {
         Release("not aimed");
         return;
     }
-    const Vec2 want = shooting->pointerLastPosition + travel;
+    const Vec2 want = shooting->state().pointerLastPosition + travel;
     const Vec2 next = ClampToScreen(want);
     if (glm::length(next - want) > 1.0f) {
         if (clampedSince_ < 0) clampedSince_ = Now();

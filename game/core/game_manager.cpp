@@ -159,7 +159,7 @@ void GameManager::SlowMotionShootingRight(rs::Transform& EnemiesPack) {
 }
 
 void GameManager::CheckPointer() {
-    if (shooting->pointerDown)
+    if (shooting->state().pointerDown)
         StartCoroutine(HoldPointerShootingStart());
     else
         shooting->PointerUp();

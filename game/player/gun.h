@@ -36,7 +36,7 @@ public:
     float headShotDamage = 2;  // head hit (read by the projectiles)
     float reloadTime = 1;      // seconds of real time
     float shakeIntencity = 1;  // amplitude gain during a recoil shake
-    float shakeTime = 0;       // seconds; 0 keeps the noise on until the gun is disabled
+    float shakeTime = 0.15f;   // seconds of game time the noise stays on after each shot
     float firstShotDelay = 0.3f;  // seconds of real time before a burst's first shot
     float firingRate = 0.4f;      // seconds of real time between shots
     float shakeTimer = 0;         // game seconds left of the current shake

@@ -93,11 +93,9 @@ void Player::StartRunShooting(rs::Transform& enemiesPack) {
 }
 
 void Player::EndShooting() {
-    rs::Transform& shield = Shield->transform();
     ::Shield* pose = Shield->GetComponent<::Shield>();
     if (!pose) rs::ThrowMissingReference("Shield");
-    rs::Tween::LocalMove(shield, shield.localPosition() - pose->Offset, 0.4f).SetEase(pose->Ease);
-    rs::Tween::LocalRotate(shield, rs::Vec3(90, pose->RotationY, 0), 0.4f).SetEase(pose->Ease);
+    pose->Lower(false);  // the ride's animator takes it from here: nothing to hear
     SetShieldAnimator(true);
     useSheild = true;
     IsShootable = false;

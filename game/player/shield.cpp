@@ -7,9 +7,12 @@
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
+#include "engine/tween/tween.h"
 
 void Shield::Awake() {
     rs::Audio::Prepare(ricochetSound);
+    rs::Audio::Prepare(shieldDownSound);
+    rs::Audio::Prepare(shieldUpSound);
     FrontCameraSheildSetup();
 }
 
@@ -39,6 +42,23 @@ rs::Routine Shield::EaseInto(rs::Vec3 position, rs::Vec3 euler) {
     }
 }
 
+void Shield::Lower(bool audible) {
+    rs::Transform& t = transform();
+    if (audible) rs::Audio::Play(shieldDownSound, t.position());
+    raiseAudible = audible;
+    rs::Tween::LocalMove(t, t.localPosition() - Offset, kPoseTweenSeconds).SetEase(Ease);
+    rs::Tween::LocalRotate(t, rs::Vec3(90, RotationY, 0), kPoseTweenSeconds).SetEase(Ease);
+}
+
+void Shield::Raise(std::function<void()> covered) {
+    rs::Transform& t = transform();
+    if (raiseAudible) rs::Audio::Play(shieldUpSound, t.position());
+    raiseAudible = false;
+    rs::Tween::LocalMove(t, shieldoffset, kPoseTweenSeconds).SetEase(Ease);
+    rs::Tween rotation = rs::Tween::LocalRotate(t, rs::Vec3(90, 180, 0), kPoseTweenSeconds).SetEase(Ease);
+    if (covered) rotation.OnComplete(std::move(covered));
+}
+
 void Shield::OnTriggerEnter(rs::Collider& other) {
     rs::Audio::Play(ricochetSound, other.transform().position());
     rs::Engine::Get().scene().Instantiate(*_effectPrefab, other.transform().position(),
@@ -56,7 +76,9 @@ void Shield::Fields(rs::TypeBuilder<Shield>& t) {
         .field("shieldRotationOffset", &Shield::shieldRotationOffset)
         .field("frontPos", &Shield::frontPos)
         .field("frontRot", &Shield::frontRot)
-        .field("ricochetSound", &Shield::ricochetSound);
+        .field("ricochetSound", &Shield::ricochetSound)
+        .field("shieldDownSound", &Shield::shieldDownSound)
+        .field("shieldUpSound", &Shield::shieldUpSound);
 }
 
 RS_COMPONENT(Shield, "Shield") {

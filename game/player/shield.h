@@ -1,10 +1,13 @@
 // game/player/shield.h
-// The player's shield: the pose values the touch area and the player use for
-// their fight tweens (lowered for firing, raised into cover), the two cover
-// poses it eases into by itself frame by frame, and a hit effect where
-// anything enters its trigger volume. Its object is named "Shield" and also
-// carries an animation controller that drives it during the ride.
+// The player's shield: its two fight poses (lowered for firing, raised into
+// cover), tweened over 0.4 s of game time with `Ease` when the touch area or
+// the player asks; the two cover poses it eases into by itself frame by
+// frame; and a hit effect where anything enters its trigger volume. Its
+// object is named "Shield" and also carries an animation controller that
+// drives it during the ride.
 #pragma once
+
+#include <functional>
 
 #include "engine/audio/sound.h"
 #include "engine/core/component.h"
@@ -29,6 +32,10 @@ public:
     rs::Vec3 frontPos{-0.073f, -0.66f, 0.696f};   // local position of the front cover
     rs::Vec3 frontRot{90, 180, 63.841f};          // local rotation of the front cover, Euler degrees
     rs::Sound ricochetSound{"shield_ricochet"};   // where a bullet strikes the shield
+    // Heard when the shield goes down to fire and when a lowered shield goes
+    // back up into cover.
+    rs::Sound shieldDownSound{"shield_down"};
+    rs::Sound shieldUpSound{"shield_up"};
 
     void Awake() override;
     void OnTriggerEnter(rs::Collider& other) override;
@@ -36,12 +43,25 @@ public:
     void FrontCameraSheildSetup();
     void SetupSheildPos();
 
+    // The fight poses. Lower: (current local position - Offset, Euler(90,
+    // RotationY, 0)); relative, so lowering twice lowers twice as far. With
+    // `audible` false (the end of a phase, when the ride takes the shield)
+    // no sound plays and the next raise is silent too. Raise: (shieldoffset,
+    // Euler(90, 180, 0)), with the up sound when the shield was lowered
+    // audibly; `covered` runs when the rotation reaches cover.
+    void Lower(bool audible = true);
+    void Raise(std::function<void()> covered = {});
+
+    static constexpr float kPoseTweenSeconds = 0.4f;
+
     static void Fields(rs::TypeBuilder<Shield>& t);
 
 private:
     rs::Routine _FrontCameraSheildSetup();
     rs::Routine _SetupSheildPos();
     rs::Routine EaseInto(rs::Vec3 position, rs::Vec3 euler);
+
+    bool raiseAudible = false;  // lowered audibly since the last raise
 };
 
 // On a weapon model: whenever its object is enabled, hides one child (the

@@ -43,8 +43,6 @@ rs::GameObject& IconImage(rs::Transform& icons, int index) {
 void Shooting::Awake() {
     rs::Audio::Prepare(reloadOutSound);
     rs::Audio::Prepare(reloadInSound);
-    rs::Audio::Prepare(shieldDownSound);
-    rs::Audio::Prepare(shieldUpSound);
     _currentBulletsCount = _maxBullets;
     cam = rs::Ref<rs::Camera>(rs::Camera::main());
 }
@@ -62,6 +60,12 @@ void Shooting::Start() {
     width = static_cast<float>(rs::Screen::width());
 }
 
+Shooting::State Shooting::state() const {
+    return {pointerDown,   untouchable,          firstBullet, afterReload,
+            reloadStarted, ShootStarted,         _maxBullets, _currentBulletsCount,
+            _firingRate,   pointerLastPosition,  {width, height}, _rotationAmount};
+}
+
 void Shooting::CurrentBulletsCount(int value) {
     _currentBulletsCount = value;
     _currentBulletsText->text = std::to_string(value);
@@ -69,6 +73,8 @@ void Shooting::CurrentBulletsCount(int value) {
 
 void Shooting::_Untouchable(bool value) {
     untouchable = value;
+    // A finger already down when the area opens drags from where it is now.
+    if (!value) dragFromPointer = true;
     if (gunShoot->gunType != GunTypes::RPG) rs::Tween::LocalRotate(*Gun, _rotationAmount, kGunRestTweenSeconds);
 }
 
@@ -106,6 +112,14 @@ void Shooting::InitializeGun() {
 }
 
 void Shooting::StartShooting() {
+    // The last phase's fire loop was stopped with the phase, and its end
+    // refilled the magazine without a reload: a finger held into this phase
+    // starts firing when the run controller presses for it (0.3 s after the
+    // phase starts), as it does at the first phase, not at the first physics
+    // step with a restart.
+    afterReload = false;
+    ShootStarted = false;
+    firstBullet = true;
     Crosshair->SetEnabled(true);
     rs::RectTransform* rect = Crosshair->rectTransform();
     if (!rect) rs::ThrowMissingReference("RectTransform");
@@ -125,8 +139,16 @@ void Shooting::FixedUpdate() { CalculateDrag(); }
 
 void Shooting::CalculateDrag() {
     if (untouchable) return;
+    // The limits follow the screen (a phone turned, a browser window resized).
+    width = static_cast<float>(rs::Screen::width());
+    height = static_cast<float>(rs::Screen::height());
+    if (!rs::Input::GetMouseButton(0)) dragFromPointer = true;
     if (rs::Input::GetMouseButton(0) && !rs::Input::GetMouseButtonDown(0)) {
         const rs::Vec2 now = rs::Input::mousePosition();
+        if (dragFromPointer) {
+            pointerLastPosition = now;
+            dragFromPointer = false;
+        }
         DataGameMain* data = DataGameMain::Default();
         if (!data) rs::ThrowMissingReference("DataGameMain");
         const rs::Vec2 delta = (now - pointerLastPosition) * data->dragSensetivity;
@@ -153,9 +175,15 @@ void Shooting::SetGunRotation() {
     Gun->SetRotation(rs::LookRotation(-CrosshairRay().direction));
 }
 
-void Shooting::OnPointerDown(const rs::PointerEventData& /*e*/) {
+void Shooting::OnPointerDown(const rs::PointerEventData& e) {
     pointerDown = true;
-    if (!untouchable) PointerDown();
+    if (untouchable) return;
+    // The drag measures from the press; the run controller's own press (a
+    // finger held into a phase) comes without an event, after drag steps
+    // that have kept the position.
+    pointerLastPosition = e.position;
+    dragFromPointer = false;
+    PointerDown();
 }
 
 void Shooting::OnPointerUp(const rs::PointerEventData& /*e*/) {
@@ -164,7 +192,6 @@ void Shooting::OnPointerUp(const rs::PointerEventData& /*e*/) {
 }
 
 void Shooting::PointerDown() {
-    pointerLastPosition = rs::Input::mousePosition();
     if (ShootStarted || reloadStarted) return;
     shielsScript->StopAllCoroutines();
     StopAllCoroutines();
@@ -175,19 +202,9 @@ void Shooting::PointerDown() {
     ShootStarted = true;
 }
 
-void Shooting::LowerShield() {
-    rs::Transform& shield = *Shield;
-    rs::Audio::Play(shieldDownSound, shield.position());
-    shieldLowered = true;
-    rs::Tween::LocalMove(shield, shield.localPosition() - shielsScript->Offset, kShieldTweenSeconds)
-        .SetEase(shielsScript->Ease);
-    rs::Tween::LocalRotate(shield, rs::Vec3(90, shielsScript->RotationY, 0), kShieldTweenSeconds)
-        .SetEase(shielsScript->Ease);
-}
-
 rs::Routine Shooting::Shoot() {
     if (untouchable) co_await rs::NextFrame{};
-    LowerShield();
+    shielsScript->Lower();
     for (;;) {
         if (untouchable) {
             firstBullet = false;
@@ -214,10 +231,7 @@ void Shooting::reload() {
     ShootStarted = false;
     StartCoroutine(Reload());
     if (CurrentPlayer().useSheild) TurnFirstChild({0, 18, 0});
-    ShieldUpSound();
-    rs::Transform& shield = *Shield;
-    rs::Tween::LocalMove(shield, shieldStartPosition, kShieldTweenSeconds).SetEase(shielsScript->Ease);
-    rs::Tween::LocalRotate(shield, rs::Vec3(90, 180, 0), kShieldTweenSeconds).SetEase(shielsScript->Ease);
+    shielsScript->Raise();
 }
 
 rs::Routine Shooting::Reload() {
@@ -249,22 +263,11 @@ void Shooting::PointerUp() {
     if (gunShoot->gunType != GunTypes::RPG || CurrentPlayer().useSheild)
         rs::Tween::LocalRotate(*Gun, _rotationAmount, kGunRestTweenSeconds);
     TurnFirstChild({0, 18, 0});
-    ShieldUpSound();
-    rs::Transform& shield = *Shield;
-    rs::Tween::LocalMove(shield, shieldStartPosition, kShieldTweenSeconds).SetEase(shielsScript->Ease);
     rs::Ref<Shooting> self(this);
-    rs::Tween::LocalRotate(shield, rs::Vec3(90, 180, 0), kShieldTweenSeconds)
-        .SetEase(shielsScript->Ease)
-        .OnComplete([self] {
-            // Until the cover pose is reached, a new press waits the regular interval.
-            if (self) self->firstBullet = true;
-        });
-}
-
-void Shooting::ShieldUpSound() {
-    if (!shieldLowered) return;
-    shieldLowered = false;
-    rs::Audio::Play(shieldUpSound, Shield->position());
+    shielsScript->Raise([self] {
+        // Until the cover pose is reached, a new press waits the regular interval.
+        if (self) self->firstBullet = true;
+    });
 }
 
 void Shooting::ShowAllIcons() {
@@ -282,7 +285,6 @@ void Shooting::EndShooting() {
     CurrentBulletsCount(_maxBullets);
     afterReload = true;
     reloadStarted = false;
-    shieldLowered = false;  // the ride's animator takes the shield: no raise to hear
     if (gunShoot->gunType == GunTypes::RPG) {
         if (_RpgProjectile) _RpgProjectile->SetActive(true);
         rs::Tween::LocalRotate(*Gun, rs::Vec3(180, 0, 180), rotationDuration);
@@ -332,9 +334,7 @@ void Shooting::Fields(rs::TypeBuilder<Shooting>& t) {
         .field("shielsScript", &Shooting::shielsScript)
         .field("reloadOutSound", &Shooting::reloadOutSound)
         .header("Sounds")
-        .field("reloadInSound", &Shooting::reloadInSound)
-        .field("shieldDownSound", &Shooting::shieldDownSound)
-        .field("shieldUpSound", &Shooting::shieldUpSound);
+        .field("reloadInSound", &Shooting::reloadInSound);
 }
 
 RS_COMPONENT(Shooting, "Shooting") {

@@ -12,9 +12,13 @@
 // component ends a fire loop or reload in progress.
 //
 // State (untouchable overrides the rest): aiming (no loop, no reload),
-// firing (ShootStarted, fire loop running), reloading (reloadStarted).
+// firing (ShootStarted, fire loop running), reloading (reloadStarted). The
+// run-time flags are private; `state()` reads them (the run controller, the
+// autoplay player and tests). The shield's fight poses are the Shield's own
+// (Shield::Lower, Shield::Raise); this component says when.
 //
-// The operations the run controller drives are virtual so tests can watch them.
+// The operations the run controller drives are virtual so the controller's
+// tests can stand a recording double in for the touch area.
 #pragma once
 
 #include "engine/anim/animator.h"
@@ -37,43 +41,31 @@ class TypeBuilder;
 class Shooting : public rs::Component {
 public:
     rs::Ref<rs::Image> Crosshair;  // its screen position is the aim point
-    bool pointerDown = false;      // a finger is down on the area (also while untouchable)
-    bool untouchable = true;       // backing store of _Untouchable
     rs::Ref<rs::Text> _currentBulletsText;
     rs::Ref<rs::Image> _reloadProgressImage;  // read by nothing
     rs::Vec3 _weaponWothSheildMove{0.282f, -0.788f, 0.742f};  // read by nothing
     float rotationDuration = 0.2f;  // seconds: aim tween on a press, rocket launcher's rest tween
-    bool firstBullet = true;        // the next wait is the first-shot delay
-    bool afterReload = false;       // the next physics step restarts firing if the finger is held
-    bool reloadStarted = false;
-    bool ShootStarted = false;
-    int _maxBullets = 0;
-    int _currentBulletsCount = 0;
-    float _damage = 0;
-    float _headShotDamage = 0;
-    float _reloadTime = 0;      // seconds of real time
-    float _firingRate = 0;      // the wait the fire loop used last, seconds
-    float _realFiringRate = 0;  // seconds of real time between shots
-    float _firstShotDelay = 0;  // seconds of real time before a burst's first shot
-    rs::Vec3 shieldStartPosition{0, 0, 0};  // the shield's cover local position
     rs::Vec3 forwardLookingGun{0, 180, 0};  // gun's local rotation when firing restarts after a reload
-    rs::Vec3 _rotationAmount{0, 0, 0};      // the gun's rest local rotation
-    rs::Ref<rs::Transform> Gun;
-    rs::Ref<rs::Transform> Shield;
-    rs::Ref<rs::Camera> cam;  // read by nothing: every ray uses the main camera
-    rs::Ref<rs::Animator> gunAnimator;
-    rs::Ref<::Gun> gunShoot;
-    rs::Ref<rs::GameObject> _RpgProjectile;  // the loaded rocket (an empty object for other guns)
-    float width = 0;   // screen pixels
-    float height = 0;  // screen pixels
-    rs::Vec2 pointerLastPosition{0, 0};
-    rs::Ref<::Shield> shielsScript;
-    // Sounds, at the gun and the shield: the magazine out when a reload
-    // starts and in when it ends; the shield going down to fire and back up.
+    // Sounds at the gun: the magazine out when a reload starts and in when it ends.
     rs::Sound reloadOutSound{"reload_out"};
     rs::Sound reloadInSound{"reload_in"};
-    rs::Sound shieldDownSound{"shield_down"};
-    rs::Sound shieldUpSound{"shield_up"};
+
+    // A read-only view of the run-time state.
+    struct State {
+        bool pointerDown;    // a finger is down on the area (also while untouchable)
+        bool untouchable;
+        bool firstBullet;    // the next wait is the first-shot delay
+        bool afterReload;    // the next physics step restarts firing if the finger is held
+        bool reloadStarted;
+        bool ShootStarted;   // a fire loop is running
+        int _maxBullets;
+        int _currentBulletsCount;
+        float _firingRate;   // the wait the fire loop used last, seconds of real time
+        rs::Vec2 pointerLastPosition;  // screen pixels, where the last drag step measured from
+        rs::Vec2 screenSize;           // the crosshair's limits, screen pixels
+        rs::Vec3 _rotationAmount;      // the gun's rest local rotation
+    };
+    State state() const;
 
     // Property: while true, presses and releases are ignored.
     bool _Untouchable() const { return untouchable; }
@@ -97,10 +89,12 @@ public:
     // Points the gun at the crosshair at once.
     void SetGunRotation();
 
-    static constexpr float kShieldTweenSeconds = 0.4f;
     static constexpr float kGunRestTweenSeconds = 0.2f;
 
     static void Fields(rs::TypeBuilder<Shooting>& t);
+
+protected:
+    bool untouchable = true;  // backing store of _Untouchable
 
 private:
     void CalculateDrag();
@@ -108,12 +102,38 @@ private:
     void reload();
     rs::Vec2 CrosshairPoint() const;
     rs::Ray CrosshairRay() const;
-    void LowerShield();
-    // The shield-up sound, only when the shield was lowered (a release in
-    // cover or a phase start raises nothing audible).
-    void ShieldUpSound();
     void ShowAllIcons();
     void TurnFirstChild(const rs::Vec3& euler);
 
-    bool shieldLowered = false;  // a lowering tween was started since the last raise
+    bool pointerDown = false;
+    bool firstBullet = true;
+    bool afterReload = false;
+    bool reloadStarted = false;
+    bool ShootStarted = false;
+    int _maxBullets = 0;
+    int _currentBulletsCount = 0;
+    float _damage = 0;
+    float _headShotDamage = 0;
+    float _reloadTime = 0;      // seconds of real time
+    float _firingRate = 0;      // the wait the fire loop used last, seconds
+    float _realFiringRate = 0;  // seconds of real time between shots
+    float _firstShotDelay = 0;  // seconds of real time before a burst's first shot
+    rs::Vec3 shieldStartPosition{0, 0, 0};  // the shield's cover local position
+    rs::Vec3 _rotationAmount{0, 0, 0};      // the gun's rest local rotation
+    rs::Ref<rs::Transform> Gun;
+    rs::Ref<rs::Transform> Shield;
+    rs::Ref<rs::Camera> cam;  // read by nothing: every ray uses the main camera
+    rs::Ref<rs::Animator> gunAnimator;
+    rs::Ref<::Gun> gunShoot;
+    rs::Ref<rs::GameObject> _RpgProjectile;  // the loaded rocket (an empty object for other guns)
+    float width = 0;   // screen pixels, followed at every drag step
+    float height = 0;  // screen pixels, followed at every drag step
+    rs::Vec2 pointerLastPosition{0, 0};
+    rs::Ref<::Shield> shielsScript;
+    // The next drag step measures from where the pointer is then instead of
+    // from pointerLastPosition: set when the area becomes touchable and
+    // whenever a drag step finds no finger down, so a touch that began while
+    // untouchable (or off the area) never moves the crosshair by the
+    // distance the finger travelled before.
+    bool dragFromPointer = true;
 };

@@ -284,7 +284,7 @@ TEST(GameManagerTest, HeldFingerFiresAfterPointThreeSecondsOfGameTime) {
     w.h.Step();
     GameManager& run = w.run();
     run.StartGame();
-    w.touch().pointerDown = true;
+    w.touch().OnPointerDown(rs::PointerEventData{});  // a finger down before the area opens
     Calls().clear();
     run.StartShooting(*run.transform().parent()->Find("Packs/Pack1"));
     EXPECT_FALSE(Called("Shooting.PointerUp"));

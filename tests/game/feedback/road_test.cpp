@@ -141,7 +141,7 @@ TEST_F(RoadWorld, AHoldOnTheTouchAreaKillsTheEnemyAndItsRewardArrivesOneRealSeco
     ASSERT_TRUE(h.StepUntil([&] { return rs::Input::GetMouseButton(0); }, 8));
     const long pressFrame = frame();
     EXPECT_EQ(pressFrame - packFrame, Frames(7.0));
-    EXPECT_TRUE(Canvas::Instance()->CrosshairControllArea->ShootStarted) << "the press reached the touch area";
+    EXPECT_TRUE(Canvas::Instance()->CrosshairControllArea->state().ShootStarted) << "the press reached the touch area";
     h.Step(2);
     const rs::Vec3 crosshair = Canvas::Instance()->CrosshairControllArea->Crosshair->transform().position();
     EXPECT_NEAR(crosshair.x, chest.x, 0.5f);

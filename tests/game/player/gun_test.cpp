@@ -73,26 +73,57 @@ TEST_F(GunTest, ProjectileLivesReflectTimeUnderTheStore) {
     EXPECT_FALSE(alive);
 }
 
-TEST_F(GunTest, RecoilShake) {
+TEST_F(GunTest, RecoilShakeLastsItsTimeAfterEachShot) {
     rs::CameraNoise& noise = *player().firsFaceCam->noise();
+    // Each kind shakes for a fraction of a second, by default and in the
+    // player template (never for good).
+    EXPECT_GT(Gun().shakeTime, 0);
+    for (rs::Transform* kind : {player().transform().Find("FirstPersonCam/Pistol"),
+                                player().transform().Find("FirstPersonCam/Scar"),
+                                player().transform().Find("FirstPersonCam/RPG")}) {
+        ASSERT_NE(kind, nullptr);
+        const float time = kind->gameObject().GetComponent<::Gun>()->shakeTime;
+        EXPECT_GT(time, 0) << kind->gameObject().name();
+        EXPECT_LT(time, 0.5f) << kind->gameObject().name();
+    }
+
+    // A held finger on the touch area: the pistol fires at 0.3 and 0.7 s;
+    // the noise is on from each shot for shakeTime of game time, then off
+    // until the next, while the ride view stays still.
+    StartLevel();
+    ArmPack();
+    h.StepSeconds(0.5f);
+    const float shake = gun().shakeTime;
+    ASSERT_EQ(shake, 0.15f);
+    rs::Input::QueuePointer(0, true, kCentre);
+    const double t0 = now() + kDt;
+    std::vector<double> on, off;
+    bool shaking = false;
+    while (now() < t0 + 1.0) {
+        h.Step();
+        const bool nowShaking = noise.m_AmplitudeGain > 0;
+        if (nowShaking && !shaking) on.push_back(now() - t0);
+        if (!nowShaking && shaking) off.push_back(now() - t0);
+        shaking = nowShaking;
+        if (nowShaking) {
+            EXPECT_EQ(noise.m_AmplitudeGain, gun().shakeIntencity);
+        }
+    }
+    ExpectTimes(on, {0.3, 0.7});
+    // The timer counts down in the frame steps after the shot's frame: off
+    // in the first frame whose step takes it to zero or below.
+    ExpectTimes(off, {0.3 + 8 * kDt, 0.7 + 8 * kDt});
+
+    // A shot during a shake restarts it; disabling the gun mid-shake stops
+    // it and restores the rest pose.
     const rs::Ray ahead({0, 1.6f, 0}, {0, 0, 1});
-    gun().shakeIntencity = 1.5f;
-
-    // shakeTime 0 (the default): the timer never runs, the noise stays on.
     gun().Shoot(ahead);
-    EXPECT_EQ(noise.m_AmplitudeGain, 1.5f);
-    h.StepSeconds(3);
-    EXPECT_EQ(noise.m_AmplitudeGain, 1.5f);
-
-    // A positive shakeTime: on for that long after each shot.
-    gun().shakeTime = 0.09f;
+    h.Step(5);
     gun().Shoot(ahead);
-    h.Step(4);
-    EXPECT_EQ(noise.m_AmplitudeGain, 1.5f);
-    h.Step(1);
+    h.Step(7);
+    EXPECT_EQ(noise.m_AmplitudeGain, gun().shakeIntencity);
+    h.Step();
     EXPECT_EQ(noise.m_AmplitudeGain, 0);
-
-    // Disabling mid-shake stops it and restores the rest pose.
     gun().Shoot(ahead);
     gun().transform().SetLocalPosition({1, 1, 1});
     gun().gameObject().SetActive(false);

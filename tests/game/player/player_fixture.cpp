@@ -149,15 +149,15 @@ void PlayerWorld::Release() {
 
 void PlayerWorld::Record(float seconds, Timeline& out) {
     const double end = now() + seconds - kDt / 2;
-    int count = touch()._currentBulletsCount;
-    bool reloading = touch().reloadStarted;
+    int count = touch().state()._currentBulletsCount;
+    bool reloading = touch().state().reloadStarted;
     while (now() < end) {
         h.Step();
-        if (touch()._currentBulletsCount < count) out.shots.push_back(now());
-        if (touch().reloadStarted && !reloading) out.reloadStarts.push_back(now());
-        if (!touch().reloadStarted && reloading) out.reloadEnds.push_back(now());
-        count = touch()._currentBulletsCount;
-        reloading = touch().reloadStarted;
+        if (touch().state()._currentBulletsCount < count) out.shots.push_back(now());
+        if (touch().state().reloadStarted && !reloading) out.reloadStarts.push_back(now());
+        if (!touch().state().reloadStarted && reloading) out.reloadEnds.push_back(now());
+        count = touch().state()._currentBulletsCount;
+        reloading = touch().state().reloadStarted;
     }
 }
 

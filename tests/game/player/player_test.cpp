@@ -163,9 +163,9 @@ TEST_F(PlayerTest, CoverTurnsTheFirstChild) {
     rs::Transform& model = *player().transform().GetChild(0);
     EXPECT_LT(rs::Angle(model.localRotation(), rs::Euler(0, 18, 0)), 0.01f);
     Press();
-    ASSERT_TRUE(h.StepUntil([&] { return touch().reloadStarted; }, 200));  // the magazine is empty
+    ASSERT_TRUE(h.StepUntil([&] { return touch().state().reloadStarted; }, 200));  // the magazine is empty
     EXPECT_LT(rs::Angle(model.localRotation(), rs::Euler(0, 18, 0)), 0.01f);
-    ASSERT_TRUE(h.StepUntil([&] { return !touch().reloadStarted; }, 200));
+    ASSERT_TRUE(h.StepUntil([&] { return !touch().state().reloadStarted; }, 200));
     EXPECT_LT(rs::Angle(model.localRotation(), rs::Euler(0, 18, 0)), 0.01f);
     h.Step();  // the restart after the reload
     EXPECT_LT(rs::Angle(model.localRotation(), rs::Euler(0, 0, 0)), 0.01f);

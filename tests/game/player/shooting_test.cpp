@@ -25,19 +25,19 @@ protected:
         const double t0 = now() + kDt;
         size_t next = 0;
         const double end = t0 + seconds;
-        int count = touch()._currentBulletsCount;
-        bool reloading = touch().reloadStarted;
+        int count = touch().state()._currentBulletsCount;
+        bool reloading = touch().state().reloadStarted;
         while (now() + kDt < end + kDt / 2) {
             if (next < events.size() && t0 + events[next].at < now() + kDt + kDt / 2) {
                 rs::Input::QueuePointer(0, events[next].down, kCentre);
                 ++next;
             }
             h.Step();
-            if (touch()._currentBulletsCount < count) out.shots.push_back(now() - t0);
-            if (touch().reloadStarted && !reloading) out.reloadStarts.push_back(now() - t0);
-            if (!touch().reloadStarted && reloading) out.reloadEnds.push_back(now() - t0);
-            count = touch()._currentBulletsCount;
-            reloading = touch().reloadStarted;
+            if (touch().state()._currentBulletsCount < count) out.shots.push_back(now() - t0);
+            if (touch().state().reloadStarted && !reloading) out.reloadStarts.push_back(now() - t0);
+            if (!touch().state().reloadStarted && reloading) out.reloadEnds.push_back(now() - t0);
+            count = touch().state()._currentBulletsCount;
+            reloading = touch().state().reloadStarted;
         }
         return t0;
     }
@@ -63,7 +63,7 @@ protected:
 
 TEST_F(ShootingTest, HeldBurstFiresTheMagazineReloadsAndRestarts) {
     Armed();
-    ASSERT_EQ(touch()._maxBullets, 5);
+    ASSERT_EQ(touch().state()._maxBullets, 5);
     Timeline t;
     Script({{0, true}}, 3.4f, t);
     // The restart waits for the physics step after the reload's end, then the
@@ -71,7 +71,7 @@ TEST_F(ShootingTest, HeldBurstFiresTheMagazineReloadsAndRestarts) {
     ExpectTimes(t.shots, {0.3, 0.7, 1.1, 1.5, 1.9, 2.9 + kDt + 0.3});
     ExpectTimes(t.reloadStarts, {1.9});
     ExpectTimes(t.reloadEnds, {2.9});
-    EXPECT_TRUE(touch().ShootStarted);
+    EXPECT_TRUE(touch().state().ShootStarted);
     EXPECT_EQ(storage().childCount(), 3);  // a projectile lives 2 s
     EXPECT_EQ(find("World/Canvas/Count").GetComponent<rs::Text>()->text, "4");
     EXPECT_EQ(errors(), 0);
@@ -103,7 +103,7 @@ TEST_F(ShootingTest, ReleasesAndPressesAgain) {
         ExpectTimes(t.shots, row.shots);
         ExpectTimes(t.reloadStarts, row.reloadStarts);
         ExpectTimes(t.reloadEnds, row.reloadEnds);
-        EXPECT_EQ(touch()._currentBulletsCount, row.bulletsLeft);
+        EXPECT_EQ(touch().state()._currentBulletsCount, row.bulletsLeft);
     }
     EXPECT_EQ(errors(), 0);
 }
@@ -129,8 +129,8 @@ void ShootingTest::SlowMotionCase(float timeScale, double coverReached, double g
         if (std::abs(now() + kDt - (t0 + 0.4)) < kDt / 2) rs::Input::QueuePointer(0, false, kCentre);
         h.Step();
         if (now() < t0 + 0.4 + kDt / 2) continue;
-        if (cover < 0 && touch().firstBullet) cover = now() - t0;
-        const float toRest = rs::Angle(gun().transform().localRotation(), rs::Euler(touch()._rotationAmount));
+        if (cover < 0 && touch().state().firstBullet) cover = now() - t0;
+        const float toRest = rs::Angle(gun().transform().localRotation(), rs::Euler(touch().state()._rotationAmount));
         if (rest < 0 && toRest < 1e-3f) rest = now() - t0;
     }
     EXPECT_NEAR(cover, coverReached, kDt * 1.5);
@@ -147,15 +147,15 @@ TEST_F(ShootingTest, UntouchableOnlyTracksThePointer) {
     touch().StartShooting();
     const Vec3 crosshair = touch().Crosshair->transform().position();
     Press();
-    EXPECT_TRUE(touch().pointerDown);
+    EXPECT_TRUE(touch().state().pointerDown);
     Move(kCentre + Vec2(60, 40));
     h.StepSeconds(1);
-    EXPECT_FALSE(touch().ShootStarted);
-    EXPECT_EQ(touch()._currentBulletsCount, 5);
+    EXPECT_FALSE(touch().state().ShootStarted);
+    EXPECT_EQ(touch().state()._currentBulletsCount, 5);
     EXPECT_EQ(touch().Crosshair->transform().position(), crosshair);
     Release();
-    EXPECT_FALSE(touch().pointerDown);
-    EXPECT_FALSE(touch().reloadStarted);
+    EXPECT_FALSE(touch().state().pointerDown);
+    EXPECT_FALSE(touch().state().reloadStarted);
     EXPECT_EQ(storage().childCount(), 0);
     EXPECT_EQ(errors(), 0);
 }
@@ -206,7 +206,7 @@ TEST_F(ShootingTest, PhaseEndRefillsAndHidesTheHud) {
     EXPECT_TRUE(touch().Crosshair->enabled());
     Press();
     h.StepSeconds(0.8f);  // two shots
-    EXPECT_EQ(touch()._currentBulletsCount, 3);
+    EXPECT_EQ(touch().state()._currentBulletsCount, 3);
     rs::Transform& icons = find("World/Canvas/Bullets").transform();
     EXPECT_FALSE(icons.GetChild(0)->GetChild(0)->gameObject().activeSelf());
     EXPECT_FALSE(icons.GetChild(1)->GetChild(0)->gameObject().activeSelf());
@@ -215,10 +215,10 @@ TEST_F(ShootingTest, PhaseEndRefillsAndHidesTheHud) {
     EXPECT_FALSE(touch().Crosshair->enabled());
     EXPECT_FALSE(icons.gameObject().activeSelf());
     for (int i = 0; i < icons.childCount(); ++i) EXPECT_TRUE(icons.GetChild(i)->GetChild(0)->gameObject().activeSelf());
-    EXPECT_EQ(touch()._currentBulletsCount, 5);
-    EXPECT_TRUE(touch().afterReload);
+    EXPECT_EQ(touch().state()._currentBulletsCount, 5);
+    EXPECT_TRUE(touch().state().afterReload);
     h.StepSeconds(1);
-    EXPECT_EQ(touch()._currentBulletsCount, 5);  // untouchable: no restart although the finger is down
+    EXPECT_EQ(touch().state()._currentBulletsCount, 5);  // untouchable: no restart although the finger is down
     EXPECT_EQ(errors(), 0);
 }
 

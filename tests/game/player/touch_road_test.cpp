@@ -1,0 +1,181 @@
+// tests/game/player/touch_road_test.cpp
+// The touch area on the road it is played on: the game's start scene (HUD,
+// screens, touch area, catalogue) plays the "TwoPacks" level of
+// tests/fixtures/levels (two stopping packs of one pistol enemy each, a ride
+// of 2 s before the first and 2.4 s between them), with the finger played
+// through the input system from an input script. The harness steps 1/64 s
+// frames, so every wait ends on an exact frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene.h"
+#include "engine/core/screen.h"
+#include "engine/core/testing/harness.h"
+#include "engine/core/trace.h"
+#include "engine/input/input.h"
+#include "engine/input/input_system.h"
+#include "engine/io/content.h"
+#include "engine/io/player_prefs.h"
+#include "engine/io/scene_loader.h"
+#include "engine/ui/ui_system.h"
+#include "game/core/canvas.h"
+#include "game/core/data_game_main.h"
+#include "game/core/game_manager.h"
+#include "game/core/level_management.h"
+#include "game/enemies/enemy.h"
+#include "game/player/player.h"
+#include "game/player/shooting.h"
+
+using nlohmann::json;
+using rs::Vec2;
+
+namespace {
+
+constexpr float kDt = 1.0f / 64.0f;
+const Vec2 kCentre{270, 480};  // where each phase puts the crosshair
+
+// Whole frames until `seconds` have passed: a wait ends in the first frame
+// that reaches it.
+long Frames(double seconds) { return static_cast<long>(std::ceil(seconds / kDt - 1e-6)); }
+
+class TouchRoad : public ::testing::Test {
+protected:
+    TouchRoad() {
+        rs::PlayerPrefs::OpenInMemory();
+        rs::Time::SetTimeScale(1);
+        rs::Screen::SetSize(540, 960);
+        h.engine().System<rs::UISystem>();
+        input = &h.engine().System<rs::InputSystem>();
+        rs::Trace::SetSink([this](std::string_view kind, const json& fields) {
+            if (kind == "spawn" && fields.value("name", "") == "ProjectilePistol(Clone)") shots.push_back(frame());
+        });
+        json start = rs::ReadJsonFile(RAILSHOT_CONTENT_DIR "/scenes/start.json");
+        for (json& child : start["root"]["children"])
+            if (child["name"] == "LevelManagement") child["active"] = false;
+        rs::GameObject& root = rs::BuildTreeDetached(h.scene(), start, "start");
+        rs::GameObject& level = rs::LoadTreeDetached(h.scene(), RAILSHOT_TEST_FIXTURES "/levels/TwoPacks.json");
+        h.scene().Attach(root);
+        rs::GameObject& catalogue = root.transform().Find("LevelManagement")->gameObject();
+        Level entry;
+        entry.LevelPrefab = &level;
+        catalogue.GetComponent<LevelManagement>()->Levels = {entry};
+        catalogue.SetActive(true);
+        h.Step();
+    }
+    ~TouchRoad() override {
+        rs::Trace::SetSink({});
+        rs::Input::Reset();
+        rs::Screen::SetSize(540, 960);
+    }
+
+    long frame() { return h.engine().time().frameCount; }
+    GameManager& run() { return *GameManager::Instance(); }
+    Shooting& touch() { return *Canvas::Instance()->CrosshairControllArea; }
+    Vec2 crosshair() {
+        const rs::Vec3 p = touch().Crosshair->transform().position();
+        return {p.x, p.y};
+    }
+    Enemy& enemy(int pack) { return *run().shootingGoals.at(static_cast<size_t>(pack)).Enemies.at(0); }
+
+    // Events at real-time offsets from now, played through the input system.
+    void Play(json events) { input->Play(rs::InputScript::Parse({{"events", std::move(events)}}, "touch")); }
+
+    // Steps until pack `index` has started; returns its first frame.
+    long UntilPack(int index) {
+        EXPECT_TRUE(h.StepUntil([&] { return GameManager::Instance() && run().ShootingIndex == index &&
+                                             !touch()._Untouchable(); },
+                                64 * 8))
+            << "the ride reaches pack " << index;
+        return frame();
+    }
+    // Frames from `from` to the first pistol shot after it.
+    long FirstShotAfter(long from) {
+        EXPECT_TRUE(h.StepUntil([&] { return !shots.empty() && shots.back() >= from; }, 64 * 2));
+        for (long s : shots)
+            if (s >= from) return s - from;
+        return -1;
+    }
+    void ExpectAt(Vec2 got, Vec2 want) {
+        EXPECT_NEAR(got.x, want.x, 0.5f);
+        EXPECT_NEAR(got.y, want.y, 0.5f);
+    }
+    int errors() {
+        auto lines = h.log().Lines(rs::LogLevel::Error);
+        for (const auto& line : lines) std::fprintf(stderr, "error line: %s\n", line.c_str());
+        return static_cast<int>(lines.size());
+    }
+
+    rs::Harness h{kDt};
+    rs::InputSystem* input = nullptr;
+    std::vector<long> shots;  // frames of the pistol's shots
+};
+
+TEST_F(TouchRoad, AFingerHeldThroughTheRideNeitherMovesTheCrosshairNorFiresEarly) {
+    // The finger goes down on the screen's centre during the first ride and
+    // stays down; it wanders during the second ride.
+    Play({{{"t", 0.5}, {"click", "ButtonStart"}}, {{"t", 1.5}, {"pointer", "down"}, {"x", 270}, {"y", 480}}});
+    const long pack1 = UntilPack(0);
+    ASSERT_TRUE(touch().state().pointerDown) << "the finger came down during the ride";
+    const float sensitivity = DataGameMain::Default()->dragSensetivity;
+
+    // The crosshair stays on the centre, where the pistol's first shot goes:
+    // the press the run controller makes 0.3 s of game time into the pack,
+    // then the first-shot delay of 0.3 real seconds.
+    const long first1 = FirstShotAfter(pack1);
+    EXPECT_EQ(first1, Frames(0.3) + Frames(0.3));
+    ExpectAt(crosshair(), kCentre);
+
+    // From there a drag moves it by the finger's own travel.
+    Play({{{"t", kDt}, {"pointer", "move"}, {"x", 300}, {"y", 460}}});
+    h.Step(3);
+    ExpectAt(crosshair(), kCentre + Vec2(30, -20) * sensitivity);
+
+    // The pack cleared, the ride on with the finger down and moving.
+    enemy(0).SetDamage(100);
+    ASSERT_TRUE(h.StepUntil([&] { return touch()._Untouchable(); }, 64 * 3));
+    Play({{{"t", 0.5}, {"pointer", "move"}, {"x", 450}, {"y", 200}}});
+    const long pack2 = UntilPack(1);
+    h.Step(3);
+    ExpectAt(crosshair(), kCentre);
+
+    // Firing starts as it did at the first pack, not at the first physics step.
+    EXPECT_EQ(FirstShotAfter(pack2), first1);
+    ExpectAt(crosshair(), kCentre);
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_F(TouchRoad, CrosshairLimitsFollowTheScreen) {
+    struct Row {
+        const char* name;
+        int width, height;
+        Vec2 drag;  // from the centre, far past an edge
+        Vec2 want;
+    };
+    const Row rows[] = {
+        {"portrait, past the top right", 540, 960, {5000, 5000}, {540, 960}},
+        {"turned to landscape, past the top right", 960, 540, {5000, 5000}, {960, 540}},
+        {"landscape, past the bottom left", 960, 540, {-5000, -5000}, {0, 0}},
+        {"back to portrait, past the top right", 540, 960, {5000, 5000}, {540, 960}},
+    };
+    Play({{{"t", 0.5}, {"click", "ButtonStart"}}});
+    UntilPack(0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        rs::Screen::SetSize(row.width, row.height);
+        h.Step();
+        const Vec2 at(static_cast<float>(row.width) / 2, static_cast<float>(row.height) / 2);
+        Play({{{"t", kDt}, {"pointer", "down"}, {"x", at.x}, {"y", at.y}},
+              {{"t", 2 * kDt}, {"pointer", "move"}, {"x", at.x + row.drag.x}, {"y", at.y + row.drag.y}},
+              {{"t", 4 * kDt}, {"pointer", "up"}}});
+        h.Step(3);
+        ExpectAt(crosshair(), row.want);
+        h.Step(3);
+    }
+    EXPECT_EQ(errors(), 0);
+}
+
+}  // namespace
