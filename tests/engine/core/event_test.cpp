@@ -38,6 +38,29 @@ TEST(Events, RaisedInSubscriptionOrderAndRemovable) {
     EXPECT_EQ(log, (std::vector<std::string>{"default:3", "b:3"}));
 }
 
+TEST(Events, APairAddedTwiceIsRemovedOnceFromTheEnd) {
+    // The same (object, operation) twice with another callback between: one
+    // removal takes the later one out, so the earlier still runs first.
+    std::vector<std::string> log;
+    Listener a{&log, "a"};
+    Event<int> e;
+    e.Add(&a, &Listener::OnScore);
+    e.Add([&](int v) { log.push_back("x:" + std::to_string(v)); });
+    e.Add(&a, &Listener::OnScore);
+    e.Invoke(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:1", "x:1", "a:1"}));
+    EXPECT_TRUE(e.Remove(&a, &Listener::OnScore));
+    EXPECT_EQ(e.size(), 2u);
+    log.clear();
+    e.Invoke(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:2", "x:2"}));
+    EXPECT_TRUE(e.Remove(&a, &Listener::OnScore));
+    EXPECT_FALSE(e.Remove(&a, &Listener::OnScore));
+    log.clear();
+    e.Invoke(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"x:3"}));
+}
+
 TEST(Events, ListenerFailurePropagatesAndStopsTheRaise) {
     std::vector<std::string> log;
     Listener a{&log, "a"}, b{&log, "b"};

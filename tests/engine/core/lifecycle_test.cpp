@@ -210,6 +210,38 @@ TEST(Lifecycle, OrderTable) {
              g.SetActive(true);
          },
          {"A.Awake", "G.Awake", "G.OnEnable", "A.OnEnable"}},
+        {"destroying one component of a live object: it is disabled, then destroyed; the object goes on",
+         [](Harness& h) {
+             GameObject& g = h.Create("G");
+             auto& a = g.AddComponent<Recorder>();
+             a.label = "A";
+             g.AddComponent<Recorder>().label = "B";
+             h.Step();
+             CallLog().clear();
+             h.scene().Destroy(a);
+             Note("requested");
+             h.Step();
+             Note(std::string(g.activeInHierarchy() ? "G active, " : "G inactive, ") +
+                  std::to_string(g.GetComponents<Recorder>().size()) + " recorder");
+             g.SetActive(false);
+         },
+         {"requested", "A.OnDisable", "A.OnDestroy", "G active, 1 recorder", "B.OnDisable"}},
+        {"deactivating a parent whose child is already inactive: nothing for the child, then or on return",
+         [](Harness& h) {
+             GameObject& copy = h.scene().Instantiate(MakeTree(h.scene()));
+             GameObject& kid = copy.transform().GetChild(0)->gameObject();
+             h.Step();
+             CallLog().clear();
+             kid.SetActive(false);
+             Note("kid off");
+             copy.SetActive(false);
+             Note("root off");
+             copy.SetActive(true);
+             Note(std::string("root on, kid ") + (kid.activeInHierarchy() ? "active" : "inactive"));
+             kid.SetActive(true);
+         },
+         {"Kid.OnDisable", "kid off", "Root.OnDisable", "root off", "Root.OnEnable", "root on, kid inactive",
+          "Kid.OnEnable"}},
     };
     for (auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -29,6 +29,16 @@ struct Waiter : Component {
         co_await WaitForSecondsRealtime{s};
         Mark("real");
     }
+    // Set by a test: in the Update of frame startFrame, a game (or real)
+    // wait of startWait seconds begins.
+    long startFrame = -1;
+    float startWait = 0;
+    bool startReal = false;
+    void Update() override {
+        if (Time::frameCount() != startFrame) return;
+        Mark("begin");
+        StartCoroutine(startReal ? RealWait(startWait) : GameWait(startWait));
+    }
     Routine Frames() {
         Mark("f0");
         co_await NextFrame{};
@@ -105,6 +115,60 @@ TEST(Routines, GameSecondsWaitTwiceAsLongAtHalfTimeScale) {
         EXPECT_EQ(w.FrameOf("game"), -1);
         h.Step(static_cast<int>(c.gameDone - c.realDone));
         EXPECT_EQ(w.FrameOf("game"), c.gameDone);
+    }
+}
+
+TEST(Routines, AWaitStartedInAFrameEndsInALaterOne) {
+    // 0.1 s frames; the wait begins in the Update of frame 3. A wait of 0
+    // or of less than a frame ends in the next frame, one of exactly a frame
+    // too, one a little longer in the frame after.
+    struct Case {
+        float wait;
+        bool real;
+        long done;
+    } cases[] = {
+        {0, false, 4}, {0, true, 4},         {0.09f, false, 4}, {0.1f, false, 4},
+        {0.1f, true, 4}, {0.11f, false, 5}, {0.11f, true, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.wait << (c.real ? " s real" : " s game"));
+        Harness h(0.1f);
+        auto& w = h.Create("W").AddComponent<Waiter>();
+        w.startFrame = 3;
+        w.startWait = c.wait;
+        w.startReal = c.real;
+        h.Step(3);
+        EXPECT_EQ(w.FrameOf("begin"), 3);
+        EXPECT_EQ(w.FrameOf(c.real ? "real" : "game"), -1);
+        h.Step(static_cast<int>(c.done) - 3);
+        EXPECT_EQ(w.FrameOf(c.real ? "real" : "game"), c.done);
+    }
+}
+
+TEST(Routines, AFrameLongerThanTheCapCountsWholeInRealTimeAndCappedInGameTime) {
+    // Frames of 1 real second with the cap at 0.25 s: a real wait of 0.5 s
+    // ends after one frame; a game wait of 0.5 s takes 0.5 / 0.25 frames, and
+    // at time scale 0.5 twice as many.
+    struct Case {
+        float scale;
+        long real, game;
+    } cases[] = {{1, 1, 2}, {0.5f, 1, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "time scale " << c.scale);
+        Harness h(1.0f);
+        h.engine().time().maximumDeltaTime = 0.25f;
+        Time::SetTimeScale(c.scale);
+        auto& w = h.Create("W").AddComponent<Waiter>();
+        w.StartCoroutine(w.RealWait(0.5f));
+        w.StartCoroutine(w.GameWait(0.5f));
+        h.Step(static_cast<int>(c.real) - 1);
+        EXPECT_EQ(w.FrameOf("real"), -1);
+        h.Step(1);
+        EXPECT_EQ(w.FrameOf("real"), c.real);
+        h.Step(static_cast<int>(c.game - c.real) - 1);
+        EXPECT_EQ(w.FrameOf("game"), -1);
+        h.Step(1);
+        EXPECT_EQ(w.FrameOf("game"), c.game);
     }
 }
 
