@@ -134,6 +134,35 @@ TEST_F(GunTest, RecoilShakeLastsItsTimeAfterEachShot) {
     EXPECT_EQ(errors(), 0);
 }
 
+TEST_F(GunTest, RecoilShakeCountsGameTime) {
+    // The cap is 0.2 s here: a frame of 1 s advances the game by 0.2 s, at
+    // half speed by 0.1 s.
+    h.engine().time().maximumDeltaTime = 0.2f;
+    rs::CameraNoise& noise = *player().firsFaceCam->noise();
+    const rs::Ray ahead({0, 1.6f, 0}, {0, 0, 1});
+    gun().shakeIntencity = 1.5f;
+    struct Case {
+        const char* name;
+        float scale, frame, shakeTime;
+        int framesOn;  // frames after the shot with the noise still on
+    } cases[] = {
+        {"half speed, 0.02 s frames", 0.5f, kDt, 0.085f, 8},
+        {"a frame longer than the cap", 1, 1.0f, 0.25f, 1},
+        {"half speed, frames longer than the cap", 0.5f, 1.0f, 0.25f, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rs::Time::SetTimeScale(c.scale);
+        gun().shakeTime = c.shakeTime;
+        gun().Shoot(ahead);
+        for (int i = 0; i < c.framesOn; ++i) h.engine().Step(c.frame);
+        EXPECT_EQ(noise.m_AmplitudeGain, 1.5f);
+        h.engine().Step(c.frame);
+        EXPECT_EQ(noise.m_AmplitudeGain, 0);
+    }
+    rs::Time::SetTimeScale(1);
+}
+
 TEST_F(GunTest, EachKindTakesItsRestPlacement) {
     struct Row {
         const char* path;

@@ -132,6 +132,33 @@ TEST_F(PlayerTest, LookAtGlidesToThePackAndBack) {
     EXPECT_EQ(errors(), 0);
 }
 
+TEST_F(PlayerTest, LookAtGlideStepsWithGameTime) {
+    // Each frame moves the look-at target by 2.5 x the game frame time of
+    // the way to the point 2 units above the pack; the cap is 0.2 s here.
+    h.engine().time().maximumDeltaTime = 0.2f;
+    StartLevel();
+    ArmPack();
+    struct Case {
+        const char* name;
+        float scale, frame, k;
+    } cases[] = {
+        {"a 0.02 s frame", 1, kDt, 0.05f},
+        {"a 0.02 s frame at half speed", 0.5f, kDt, 0.025f},
+        {"a frame longer than the cap", 1, 1.0f, 0.5f},
+        {"a frame longer than the cap at half speed", 0.5f, 1.0f, 0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rs::Time::SetTimeScale(c.scale);
+        const Vec3 before = player().cameraLookAt->localPosition();
+        h.engine().Step(c.frame);
+        ASSERT_TRUE(player().moveLookAtTarget);
+        const Vec3 want = rs::Lerp(before, Vec3(0, 2, 0), c.k);
+        EXPECT_NEAR(rs::Distance(player().cameraLookAt->localPosition(), want), 0, 1e-4f);
+    }
+    rs::Time::SetTimeScale(1);
+}
+
 TEST_F(PlayerTest, RunModeLeavesTheShieldAndDropsCover) {
     StartLevel();
     player().Shield->SetActive(false);
