@@ -91,7 +91,9 @@ struct Flight {
     GetMoneyAnimation* copy = nullptr;
     int credited = 0;
 
-    Flight() {
+    // scale: the time scale from before the first frame on.
+    explicit Flight(float scale = 1) {
+        rs::Time::SetTimeScale(scale);
         w.h.Step();
         w.Find("World/Canvas/Money").transform().SetPosition({500, 900, 0});
         rs::PlayerPrefs::SetInt("CurrentMoney", 0);
@@ -130,6 +132,44 @@ TEST(GetMoneyAnimationTest, CoinsAppearOverTheTargetFadeInAndFlyToTheMoneyText) 
     EXPECT_EQ(f.credited, 1);
     EXPECT_EQ(rs::PlayerPrefs::GetInt("CurrentMoney", 0), 5);
     EXPECT_EQ(f.w.scene().FindByPath("World/Canvas/GetMoney(Clone)"), nullptr);
+}
+
+TEST(GetMoneyAnimationTest, TheFadeInFollowsGameTime) {
+    // The alpha is the game time since the start; the cap is 0.2 s here.
+    struct Case {
+        const char* name;
+        float scale, frame;
+        int frames;
+        float alpha;
+    } cases[] = {
+        {"half speed, 32 frames of 1/64 s", 0.5f, 1.0f / 64, 32, 0.25f},
+        {"one frame longer than the cap", 1, 1.0f, 1, 0.2f},
+        {"half speed, two frames longer than the cap", 0.5f, 1.0f, 2, 0.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Flight f(c.scale);
+        f.w.h.engine().time().maximumDeltaTime = 0.2f;
+        for (int i = 0; i < c.frames; ++i) f.w.h.engine().Step(c.frame);
+        for (int i = 0; i < f.copy->transform().childCount(); ++i)
+            EXPECT_NEAR(f.coin(i).gameObject().GetComponent<rs::Image>()->color.a, c.alpha, 1e-4f);
+        rs::Time::SetTimeScale(1);
+    }
+}
+
+TEST(GetMoneyAnimationTest, CoinsLeaveForTheCounterAtAThirdOfTheirTimeInRealTime) {
+    // A third of a second after the start, also at half speed: still in
+    // place after 21 frames of 1/64 s, on the way after 24.
+    for (float scale : {1.0f, 0.5f}) {
+        SCOPED_TRACE(testing::Message() << "time scale " << scale);
+        Flight f(scale);
+        const rs::Vec3 start = f.coin(0).position();
+        f.w.h.Step(21);
+        EXPECT_NEAR(rs::Distance(f.coin(0).position(), start), 0, 1e-4f);
+        f.w.h.Step(3);
+        EXPECT_LT(rs::Distance(f.coin(0).position(), {500, 900, 0}), rs::Distance(start, {500, 900, 0}) - 1);
+        rs::Time::SetTimeScale(1);
+    }
 }
 
 TEST(GetMoneyAnimationTest, TheMoneyIsCreditedAfterALevelRestart) {
