@@ -64,18 +64,25 @@ TEST_F(LineBarTest, FillFollowsBehaviourAndDirection) {
         float value;
         float fill;
         Image::FillOrigin origin;
+        float min = 0, max = 100;
     };
     const std::vector<Row> rows = {
         {::VisualBehaviour::SameAsActual, ::FillDirection::Original, 25, 0.25f, Image::FillOrigin::Left},
         {::VisualBehaviour::InvertedRelativeToActual, ::FillDirection::Original, 25, 0.75f, Image::FillOrigin::Left},
         {::VisualBehaviour::SameAsActual, ::FillDirection::Reverted, 25, 0.25f, Image::FillOrigin::Right},
         {::VisualBehaviour::InvertedRelativeToActual, ::FillDirection::Reverted, 100, 0, Image::FillOrigin::Right},
+        // A range of 2 to 10: the inverse subtracts the minimum once more.
+        {::VisualBehaviour::SameAsActual, ::FillDirection::Original, 4, 0.25f, Image::FillOrigin::Left, 2, 10},
+        {::VisualBehaviour::InvertedRelativeToActual, ::FillDirection::Original, 4, 0.5f, Image::FillOrigin::Left, 2,
+         10},
+        {::VisualBehaviour::InvertedRelativeToActual, ::FillDirection::Original, 6, 0.25f, Image::FillOrigin::Left, 2,
+         10},
     };
     for (const Row& r : rows) {
         auto& bar = LineBar<ExampleGOProgressBar>("Bar");
         bar.visualBehaviour = r.behaviour;
         bar.fillDirection = r.direction;
-        bar.Initialize(0, 100, 0);
+        bar.Initialize(r.min, r.max, r.min);
         bar.UpdateCurrentProgress(r.value);
         const Image& image = *bar.progressBarImage;
         EXPECT_FLOAT_EQ(image.fillAmount(), r.fill) << static_cast<int>(r.behaviour) << " " << r.value;
@@ -171,3 +178,41 @@ TEST_F(LineBarTest, ActuallyAndVisuallyMovesTheValueAndFinishesInTheStepThatReac
 }
 
 }  // namespace
+
+TEST(LineBarSmoothing, CountsGameTimeFromItsStart) {
+    // Half a second of frames at half speed first, so game time (0.25 s)
+    // and unscaled time (0.5 s) differ when the smoothing starts; then 0.1 s
+    // of game time in 0.02 s frames, or in one frame of 1 s with the cap at
+    // 0.2 s. The fill, 2 s for the whole range, moves a little: nothing
+    // measured on the wrong clock (a standstill, or a jump to the target).
+    struct Case {
+        const char* name;
+        ::SmoothType smooth;
+        float frame;
+        int frames;
+    } cases[] = {
+        {"visual only, 0.02 s frames", ::SmoothType::VisuallyOnly, 0.02f, 10},
+        {"value and visual, 0.02 s frames", ::SmoothType::ActuallyAndVisually, 0.02f, 10},
+        {"visual only, a frame longer than the cap", ::SmoothType::VisuallyOnly, 1.0f, 1},
+        {"value and visual, a frame longer than the cap", ::SmoothType::ActuallyAndVisually, 1.0f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness local(1.0f / 60);
+        local.engine().time().maximumDeltaTime = 0.2f;
+        Time::SetTimeScale(0.5f);
+        local.Step(30);
+        GameObject& go = local.Create("Bar");
+        Image& image = go.AddComponent<Image>();
+        auto& bar = go.AddComponent<ExampleGOProgressBar>();
+        bar.progressBarImage = Ref<Image>(&image);
+        bar.smoothType = c.smooth;
+        bar.smoothDuration = 2;
+        bar.Initialize(0, 1, 0);
+        bar.UpdateCurrentProgress(0.5f);
+        for (int i = 0; i < c.frames; ++i) local.engine().Step(c.frame);
+        EXPECT_GT(image.fillAmount(), 0.05f);
+        EXPECT_LT(image.fillAmount(), 0.3f);
+        Time::SetTimeScale(1);
+    }
+}

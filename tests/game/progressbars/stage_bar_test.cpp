@@ -114,6 +114,31 @@ TEST_F(StageBarTest, LessThanOneStageLogsAndBuildsNothing) {
     EXPECT_EQ(Row(bar), "CN");
 }
 
+TEST_F(StageBarTest, OneWholeStageIsEnoughAndJustUnderIsRefused) {
+    struct Case {
+        float max;
+        const char* row;
+        size_t errors;
+    };
+    const Case rows[] = {{0.99f, "", 1}, {1, "C", 0}, {1.01f, "C", 0}};
+    for (const Case& r : rows) {
+        SCOPED_TRACE(r.max);
+        auto& bar = StageBar<ExampleStageBar>("Stages");
+        const size_t before = h.log().Lines(LogLevel::Error).size();
+        ExampleStageBar::InitializeProgress.Invoke({0, r.max, 0});
+        EXPECT_EQ(Row(bar), r.row);
+        EXPECT_EQ(h.log().Lines(LogLevel::Error).size() - before, r.errors);
+        h.scene().Destroy(bar.gameObject());
+        h.Step();
+    }
+    // A single stage: reaching 1 finishes the bar and completes its point.
+    auto& bar = StageBar<ExampleStageBar>("Stages");
+    ExampleStageBar::InitializeProgress.Invoke({0, 1, 0});
+    ExampleStageBar::UpdateProgress.Invoke({1});
+    EXPECT_TRUE(bar.Finished());
+    EXPECT_EQ(Row(bar), "D");
+}
+
 TEST_F(StageBarTest, SmoothingSettingsAreRefused) {
     auto& bar = StageBar<ExampleStageBar>("Stages");
     const IProgressBar& contract = bar;
