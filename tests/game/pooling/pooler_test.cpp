@@ -155,6 +155,42 @@ TEST_F(PoolerTest, DestroyedObjectsInTheQueueAreSkipped) {
     EXPECT_TRUE(h.log().Lines(LogLevel::Error).empty());
 }
 
+TEST(PoolerQueue, TwoDestroyedObjectsAtTheFrontAreBothSkipped) {
+    // Queued a, b, c with a and b destroyed: c comes out; queued a, b with
+    // both destroyed: a new copy.
+    for (bool third : {true, false}) {
+        SCOPED_TRACE(third ? "a live object behind them" : "nothing behind them");
+        Harness local;
+        auto pool = std::make_shared<Pool>();
+        pool->template_ = Ref<GameObject>(&local.scene().CreateDetached("Cube"));
+        pool->poolTag = "1";
+        pool->nameAsTag = false;
+        GameObject& go = local.Create("Pooler");
+        go.SetActive(false);
+        ObjectPooler& pooler = go.AddComponent<ObjectPooler>();
+        pooler.pools = {pool};
+        go.SetActive(true);
+        Ref<GameObject> a = pooler.SpawnObject("1");
+        Ref<GameObject> b = pooler.SpawnObject("1");
+        Ref<GameObject> c = pooler.SpawnObject("1");
+        pooler.ReturnObject(*a, "1");
+        pooler.ReturnObject(*b, "1");
+        if (third) pooler.ReturnObject(*c, "1");
+        local.scene().Destroy(*a);
+        local.scene().Destroy(*b);
+        local.Step();
+        Ref<GameObject> got = pooler.SpawnObject("1");
+        ASSERT_TRUE(got);
+        if (third)
+            EXPECT_EQ(got.get(), c.get());
+        else
+            EXPECT_NE(got.get(), c.get());
+        EXPECT_TRUE(got->activeInHierarchy());
+        EXPECT_TRUE(pool->poolQueue.empty());
+        EXPECT_TRUE(local.log().Lines(LogLevel::Error).empty());
+    }
+}
+
 TEST_F(PoolerTest, ContainerIsMadeAgainWhenItWasDestroyed) {
     auto pool = MakePool("Cube", "1");
     ObjectPooler& pooler = MakePooler({pool});
