@@ -135,6 +135,27 @@ TEST_F(Triggers, ATriggerOnABodyTellsTheBodysObjectTooAndFollowsIt) {
     EXPECT_NEAR(player.transform().position().x, 5 - 0.8f, 0.25f);
 }
 
+TEST_F(Triggers, ACollidersBodyHearsTheTriggerItEntersAndLeaves) {
+    // The plain side of the contact is a child collider of a moving body:
+    // the child and the body's object both hear the zone, once each way.
+    BoxCollider& zone = Box("Zone", {0, 0, 0}, Vec3(2));
+    zone.SetIsTrigger(true);
+    TriggerLog& zoneLog = zone.gameObject().AddComponent<TriggerLog>();
+    GameObject& enemy = Spawn("Enemy", {5, 0, 0});
+    enemy.AddComponent<Rigidbody>().SetIsKinematic(true);
+    TriggerLog& enemyLog = enemy.AddComponent<TriggerLog>();
+    BoxCollider& hull = Box("Hull", {0, 0, 0}, Vec3(1), &enemy.transform());
+    TriggerLog& hullLog = hull.gameObject().AddComponent<TriggerLog>();
+    h.Step();
+    enemy.transform().SetPosition({0, 0, 0});
+    h.Step(2);
+    enemy.transform().SetPosition({5, 0, 0});
+    h.Step(2);
+    EXPECT_EQ(zoneLog.events, (Events{"enter Hull", "exit Hull"}));
+    EXPECT_EQ(hullLog.events, (Events{"enter Zone", "exit Zone"}));
+    EXPECT_EQ(enemyLog.events, (Events{"enter Zone", "exit Zone"}));
+}
+
 TEST_F(Triggers, TwoTriggersMeetingReportOncePerSide) {
     BoxCollider& a = Box("A", {0, 0, 0});
     a.SetIsTrigger(true);
