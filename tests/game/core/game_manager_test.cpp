@@ -357,6 +357,29 @@ TEST(GameManagerTest, AFailIsFinal) {
     }
 }
 
+TEST(GameManagerTest, ASlowMotionStopMetAfterADeathLeavesTheRideStanding) {
+    // The stop trigger of a slow-motion pack comes after the player died in
+    // it (with none or one of its two enemies down): the pack is ended, the
+    // ride does not move on.
+    for (int kills : {0, 1}) {
+        SCOPED_TRACE(kills);
+        FlowWorld w({{"S1", "S2"}, {"E1"}},
+                    {{0.2f, "SlowMotionShootingRight", "Pack1"}, {0.5f, "StartShooting", "Pack2"}});
+        w.h.Step();
+        GameManager& run = w.run();
+        run.StartGame();
+        run.SlowMotionShootingRight(*run.transform().parent()->Find("Packs/Pack1"));
+        if (kills) Kill(w, "S1");
+        run.OnGameOver();
+        run.StopSlowMotionShooting();
+        EXPECT_EQ(w.follower().followSpeed, 0);
+        EXPECT_EQ(Time::timeScale(), 1.0f);
+        w.h.StepSeconds(2.0f);
+        EXPECT_EQ(w.follower().followSpeed, 0);
+        EXPECT_EQ(w.state(), UIManager::State::Failed);
+    }
+}
+
 TEST(GameManagerTest, ABadLevelShapeFailsWithAnErrorLine) {
     // An enemy that is not two levels under the level (no pack, no packs'
     // container): creation fails through the failure boundary, whatever

@@ -112,6 +112,23 @@ TEST(ProjectileTest, AfterGameOverEveryHitIsVoid) {
     EXPECT_GT(wall.transform().position().z, 12);
 }
 
+TEST(ProjectileTest, PastTheLastPackEveryHitIsVoid) {
+    // The pack index at the last slot, at the number of slots, one beyond.
+    struct Case {
+        int pastLast;
+        bool blast;
+    };
+    for (Case c : {Case{-1, true}, Case{0, false}, Case{1, false}}) {
+        SCOPED_TRACE(c.pastLast);
+        CombatWorld w(Packs{json::array()}, json::array({Instance("props/Barrel", "Barrel", {0, 0, 5})}));
+        w.h.Step();
+        w.run().ShootingIndex = static_cast<int>(w.run().shootingGoals.size()) + c.pastLast;
+        Fire(w, Proto(w, "projectiles/ProjectilePistol"), {0, 0.5f, 0}, kForward);
+        w.h.Step(12);
+        EXPECT_EQ(w.Find("World/Level/Barrel").activeSelf(), !c.blast);
+    }
+}
+
 TEST(ProjectileTest, PistolBulletsCrossTheShieldOthersBounceOffIt) {
     struct Case {
         const char* templ;
