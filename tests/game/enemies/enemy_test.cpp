@@ -193,6 +193,21 @@ TEST(EnemyTest, DamageBeyondTheHealthKillsOnceAsARagdoll) {
     EXPECT_FLOAT_EQ(e.Reward, 5);
 }
 
+TEST(EnemyTest, ADeathOutsideTheCurrentPackIsNotReported) {
+    // Pack 1 is current; B of pack 2 dies all the same (its health set to 0
+    // from outside the fight): it falls, but counts for no pack, and pack 1
+    // still needs its own kill.
+    CombatWorld w(Packs{json::array({EnemyAt("A", kAhead)}), json::array({EnemyAt("B", kAhead + rs::Vec3(3, 0, 0))})});
+    w.h.Step();
+    Enemy& b = w.enemy("Packs/Pack2/B");
+    b.Health(0);
+    EXPECT_TRUE(b.Dead);
+    EXPECT_EQ(w.run().EnemyKilled(), 0);
+    EXPECT_EQ(FieldOf(w.run(), "deadEnemiesCountInCurrentPack"), 0.0);
+    w.enemy("Packs/Pack1/A").SetDamage(10);
+    EXPECT_EQ(w.run().EnemyKilled(), 1);
+}
+
 TEST(EnemyTest, AnEnemyMadeWithoutHealthDiesAtOnce) {
     CombatWorld w(Packs{json::array({EnemyAt("E", kAhead, {{"MaxHealth", 0}})})});
     Enemy& e = w.enemy("Packs/Pack1/E");
