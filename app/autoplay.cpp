@@ -147,6 +147,27 @@ Vec3 Lead(const Vec3& position, const Vec3& step, const Vec3& turn, float frames
     return position + step * frames + turn * (0.5f * frames * frames);
 }
 
+CoverStep DecideCover(bool holding, bool ducked, float incoming) {
+    if (holding) return incoming < kDuckSeconds ? CoverStep::Lift : CoverStep::Play;
+    return incoming < (ducked ? kClearSeconds : kDuckSeconds) ? CoverStep::Wait : CoverStep::Play;
+}
+
+void CountInBlast(BlastCount& blast, float distance, float health, float radius, float damage) {
+    if (distance > radius - kBlastMargin) return;
+    ++blast.caught;
+    if (health <= damage) blast.kills = true;
+}
+
+bool BetterBarrel(const BlastCount& blast, int bestCaught) {
+    return (blast.caught >= 2 || blast.kills) && blast.caught > bestCaught;
+}
+
+bool BetterTarget(const TargetScore& candidate, const TargetScore& best) {
+    if (candidate.exposed != best.exposed) return candidate.exposed;
+    if (candidate.near != best.near) return candidate.near > best.near;
+    return candidate.distance < best.distance;
+}
+
 Json FieldValue(const Component& c, const std::string& name) {
     const TypeInfo* type = c.typeInfo();
     if (!type) return nullptr;
@@ -302,15 +323,17 @@ void Autoplayer::OnPlay(GameManager& gm) {
     // an enemy shot arrives, press again once no shot is due for a while.
     const bool cover = player->Shield && player->Shield->activeInHierarchy();
     if (cover) {
-        const float incoming = Incoming();
-        if (holding_ && incoming < kDuckSeconds) {
-            Release("incoming");
-            ducking_ = true;
-            return;
+        switch (DecideCover(holding_, ducking_, Incoming())) {
+            case CoverStep::Lift:
+                Release("incoming");
+                ducking_ = true;
+                return;
+            case CoverStep::Wait:
+                // Not into a shot about to arrive; after ducking, not until
+                // the air is clear for a while.
+                return;
+            case CoverStep::Play: break;
         }
-        // Not into a shot about to arrive; after ducking, not until the air
-        // is clear for a while.
-        if (!holding_ && incoming < (ducking_ ? kClearSeconds : kDuckSeconds)) return;
     }
     ducking_ = false;
 
@@ -545,19 +568,14 @@ bool Autoplayer::PickTarget(GameManager& gm, const Vec2& crosshair) {
         Vec2 at;
         if (!object || !object->activeInHierarchy() || !OnScreen(BarrelCentre(*object), at)) continue;
         GameObject& b = *object;
-        // Inside the blast with a margin for walking enemies.
-        const float reach = barrel.radius - kBlastMargin;
-        int caught = 0;
-        bool kills = false;
-        for (const Ref<Enemy>& e : pack) {
-            if (!alive(e.get())) continue;
-            if (glm::length(AimPoint(*e, true) - b.transform().position()) > reach) continue;
-            ++caught;
-            if (e->Health() <= barrel.damage) kills = true;
-        }
-        if ((caught >= 2 || kills) && caught > bestCaught) {
+        BlastCount blast;
+        for (const Ref<Enemy>& e : pack)
+            if (alive(e.get()))
+                CountInBlast(blast, glm::length(AimPoint(*e, true) - b.transform().position()), e->Health(),
+                             barrel.radius, barrel.damage);
+        if (BetterBarrel(blast, bestCaught)) {
             bestBarrel = &b;
-            bestCaught = caught;
+            bestCaught = blast.caught;
         }
     }
     if (bestBarrel) {
@@ -570,30 +588,25 @@ bool Autoplayer::PickTarget(GameManager& gm, const Vec2& crosshair) {
     // one with most others inside its blast; then the one nearest the
     // crosshair.
     Enemy* best = nullptr;
-    float bestDistance = 0;
-    int bestNear = 0;
-    bool bestExposed = false;
+    TargetScore bestScore;
     for (const Ref<Enemy>& e : pack) {
         Vec2 at;
         if (!alive(e.get()) || !OnScreen(AimPoint(*e), at)) continue;
-        int near = 0;
+        TargetScore score;
         if (shot_.blast > 0)
             for (const Ref<Enemy>& other : pack)
                 if (other.get() != e.get() && alive(other.get()) &&
                     glm::length(AimPoint(*other, true) - AimPoint(*e, true)) < shot_.blast - kBlastMargin)
-                    ++near;
-        const float d = glm::length(at - crosshair);
-        const bool exposed = Exposed(*e);
-        if (!best || (exposed && !bestExposed) ||
-            (exposed == bestExposed && (near > bestNear || (near == bestNear && d < bestDistance)))) {
+                    ++score.near;
+        score.distance = glm::length(at - crosshair);
+        score.exposed = Exposed(*e);
+        if (!best || BetterTarget(score, bestScore)) {
             best = e.get();
-            bestDistance = d;
-            bestNear = near;
-            bestExposed = exposed;
+            bestScore = score;
         }
     }
     if (!best) return false;
-    Note("target", {{"enemy", best->gameObject().Path()}, {"exposed", bestExposed}});
+    Note("target", {{"enemy", best->gameObject().Path()}, {"exposed", bestScore.exposed}});
     target_ = Ref<Enemy>(best);
     return true;
 }

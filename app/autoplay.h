@@ -91,6 +91,36 @@ bool ClosestApproach(const Vec3& shot, const Vec3& shotStep, const Vec3& target,
 //     changing by `turn` per frame, will be after `frames` frames.
 Vec3 Lead(const Vec3& position, const Vec3& step, const Vec3& turn, float frames);
 
+// The choices the autoplayer makes, each from what it has seen:
+//   - under fire with the shield there: `incoming` is the game seconds until
+//     the next enemy shot the raised shield would stop, `ducked` that the
+//     finger lifted for one and has not pressed since. A held finger lifts
+//     for a shot due within 0.5 s; a lifted one waits while a shot is due
+//     within 0.5 s, or within 0.9 s after ducking; else it plays on.
+enum class CoverStep { Lift, Wait, Play };
+CoverStep DecideCover(bool holding, bool ducked, float incoming);
+//   - a barrel's blast over the current pack: each living enemy `distance`
+//     from the barrel counts as caught inside the blast's `radius` less a
+//     margin of 0.75 for walkers, and as killed when the blast's `damage`
+//     takes all of its `health`;
+struct BlastCount {
+    int caught = 0;
+    bool kills = false;
+};
+void CountInBlast(BlastCount& blast, float distance, float health, float radius, float damage);
+//     a barrel is chosen when it catches two enemies or kills one, and
+//     catches more than the best barrel so far (`bestCaught`, 0 for none);
+bool BetterBarrel(const BlastCount& blast, int bestCaught);
+//   - between enemies: one the shield cannot cover first; then, with a
+//     rocket, the one with most others near it (`near`); then the one
+//     nearest the crosshair (`distance`, pixels).
+struct TargetScore {
+    bool exposed = false;
+    int near = 0;
+    float distance = 0;
+};
+bool BetterTarget(const TargetScore& candidate, const TargetScore& best);
+
 // "level 1: won, time 23.4 s, kills 3, shots 12, hits taken 1, money 5 (+5)"
 std::string FormatResult(const LevelResult& r);
 

@@ -1,8 +1,12 @@
 // tests/app/play/autoplay_test.cpp
 // The geometry the autoplayer judges with: whether a raised shield (a box)
 // stops a shot, when a shot passes closest to the player, and where a
-// walking enemy will be. One table per question; add a row, not a test.
+// walking enemy will be; and the choices it makes from them: when the finger
+// ducks and presses again, which barrel it sets off, which enemy it aims at.
+// One table per question; add a row, not a test.
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -95,6 +99,95 @@ TEST(AutoplayGeometry, LeadFollowsTheWalk) {
         const Vec3 at = rs::app::Lead({2, 0, 3}, c.step, c.turn, c.frames);
         EXPECT_NEAR(glm::length(at - c.at), 0, 1e-4f) << c.what;
     }
+}
+
+TEST(AutoplayChoices, DuckAndPressAgain) {
+    using rs::app::CoverStep;
+    const float never = std::numeric_limits<float>::infinity();
+    struct Case {
+        bool holding, ducked;
+        float incoming;
+        CoverStep step;
+    } cases[] = {
+        // Held: lift for a shot due within 0.5 s.
+        {true, false, 0.49f, CoverStep::Lift},
+        {true, false, 0.5f, CoverStep::Play},
+        {true, false, 0.51f, CoverStep::Play},
+        {true, false, never, CoverStep::Play},
+        // Up without having ducked: not into a shot due within 0.5 s.
+        {false, false, 0.49f, CoverStep::Wait},
+        {false, false, 0.5f, CoverStep::Play},
+        {false, false, 0.6f, CoverStep::Play},
+        // Up after ducking: not until no shot is due within 0.9 s.
+        {false, true, 0.5f, CoverStep::Wait},
+        {false, true, 0.6f, CoverStep::Wait},
+        {false, true, 0.89f, CoverStep::Wait},
+        {false, true, 0.9f, CoverStep::Play},
+        {false, true, 0.91f, CoverStep::Play},
+        {false, true, never, CoverStep::Play},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rs::app::DecideCover(c.holding, c.ducked, c.incoming), c.step)
+            << (c.holding ? "holding" : "up") << (c.ducked ? ", ducked, " : ", ") << c.incoming;
+}
+
+TEST(AutoplayChoices, WhatABarrelsBlastCatchesAndKills) {
+    // A blast of radius 3 and damage 2: caught within 2.25.
+    struct Case {
+        float distance, health;
+        int caught;
+        bool kills;
+    } cases[] = {
+        {2.24f, 5, 1, false}, {2.25f, 5, 1, false}, {2.26f, 5, 0, false},
+        {1, 1.9f, 1, true},   {1, 2, 1, true},      {1, 2.1f, 1, false},
+        {2.26f, 1, 0, false},  // a kill outside the blast is none
+    };
+    for (const Case& c : cases) {
+        rs::app::BlastCount blast;
+        rs::app::CountInBlast(blast, c.distance, c.health, 3, 2);
+        EXPECT_EQ(blast.caught, c.caught) << c.distance << " " << c.health;
+        EXPECT_EQ(blast.kills, c.kills) << c.distance << " " << c.health;
+    }
+    // Two enemies add up; one kill stays a kill.
+    rs::app::BlastCount two;
+    rs::app::CountInBlast(two, 1, 2, 3, 2);
+    rs::app::CountInBlast(two, 2, 5, 3, 2);
+    EXPECT_EQ(two.caught, 2);
+    EXPECT_TRUE(two.kills);
+}
+
+TEST(AutoplayChoices, WhichBarrelIsSetOff) {
+    struct Case {
+        int caught;
+        bool kills;
+        int bestCaught;
+        bool chosen;
+    } cases[] = {
+        {0, false, 0, false}, {1, false, 0, false}, {1, true, 0, true},  {2, false, 0, true},
+        {2, false, 1, true},  {2, false, 2, false}, {3, false, 2, true}, {1, true, 1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rs::app::BetterBarrel({c.caught, c.kills}, c.bestCaught), c.chosen)
+            << c.caught << (c.kills ? " with a kill over " : " over ") << c.bestCaught;
+}
+
+TEST(AutoplayChoices, WhichEnemyIsAimedAt) {
+    using rs::app::TargetScore;
+    struct Case {
+        const char* what;
+        TargetScore candidate, best;
+        bool better;
+    } cases[] = {
+        {"exposed over covered, though farther", {true, 0, 300}, {false, 0, 10}, true},
+        {"covered under exposed, though nearer", {false, 0, 10}, {true, 0, 300}, false},
+        {"exposed over covered, though fewer near it", {true, 0, 10}, {false, 3, 10}, true},
+        {"more near it, though farther", {false, 2, 300}, {false, 1, 10}, true},
+        {"fewer near it, though nearer", {false, 1, 10}, {false, 2, 300}, false},
+        {"as many near it and nearer", {true, 1, 99}, {true, 1, 100}, true},
+        {"as many near it and as near", {true, 1, 100}, {true, 1, 100}, false},
+        {"as many near it and farther", {true, 1, 101}, {true, 1, 100}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rs::app::BetterTarget(c.candidate, c.best), c.better) << c.what;
 }
 
 }  // namespace
