@@ -1,7 +1,7 @@
 // bench/game_storm/game_storm.cpp
 // The projectile storm through the game. The same room of 206 static boxes
-// and the same N projectiles (N = 100, 1000, 5000) as bench_projectile_storm
-// (bench/storm), but each projectile is a scene object spawned from the
+// and the same N projectiles (N = 100, 1000, 5000, 20000) as
+// bench_projectile_storm (bench/storm), but each projectile is a scene object spawned from the
 // pistol bullet template (the one the player's gun fires): ProjectileBase
 // line casts two steps ahead, a hit on plain scenery takes the reflect path
 // (the run controller's current pack is empty), and the engine's frame loop
@@ -18,6 +18,9 @@
 // Output, per N and run:
 //   railshot N=<n> frame_ms_mean=<x> frame_ms_median=<y> hits=<h>
 //   bare N=<n> frame_ms_mean=<x> frame_ms_median=<y> hits=<h>
+//   raw N=<n> frame_ms_mean=<x> frame_ms_median=<y> hits=<h>
+// (raw: the same storm on plain Bullet, bench/storm/raw_bullet.cpp; its hits
+// are the reference where the table has none),
 // then the difference from the reference hits, the ratio of the two means
 // and the heap allocations (operator new and malloc) during the measured
 // frames; and at the end the allocations per frame of 1000 flying bullets
@@ -211,12 +214,12 @@ int main(int argc, char** argv) {
             trace = true;
         } else {
             std::fprintf(stderr,
-                         "usage: bench_game_storm [--n N]... [--runs K] [--only game|bare|flight] "
+                         "usage: bench_game_storm [--n N]... [--runs K] [--only game|bare|raw|flight] "
                          "[--trace-allocations]\n");
             return 2;
         }
     }
-    if (counts.empty()) counts.assign(kCounts.begin(), kCounts.end());
+    if (counts.empty()) counts.assign(kGameCounts.begin(), kGameCounts.end());
     for (int n : counts) {
         if (n <= 0) return 2;
         for (int k = 0; k < runs; ++k) {
@@ -225,21 +228,45 @@ int main(int argc, char** argv) {
                 PrintLine(only == "game" ? "railshot" : "bare", n, r);
                 continue;
             }
+            if (only == "raw") {
+                RawResult r = RunRawBullet(n);
+                std::printf("raw N=%d frame_ms_mean=%.4f frame_ms_median=%.4f hits=%ld\n", n, r.frames.meanMs,
+                            r.frames.medianMs, r.hits);
+                continue;
+            }
             if (!only.empty()) break;
             Result g = RunGame(n);
             Result b = RunBare(n);
-            long ref = ReferenceFor(n).hits;
+            RawResult raw = RunRawBullet(n);
+            long ref = ReferenceFor(n).hits >= 0 ? ReferenceFor(n).hits : raw.hits;
             PrintLine("railshot", n, g);
             PrintLine("bare", n, b);
-            std::printf("  reference_hits=%ld game_vs_reference=%+.2f%% game/bare mean=%.2fx allocs: game=%ld bare=%ld\n",
-                        ref, ref > 0 ? 100.0 * static_cast<double>(g.hits - ref) / static_cast<double>(ref) : 0.0,
-                        b.frames.meanMs > 0 ? g.frames.meanMs / b.frames.meanMs : 0.0, g.allocs, b.allocs);
+            std::printf("raw N=%d frame_ms_mean=%.4f frame_ms_median=%.4f hits=%ld\n", n, raw.frames.meanMs,
+                        raw.frames.medianMs, raw.hits);
+            auto ratio = [](double a, double d) { return d > 0 ? a / d : 0.0; };
+            auto off = [ref](long hits) {
+                return ref > 0 ? 100.0 * static_cast<double>(hits - ref) / static_cast<double>(ref) : 0.0;
+            };
+            std::printf(
+                "  reference_hits=%ld game_vs_reference=%+.2f%% bare_vs_reference=%+.2f%% raw_vs_reference=%+.2f%% "
+                "game/bare mean=%.2fx game/raw median=%.2fx bare/raw median=%.2fx allocs: game=%ld bare=%ld\n",
+                ref, off(g.hits), off(b.hits), off(raw.hits), ratio(g.frames.meanMs, b.frames.meanMs),
+                ratio(g.frames.medianMs, raw.frames.medianMs), ratio(b.frames.medianMs, raw.frames.medianMs),
+                g.allocs, b.allocs);
             std::printf("bench storm_game_n%d_mean %.4f ms\nbench storm_bare_n%d_mean %.4f ms\n", n, g.frames.meanMs,
                         n, b.frames.meanMs);
             std::printf("bench storm_game_n%d_median %.4f ms\nbench storm_bare_n%d_median %.4f ms\n", n,
                         g.frames.medianMs, n, b.frames.medianMs);
-            std::printf("bench storm_game_over_bare_n%d %.2f x\n", n,
-                        b.frames.meanMs > 0 ? g.frames.meanMs / b.frames.meanMs : 0.0);
+            std::printf("bench storm_raw_n%d_mean %.4f ms\nbench storm_raw_n%d_median %.4f ms\n", n, raw.frames.meanMs,
+                        n, raw.frames.medianMs);
+            std::printf("bench storm_game_over_bare_n%d %.2f x\n", n, ratio(g.frames.meanMs, b.frames.meanMs));
+            // Medians: a shared machine's stray slow frames move the means most.
+            std::printf("bench storm_game_over_raw_n%d %.2f x\n", n, ratio(g.frames.medianMs, raw.frames.medianMs));
+            std::printf("bench storm_bare_over_raw_n%d %.2f x\n", n, ratio(b.frames.medianMs, raw.frames.medianMs));
+            // Microseconds per projectile per frame: flat when nothing grows with N.
+            std::printf("bench storm_game_us_per_bullet_n%d %.3f us\n", n, 1000.0 * g.frames.medianMs / n);
+            std::printf("bench storm_raw_us_per_bullet_n%d %.3f us\n", n, 1000.0 * raw.frames.medianMs / n);
+            std::printf("bench storm_game_hits_vs_reference_n%d %+.2f %%\n", n, off(g.hits));
             std::fflush(stdout);
         }
     }

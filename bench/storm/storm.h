@@ -29,6 +29,8 @@ constexpr int kWarmupFrames = 60;
 constexpr int kMeasuredFrames = 600;
 constexpr float kStepLength = 0.25f;  // m per frame: 15 m/s * 1/60 s, exact in binary32
 constexpr std::array<int, 3> kCounts = {100, 1000, 5000};
+// The game storm and raw Bullet also at 20000 projectiles.
+constexpr std::array<int, 4> kGameCounts = {100, 1000, 5000, 20000};
 
 struct Reference {
     int n;
@@ -96,5 +98,15 @@ struct FrameStats {
 };
 // Of the measured frames (sorts them).
 FrameStats Summarise(std::array<double, kMeasuredFrames>& ms);
+
+// The storm on plain Bullet alone (raw_bullet.cpp): its own collision world
+// with the room's boxes and one rayTest per projectile per frame, timed over
+// the same frames. Its hits are the reference counts.
+struct RawResult {
+    FrameStats frames;
+    long hits = 0;
+    int outside = 0;
+};
+RawResult RunRawBullet(int n);
 
 }  // namespace rs::storm

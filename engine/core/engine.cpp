@@ -103,6 +103,10 @@ void Engine::ForEachSystem(Fn fn) {
     }
 }
 
+void Engine::NotifyDestroyPending(GameObject& object) {
+    ForEachSystem([&object](EngineSystem& s) { s.ObjectDestroyPending(object); });
+}
+
 void Engine::RunFixedStep() {
     time_.fixedTime += time_.fixedDeltaTime;
     ++time_.physicsStepCount;
@@ -135,6 +139,7 @@ void Engine::Step(float realDt) {
 
     scene_->RunPendingStarts();
     scene_->RunUpdate();
+    ForEachSystem([](EngineSystem& s) { s.AfterUpdate(); });
     routines_->RunFrame();
     ForEachSystem([](EngineSystem& s) { s.AfterRoutines(); });
     scene_->RunLateUpdate();

@@ -57,11 +57,16 @@ public:
     virtual SystemOrder order() const { return SystemOrder::Other; }
     virtual void PreFrame() {}
     virtual void PhysicsStep(float /*dt*/) {}
+    // Right after the components' Update, before the routines.
+    virtual void AfterUpdate() {}
     virtual void AfterRoutines() {}
     virtual void Render() {}
     virtual void EndFrame() {}
     // Called before the engine goes away or the scene is cleared.
     virtual void Shutdown() {}
+    // An object was marked for destruction at the end of the frame
+    // (Scene::Destroy); its subtree is still alive and attached.
+    virtual void ObjectDestroyPending(GameObject& /*object*/) {}
 };
 
 struct TimeState {
@@ -177,6 +182,9 @@ public:
         return false;
     }
     static void ReportFailure(const char* what, const Component* context, const std::exception& e);
+
+    // Tells every system that `object` is marked for destruction.
+    void NotifyDestroyPending(GameObject& object);
 
 private:
     void RunFixedStep();

@@ -213,6 +213,7 @@ void Scene::Destroy(GameObject& obj, float delay) {
     if (obj.destroyPending_) return;
     obj.destroyPending_ = true;
     destroyQueue_.push_back(Ref<GameObject>(&obj));
+    engine_.NotifyDestroyPending(obj);
 }
 
 void Scene::Destroy(Component& c) {

@@ -49,24 +49,10 @@ struct TriggerEvent {
     bool enter;
 };
 
-struct QueryRules {
-    int layerMask;
-    bool hitTriggers;
-};
-
 bool PendingDestroy(const GameObject& go) {
     for (const Transform* t = &go.transform(); t; t = t->parent())
         if (t->gameObject().destroyPending()) return true;
     return false;
-}
-
-bool AcceptCollider(void* user, const void* ctx) {
-    auto* c = static_cast<Collider*>(user);
-    auto* rules = static_cast<const QueryRules*>(ctx);
-    const GameObject& go = c->gameObject();
-    if (!(rules->layerMask & (1 << go.layer()))) return false;
-    if (c->isTrigger() && !rules->hitTriggers) return false;
-    return !PendingDestroy(go);
 }
 
 phys::Pose ObjectPose(const Transform& t) { return {t.position(), t.rotation()}; }
@@ -171,6 +157,15 @@ void PhysicsSystem::Shutdown() {
     Reserve();
 }
 
+void PhysicsSystem::ObjectDestroyPending(GameObject& object) { MarkDestroying(object.transform()); }
+
+void PhysicsSystem::MarkDestroying(const Transform& t) {
+    if (Node* n = FindNode(&t))
+        for (Collider* c : n->colliders)
+            if (c->slot_) c->slot_->destroying = true;
+    for (const Transform* child : t.children()) MarkDestroying(*child);
+}
+
 // ---------------------------------------------------------------------------
 // Nodes and the transform listener
 
@@ -225,6 +220,8 @@ void PhysicsSystem::NodeLayerChanged(Node& n) {
 void PhysicsSystem::AddCollider(Collider& c) {
     c.system_ = this;
     c.slot_ = s_->world.CreateCollider(&c);
+    c.slot_->layer = c.gameObject().layer();
+    c.slot_->destroying = PendingDestroy(c.gameObject());
     c.owner_ = nullptr;
     NodeFor(c.transform()).colliders.push_back(&c);
     ++s_->colliders;
@@ -413,6 +410,8 @@ void PhysicsSystem::ProcessDirty() {
             if (!c->slot_ || c->queued_) continue;
             bool follower = c->owner_ && c->placedAsTrigger_;
             if (external) {
+                // Moved by the game, maybe to another parent: under a dying one or away from it.
+                c->slot_->destroying = PendingDestroy(c->gameObject());
                 Vec3 scale = t.lossyScale();
                 if (FindOwnerFrom(&n, *c) != c->owner_ || scale != c->builtScale_) {
                     QueueCollider(*c, scale != c->builtScale_);
@@ -461,8 +460,7 @@ void PhysicsSystem::PhysicsStep(float dt) {
 
 void PhysicsSystem::Triggers() {
     State& s = *s_;
-    QueryRules rules{Layers::AllLayers, true};
-    phys::Filter filter{&AcceptCollider, &rules};
+    phys::Filter filter{Layers::AllLayers, true};
     s.current.clear();
     s.world.TriggerContacts(filter, s.current);
     auto less = [](const phys::TriggerPair& a, const phys::TriggerPair& b) {
@@ -482,7 +480,7 @@ void PhysicsSystem::Triggers() {
             Collider* a = user(s.pairs[j].trigger);
             Collider* b = user(s.pairs[j].other);
             // Leaving because of a destroy is not a leave.
-            if (!PendingDestroy(a->gameObject()) && !PendingDestroy(b->gameObject()))
+            if (!s.pairs[j].trigger->destroying && !s.pairs[j].other->destroying)
                 s.events.push_back({a, b, false});
             ++j;
         } else {
@@ -514,9 +512,8 @@ void PhysicsSystem::Triggers() {
 bool PhysicsSystem::Cast(const Vec3& from, const Vec3& to, RaycastHit& hit, int layerMask, bool hitTriggers,
                          RayTestPrecision precision) {
     Sync();
-    QueryRules rules{layerMask, hitTriggers};
     phys::RayHit h;
-    if (!s_->world.RayCast(from, to, phys::Filter{&AcceptCollider, &rules, layerMask, hitTriggers}, precision, h))
+    if (!s_->world.RayCast(from, to, phys::Filter{layerMask, hitTriggers}, precision, h))
         return false;
     auto* c = static_cast<Collider*>(h.collider->user);
     hit.collider = c;
@@ -531,8 +528,7 @@ bool PhysicsSystem::Cast(const Vec3& from, const Vec3& to, RaycastHit& hit, int 
 void PhysicsSystem::Overlap(const Vec3& center, float radius, int layerMask, bool hitTriggers,
                             const std::function<bool(Collider&)>& out) {
     Sync();
-    QueryRules rules{layerMask, hitTriggers};
-    s_->world.OverlapSphere(center, radius, phys::Filter{&AcceptCollider, &rules, layerMask, hitTriggers},
+    s_->world.OverlapSphere(center, radius, phys::Filter{layerMask, hitTriggers},
                             [&](phys::Collider* c) { return out(*static_cast<Collider*>(c->user)); });
 }
 
@@ -540,9 +536,8 @@ int PhysicsSystem::OverlapInto(const Vec3& center, float radius, int layerMask, 
                                Collider** out, int capacity) {
     if (capacity <= 0) return 0;
     Sync();
-    QueryRules rules{layerMask, hitTriggers};
     int n = 0;
-    s_->world.OverlapSphere(center, radius, phys::Filter{&AcceptCollider, &rules, layerMask, hitTriggers}, [&](phys::Collider* c) {
+    s_->world.OverlapSphere(center, radius, phys::Filter{layerMask, hitTriggers}, [&](phys::Collider* c) {
         out[n++] = static_cast<Collider*>(c->user);
         return n < capacity;
     });

@@ -34,6 +34,8 @@ public:
     SystemOrder order() const override { return SystemOrder::Physics; }
     void PhysicsStep(float dt) override;
     void Shutdown() override;
+    // Colliders of a dying subtree leave queries and contacts at once.
+    void ObjectDestroyPending(GameObject& object) override;
 
     // Places waiting colliders and bodies and follows moved transforms.
     // Cheap when nothing changed.
@@ -85,6 +87,7 @@ private:
     void NodeLayerChanged(Node& n);
     void PlaceCollider(Collider& c);
     void RequeueSubtree(const Transform& t, bool onlyBodyKindDependent);
+    void MarkDestroying(const Transform& t);
     void ProcessDirty();
     void WriteBack(Rigidbody& r);
     void Triggers();

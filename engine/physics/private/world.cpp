@@ -328,15 +328,21 @@ void World::AddStandalone(Collider* c, const Pose& world) {
     o.forceActivationState(ISLAND_SLEEPING);
     c->inWorld = true;
     c->home = &home;
-    if (c->trigger) ++triggerTrees_[static_cast<size_t>(c->layer & 31)].proxies;
+    if (c->trigger) {
+        ++triggerTrees_[static_cast<size_t>(c->layer & 31)].proxies;
+        triggerLayers_ |= 1u << static_cast<unsigned>(c->layer & 31);
+    }
 }
 
 void World::RemoveStandalone(Collider* c) {
     if (!c->inWorld) return;
     c->home->removeCollisionObject(c->object.get());
     if (c->home != world_.get())
-        for (TriggerLayer& t : triggerTrees_)
-            if (t.world.get() == c->home) --t.proxies;
+        for (size_t l = 0; l < triggerTrees_.size(); ++l) {
+            TriggerLayer& t = triggerTrees_[l];
+            if (t.world.get() != c->home) continue;
+            if (--t.proxies <= 0) triggerLayers_ &= ~(1u << l);
+        }
     c->inWorld = false;
     c->home = nullptr;
 }
@@ -532,6 +538,9 @@ void World::RebuildBody(Body* b) {
     b->rb->setInterpolationWorldTransform(t);
     (void)wasInWorld;  // a rebuilt body always goes (back) into the world
     AddBodyToWorld(b);
+    // Queries drop objects by their broadphase group: keep it the bits of the children.
+    if (btBroadphaseProxy* proxy = b->rb->getBroadphaseHandle(); proxy && b->inWorld)
+        proxy->m_collisionFilterGroup = b->layerBits ? b->layerBits : 1;
 }
 
 void World::AddBodyToWorld(Body* b) {

@@ -7,15 +7,15 @@
 //     compound, so they never push anything; one attached to a body follows
 //     it).
 // Queries (closest ray hit, sphere overlap, trigger contacts, closest point)
-// ask a filter about every candidate collider, so layer masks, the trigger
-// policy and objects about to be destroyed are decided by the caller at the
-// moment of the query. Nothing here knows scene objects: colliders and
-// bodies carry an opaque user pointer.
+// test every candidate collider with a Filter that reads only the
+// collider's own fields (layer, trigger, being destroyed), which the
+// physics system keeps current. Nothing here knows scene objects: colliders
+// and bodies carry an opaque user pointer.
 //
-// Broadphase groups are 1 << layer with a full mask, so plain Bullet
-// callbacks would pass Bullet's two-way test (group & other.mask and
-// other.group & mask); our own callbacks replace that test, and a pair
-// filter keeps body-less shapes and static/kinematic pairs out of the
+// Broadphase groups are 1 << layer (a body: the bits of its solid
+// children) with a full mask: a query's callback drops an object whose
+// group meets none of its layer mask before looking any further, and a
+// pair filter keeps body-less shapes and static/kinematic pairs out of the
 // simulation.
 //
 // Trigger volumes never take part in the simulation, so they are not in
@@ -32,6 +32,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -73,8 +74,9 @@ struct Collider {
     float volume = 0;           // m^3, for sharing a body's mass
     Vec3 centroid{0, 0, 0};     // collider frame
     Vec3 unitInertia{0, 0, 0};  // per kilogram, collider frame, diagonal
-    int layer = 0;              // broadphase group bit at placement; queries read the live layer
+    int layer = 0;              // the object's layer, kept by the physics system; also the broadphase group bit
     bool trigger = false;
+    bool destroying = false;    // its object or a parent is being destroyed: queries and contacts skip it
 
     enum class Place : uint8_t { None, Static, Child, Follower };
     Place place = Place::None;
@@ -112,18 +114,19 @@ struct Body {
     bool reportedBadInput = false;  // a bad pose, velocity or parameter was reported once already
 };
 
-// Decides whether a query sees a collider; ctx is the caller's. The layer
-// mask and the trigger flag only let a query skip whole trigger trees
-// (the layers it can never take); accept still decides each collider.
+// Decides whether a query sees a collider, with nothing but the
+// collider's own fields: its layer bit against the mask (the same bit is
+// the broadphase group, so Bullet's tree walk can leave out whole objects),
+// the trigger policy, and the flag set while its object (or a parent) is
+// being destroyed. No call back into the scene.
 struct Filter {
-    bool (*accept)(void* colliderUser, const void* ctx) = nullptr;
-    const void* ctx = nullptr;
     int layerMask = ~0;
     bool triggers = true;
-    bool Accept(const Collider& c) const { return !accept || accept(c.user, ctx); }
-    bool MaySeeTriggersOn(int layer) const {
-        return triggers && ((static_cast<unsigned>(layerMask) >> static_cast<unsigned>(layer & 31)) & 1u) != 0;
+    bool TakesLayer(int layer) const {
+        return ((static_cast<unsigned>(layerMask) >> static_cast<unsigned>(layer & 31)) & 1u) != 0;
     }
+    bool Accept(const Collider& c) const { return !c.destroying && TakesLayer(c.layer) && (triggers || !c.trigger); }
+    bool MaySeeTriggersOn(int layer) const { return triggers && TakesLayer(layer); }
 };
 
 struct RayHit {
@@ -272,6 +275,7 @@ private:
         int proxies = 0;
     };
     std::array<TriggerLayer, 32> triggerTrees_;
+    uint32_t triggerLayers_ = 0;  // bit l: the tree of layer l holds a trigger
     std::unique_ptr<btOverlapFilterCallback> noPairs_;  // the trigger trees' pair filter: nothing pairs
     // Hold a value within the limits above; report when it was not.
     Pose Checked(Collider* c, const Pose& p, const char* what);
@@ -301,9 +305,10 @@ template <class Visit>
 void World::ForEachTree(const Filter& filter, Visit&& visit) {
     visit(static_cast<btCollisionWorld&>(*world_));
     if (!filter.triggers) return;
-    for (int layer = 0; layer < 32; ++layer) {
-        TriggerLayer& t = triggerTrees_[static_cast<size_t>(layer)];
-        if (t.proxies > 0 && filter.MaySeeTriggersOn(layer)) visit(*t.world);
+    // Only the layers that hold triggers, lowest first.
+    for (uint32_t left = triggerLayers_ & static_cast<uint32_t>(filter.layerMask); left != 0; left &= left - 1) {
+        int layer = std::countr_zero(left);
+        visit(*triggerTrees_[static_cast<size_t>(layer)].world);
     }
 }
 

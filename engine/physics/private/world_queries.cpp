@@ -29,7 +29,9 @@ const Body* AsBody(const btCollisionObject* o) {
 
 // Whether the object can hold anything the filter might take: standalone
 // colliders are asked at once, bodies child by child later.
-bool MayCollide(const btCollisionObject* o, const Filter& filter) {
+bool MayCollide(const btBroadphaseProxy* proxy, const Filter& filter) {
+    if ((proxy->m_collisionFilterGroup & filter.layerMask) == 0) return false;
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (const Collider* c = AsCollider(o)) return filter.Accept(*c);
     if (const Body* b = AsBody(o)) return b->compound != nullptr;
     return false;
@@ -73,7 +75,7 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
     }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return MayCollide(static_cast<const btCollisionObject*>(proxy->m_clientObject), filter);
+        return MayCollide(proxy, filter);
     }
 
     // Which compound child a ray result belongs to. Bullet numbers convex
@@ -167,7 +169,7 @@ void World::OverlapSphereImpl(const Vec3& centre, float radius, const Filter& fi
             : filter(f), self(s), stamp(st), out(o), ctx(c) {}
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            return !stopped && o != self && MayCollide(o, filter);
+            return !stopped && o != self && MayCollide(proxy, filter);
         }
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                                  const btCollisionObjectWrapper* w1, int, int) override {
@@ -227,7 +229,7 @@ void World::TriggerContacts(const Filter& filter, std::vector<TriggerPair>& out)
             auto* ta = static_cast<btCollisionObject*>(pa->m_clientObject);
             auto* ob = static_cast<btCollisionObject*>(pb->m_clientObject);
             auto* t = const_cast<Collider*>(AsCollider(ta));
-            if (!t || !t->inWorld || !touching.filter.Accept(*t) || !MayCollide(ob, touching.filter)) return;
+            if (!t || !t->inWorld || !touching.filter.Accept(*t) || !MayCollide(pb, touching.filter)) return;
             touching.trigger = t;
             world.contactPairTest(ta, ob, touching);
         }

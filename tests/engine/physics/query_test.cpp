@@ -442,6 +442,57 @@ TEST_F(Queries, CollidersLeavingTheWorldAreGoneAtOnce) {
     EXPECT_EQ(h.engine().System<PhysicsSystem>().colliderCount(), 0);
 }
 
+// The dying mark is kept on each collider: set for the whole subtree when
+// the destroy is asked for, given to a collider enabled inside a dying tree,
+// and taken off one moved out of it.
+TEST_F(Queries, TheDyingMarkFollowsTheTreeAColliderIsIn) {
+    GameObject& dying = Spawn("Dying", {0, 0, 0});
+    GameObject& keeper = Spawn("Keeper", {0, 0, 0});
+    BoxCollider& leaving = Box("Leaving", {0, 0, 5}, Vec3(1), &dying.transform());
+    BoxCollider& late = Box("Late", {0, 0, 3}, Vec3(1), &dying.transform());
+    late.SetEnabled(false);
+    h.scene().Destroy(dying);
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit)) << "the whole tree is dying";
+    late.SetEnabled(true);
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit)) << "enabled inside the dying tree";
+    leaving.transform().SetParent(&keeper.transform());
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit)) << "moved out of the dying tree";
+    EXPECT_EQ(hit.collider.get(), &leaving);
+    h.Step();
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit)) << "it outlives the tree it left";
+    EXPECT_EQ(hit.collider.get(), &leaving);
+}
+
+// A body's solid colliders on different layers: the mask takes or leaves
+// each one, also after a layer changes at run time.
+TEST_F(Queries, ABodysCollidersAnswerTheMaskEachByItsOwnLayer) {
+    GameObject& body = Spawn("Body", {0, 0, 0});
+    body.AddComponent<Rigidbody>().SetIsKinematic(true);
+    BoxCollider& near = Box("Near", {0, 0, 3}, Vec3(1), &body.transform());
+    BoxCollider& far = Box("Far", {0, 0, 6}, Vec3(1), &body.transform());
+    near.gameObject().SetLayer(8);
+    struct Row {
+        const char* name;
+        int mask;
+        Collider* expected;
+    } rows[] = {
+        {"every layer", Physics::AllLayers, &near},
+        {"all but 8", ~(1 << 8), &far},
+        {"only 8", 1 << 8, &near},
+        {"only 5", 1 << 5, nullptr},
+    };
+    for (const Row& r : rows) {
+        RaycastHit hit;
+        Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, Physics::kInfinity, r.mask);
+        EXPECT_EQ(hit.collider.get(), r.expected) << r.name;
+    }
+    far.gameObject().SetLayer(5);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, Physics::kInfinity, 1 << 5));
+    EXPECT_EQ(hit.collider.get(), &far) << "a child's new layer counts at the next query";
+}
+
 TEST_F(Queries, MovedCollidersAreFoundAtTheirNewPlaceByTheNextQuery) {
     BoxCollider& scenery = Box("Scenery", {0, 0, 5});
     GameObject& mover = Spawn("Mover", {10, 0, 5});
