@@ -24,6 +24,7 @@
 #include "game/enemies/enemy.h"
 #include "game/enemies/head_collision.h"
 #include "game/enemies/one_hit_destroy.h"
+#include "game/player/gun.h"
 #include "game/player/player.h"
 
 namespace rs::app {

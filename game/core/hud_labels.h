@@ -8,13 +8,14 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/text.h"
-#include "game/core/observer.h"
 #include "game/core/singleton.h"
 
 namespace rs {
 template <class T>
 class TypeBuilder;
 }
+
+class Observer;
 
 // Adds the hub's OnAddingScore values and shows the sum.
 class ScoreManager : public rs::Component {

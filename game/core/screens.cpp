@@ -8,7 +8,9 @@
 #include "engine/core/reflect.h"
 #include "game/core/game_manager.h"
 #include "game/core/level_management.h"
+#include "game/core/panel.h"
 #include "game/core/ui_manager.h"
+#include "game/player/health_bar.h"
 
 void PanelStartMenu::Awake() {
     rs::Audio::Prepare(tapSound);

@@ -8,13 +8,14 @@
 #include "engine/core/component.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
-#include "game/core/panel.h"
-#include "game/player/health_bar.h"
 
 namespace rs {
 template <class T>
 class TypeBuilder;
 }
+
+class HealthBar;
+class Panel;
 
 // Main menu: header "Level n" naming the level the start button plays, the
 // start button.

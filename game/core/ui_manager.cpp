@@ -2,6 +2,7 @@
 #include "game/core/ui_manager.h"
 
 #include "engine/core/reflect.h"
+#include "game/core/panel.h"
 
 RS_ENUM(UIManager::State, "UIManager.State", {"MainMenu", 0}, {"Play", 1}, {"Failed", 2}, {"Win", 3});
 

@@ -6,12 +6,13 @@
 #include <map>
 
 #include "engine/core/component.h"
-#include "game/core/panel.h"
 
 namespace rs {
 template <class T>
 class TypeBuilder;
 }
+
+class Panel;
 
 class UIManager : public rs::Component {
 public:

@@ -9,6 +9,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "game/enemies/body_collision_tracker.h"
+#include "game/enemies/enemy.h"
 
 namespace {
 // The push direction is taken from a point this far below the centre.

@@ -4,6 +4,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/reflect.h"
 #include "engine/core/transform.h"
+#include "game/enemies/enemy.h"
 
 void BodyCollisionTracker::Awake() { rs::Audio::Prepare(hitSound); }
 

@@ -7,7 +7,8 @@
 
 #include "engine/audio/sound.h"
 #include "engine/core/component.h"
-#include "game/enemies/enemy.h"
+
+class Enemy;
 
 class BodyCollisionTracker : public rs::Component {
 public:

@@ -6,7 +6,8 @@
 
 #include "engine/audio/sound.h"
 #include "engine/core/component.h"
-#include "game/enemies/enemy.h"
+
+class Enemy;
 
 class HeadCollision : public rs::Component {
 public:

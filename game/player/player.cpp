@@ -12,6 +12,7 @@
 #include "game/core/data_game_main.h"
 #include "game/core/level_run.h"
 #include "game/player/damage_vingette.h"
+#include "game/player/gun.h"
 #include "game/player/health_bar.h"
 #include "game/player/shield.h"
 #include "game/player/shooting.h"

@@ -17,12 +17,14 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/math/math.h"
-#include "game/player/gun.h"
+#include "game/player/gun_types.h"
 
 namespace rs {
 template <class T>
 class TypeBuilder;
 }
+
+class Gun;
 
 class Player : public rs::Component {
 public:

@@ -9,6 +9,7 @@
 #include "engine/physics/rigidbody.h"
 #include "game/enemies/barrel_explosion.h"
 #include "game/enemies/body_collision_tracker.h"
+#include "game/enemies/enemy.h"
 #include "game/enemies/head_collision.h"
 #include "game/enemies/one_hit_destroy.h"
 

@@ -12,6 +12,7 @@
 #include "flow_fixture.h"
 #include "game/core/hud_labels.h"
 #include "game/core/observer.h"
+#include "game/core/panel.h"
 
 using namespace rs;
 using nlohmann::json;
