@@ -6,6 +6,7 @@
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
+#include "engine/physics/box_collider.h"
 #include "engine/physics/collider.h"
 #include "engine/tween/tween.h"
 
@@ -59,10 +60,24 @@ void Shield::Raise(std::function<void()> covered) {
     if (covered) rotation.OnComplete(std::move(covered));
 }
 
-void Shield::OnTriggerEnter(rs::Collider& other) {
-    rs::Audio::Play(ricochetSound, other.transform().position());
-    rs::Engine::Get().scene().Instantiate(*_effectPrefab, other.transform().position(),
-                                          rs::LookRotation(transform().up()));
+void Shield::OnTriggerEnter(rs::Collider& other) { Struck(other.transform().position()); }
+
+void Shield::OnEnable() {
+    // The trigger box of the shield's object is the volume projectiles strike.
+    for (const auto& c : gameObject().components())
+        if (auto* box = dynamic_cast<rs::BoxCollider*>(c.get()); box && box->isTrigger()) {
+            ProjectileContacts::Register(*box, *this);
+            return;
+        }
+}
+
+void Shield::OnDisable() { ProjectileContacts::Unregister(*this); }
+
+void Shield::OnProjectileEnter(rs::Component&, const rs::Vec3& at) { Struck(at); }
+
+void Shield::Struck(const rs::Vec3& at) {
+    rs::Audio::Play(ricochetSound, at);
+    rs::Engine::Get().scene().Instantiate(*_effectPrefab, at, rs::LookRotation(transform().up()));
 }
 
 void Shield::Fields(rs::TypeBuilder<Shield>& t) {

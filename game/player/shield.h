@@ -14,13 +14,14 @@
 #include "engine/core/game_object.h"
 #include "engine/math/math.h"
 #include "engine/tween/ease.h"
+#include "game/projectiles/projectile_contact.h"
 
 namespace rs {
 template <class T>
 class TypeBuilder;
 }
 
-class Shield : public rs::Component {
+class Shield : public rs::Component, public ProjectileContactReceiver {
 public:
     rs::Vec3 Offset{0.35f, 0, 0.1f};      // subtracted from the local position to lower it
     float RotationY = 140;                // degrees: the lowered rotation is Euler(90, RotationY, 0)
@@ -39,6 +40,11 @@ public:
 
     void Awake() override;
     void OnTriggerEnter(rs::Collider& other) override;
+    // Projectiles are no colliders: the flight pass reports the ones whose
+    // path meets the shield's trigger box (registered while enabled).
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnProjectileEnter(rs::Component& projectile, const rs::Vec3& at) override;
 
     void FrontCameraSheildSetup();
     void SetupSheildPos();
@@ -57,6 +63,8 @@ public:
     static void Fields(rs::TypeBuilder<Shield>& t);
 
 private:
+    // The spark and the ricochet where something struck the shield.
+    void Struck(const rs::Vec3& at);
     rs::Routine _FrontCameraSheildSetup();
     rs::Routine _SetupSheildPos();
     rs::Routine EaseInto(rs::Vec3 position, rs::Vec3 euler);

@@ -2,6 +2,7 @@
 #include "game/projectiles/projectile_base.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
@@ -18,7 +19,6 @@
 #include "game/player/gun.h"
 #include "game/player/player.h"
 #include "game/player/player_damage_tracker.h"
-#include "game/projectiles/projectile_enemy.h"
 
 namespace {
 // Pistol bullets pass through the player's shield; every other bullet
@@ -34,9 +34,50 @@ void ProjectileBase::Awake() {
     HeadshotDamage = gun.headShotDamage;
 }
 
-void ProjectileBase::Update() { raycast(); }
+void ProjectileBase::Start() {
+    started_ = true;
+    if (flightSlot_ < 0)
+        flightSlot_ = ProjectileFlight::Get().Add(*this, FlightKind(), _speed, delta, static_cast<bool>(_hitEffectPrefab));
+}
+
+void ProjectileBase::OnEnable() {
+    // Enabled again after its start: back into the pass (from the next one
+    // when the pass is running).
+    if (started_ && flightSlot_ < 0)
+        flightSlot_ = ProjectileFlight::Get().Add(*this, FlightKind(), _speed, delta, static_cast<bool>(_hitEffectPrefab));
+}
+
+void ProjectileBase::OnDisable() {
+    if (flightSlot_ < 0) return;
+    if (auto* flight = rs::Engine::Get().GetSystem<ProjectileFlight>()) flight->Remove(flightSlot_);
+    flightSlot_ = -1;
+}
 
 void ProjectileBase::OnDestroy() { DestoyPrijictile(); }
+
+void ProjectileBase::OnFlightHit(const rs::RaycastHit& hit, const rs::Vec3& next, const rs::Vec3& ahead) {
+    nextMovePosition = next;
+    rayPos = ahead;
+    DamageTracker(hit);
+}
+
+ProjectileBase::HitTargets ProjectileBase::TargetsOf(const rs::GameObject& target) {
+    HitTargets found;
+    for (const auto& c : target.components()) {
+        const std::type_info& type = typeid(*c);
+        if (type == typeid(HeadCollision))
+            found.head = found.head ? found.head : static_cast<HeadCollision*>(c.get());
+        else if (type == typeid(BodyCollisionTracker))
+            found.body = found.body ? found.body : static_cast<BodyCollisionTracker*>(c.get());
+        else if (type == typeid(OneHitDestroy))
+            found.prop = found.prop ? found.prop : static_cast<OneHitDestroy*>(c.get());
+        else if (type == typeid(BarrelExplosion))
+            found.barrel = found.barrel ? found.barrel : static_cast<BarrelExplosion*>(c.get());
+        else if (type == typeid(PlayerDamageTracker))
+            found.player = found.player ? found.player : static_cast<PlayerDamageTracker*>(c.get());
+    }
+    return found;
+}
 
 bool ProjectileBase::InCurrentPack(const Enemy* enemy) {
     const LevelRun& run = LevelRun::Current();
@@ -44,28 +85,31 @@ bool ProjectileBase::InCurrentPack(const Enemy* enemy) {
 }
 
 void ProjectileBase::raycast() {
+    if (flightSlot_ >= 0) {
+        ProjectileFlight::Get().Fly(flightSlot_);
+        return;
+    }
+    // Not in the pass yet (before its start): the same step on its own.
     rs::Transform& t = transform();
     rs::Vec3 position = t.position();
     rs::Vec3 step = t.forward() * (delta * _speed);
     nextMovePosition = position + step;
-    // Two steps ahead while the move covers one: every stretch is tested twice.
     rayPos = position + step * 2.0f;
     if (_hitEffectPrefab) {
         rs::RaycastHit hit;
         if (rs::Physics::Linecast(position, rayPos, hit, rs::Physics::DefaultRaycastLayers)) DamageTracker(hit);
     }
-    // Also after a hit: a bounced bullet makes this frame's move along its old
-    // direction, an ended one moves before its destruction takes effect.
     t.SetPosition(nextMovePosition);
 }
 
 void ProjectileBase::DamageTracker(const rs::RaycastHit& hit) {
     rs::GameObject& target = hit.transform->gameObject();
-    auto* prop = target.GetComponent<OneHitDestroy>();
-    auto* barrel = target.GetComponent<BarrelExplosion>();
-    auto* body = target.GetComponent<BodyCollisionTracker>();
-    auto* head = target.GetComponent<HeadCollision>();
-    auto* player = target.GetComponent<PlayerDamageTracker>();
+    const HitTargets found = TargetsOf(target);
+    auto* prop = found.prop;
+    auto* barrel = found.barrel;
+    auto* body = found.body;
+    auto* head = found.head;
+    auto* player = found.player;
 
     const LevelRun& run = LevelRun::Current();
     if (run.IsGameOver()) return;
@@ -91,7 +135,7 @@ void ProjectileBase::DamageTracker(const rs::RaycastHit& hit) {
     } else if (player) {
         // Only enemy fire hurts the player: a player's own bullet bounced back
         // into its hit collider ends there harmlessly.
-        if (dynamic_cast<ProjectileEnemy*>(this)) player->setDamage();
+        if (HurtsPlayer()) player->setDamage();
         OnHitEvent(*hit.transform);
         return;
     } else {

@@ -18,30 +18,47 @@
 #include "engine/fx/particle_system.h"
 #include "engine/math/math.h"
 #include "engine/physics/physics.h"
+#include "game/projectiles/projectile_flight.h"
 
 class Enemy;
+class OneHitDestroy;
+class BarrelExplosion;
+class BodyCollisionTracker;
+class HeadCollision;
+class PlayerDamageTracker;
 
 namespace rs {
 template <class T>
 class TypeBuilder;
 }
 
-class ProjectileBase : public rs::Component {
+class ProjectileBase : public rs::Component, public FlightClient {
 public:
     float ReboundDamage = 0;   // body damage; enemies overwrite it after spawning
     float HeadshotDamage = 0;  // head damage
     rs::Ref<rs::ParticleSystem> puff;  // left by an enemy projectile, and by the rocket's blast
 
     void Awake() override;
-    void Update() override;
+    void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void OnDestroy() override;
 
-    // One flight step with its hit test; called every frame.
+    // One flight step with its hit test, as the flight pass makes it every
+    // frame (calling it flies the projectile one frame more).
     virtual void raycast();
     // What a hit does.
     virtual void DamageTracker(const rs::RaycastHit& hit);
     // Runs when the projectile's object is destroyed, for whatever reason.
     virtual void DestoyPrijictile() {}
+    // The flight pass's side (projectile_flight.h): this component, and a
+    // hit, which takes the ends of this frame's move and test and runs
+    // DamageTracker.
+    rs::Component& flyingComponent() override { return *this; }
+    void OnFlightHit(const rs::RaycastHit& hit, const rs::Vec3& next, const rs::Vec3& ahead) override;
+    // Whether a hit on the player's hit collider hurts the player (only
+    // enemy fire does).
+    virtual bool HurtsPlayer() const { return false; }
 
     static void Fields(rs::TypeBuilder<ProjectileBase>& t);
 
@@ -53,6 +70,22 @@ protected:
     void Reflect(const rs::RaycastHit& hit);
     // The enemy is in the current pack (false when no pack is current).
     static bool InCurrentPack(const Enemy* enemy);
+    // How the flight pass steps this class: a fixed step from the frame it
+    // was created in (the base), or one from each frame's time (the rocket).
+    virtual ProjectileFlight::Kind FlightKind() const { return ProjectileFlight::Kind::Fixed; }
+
+    // What a hit object carries that a projectile answers, found in one walk
+    // over its components (exact types).
+    struct HitTargets {
+        OneHitDestroy* prop = nullptr;
+        BarrelExplosion* barrel = nullptr;
+        BodyCollisionTracker* body = nullptr;
+        HeadCollision* head = nullptr;
+        PlayerDamageTracker* player = nullptr;
+    };
+    static HitTargets TargetsOf(const rs::GameObject& target);
+    // In the flight pass (from its start until it is turned off).
+    bool inFlight() const { return flightSlot_ >= 0; }
 
     rs::Ref<rs::GameObject> _hitEffectPrefab;  // none: the projectile never tests for hits
     rs::Ref<rs::GameObject> bounceSparks;      // spawned where it bounces off a wall or the shield; none: nothing
@@ -65,4 +98,5 @@ protected:
 
 private:
     float delta = 0;  // seconds: the frame time of the frame the projectile was created in
+    bool started_ = false;     // Start ran: enabling again rejoins the pass
 };

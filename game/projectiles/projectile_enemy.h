@@ -8,4 +8,5 @@
 class ProjectileEnemy : public ProjectileBase {
 public:
     void DestoyPrijictile() override;
+    bool HurtsPlayer() const override { return true; }
 };

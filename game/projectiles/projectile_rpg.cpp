@@ -24,6 +24,11 @@ void ProjectileRPG::Awake() {
 }
 
 void ProjectileRPG::raycast() {
+    // The flight pass steps it by each frame's time (FlightKind).
+    if (inFlight()) {
+        ProjectileBase::raycast();
+        return;
+    }
     rs::Transform& t = transform();
     rs::Vec3 position = t.position();
     rs::Vec3 step = t.forward() * (rs::Time::deltaTime() * _speed);
@@ -38,10 +43,11 @@ void ProjectileRPG::raycast() {
 
 void ProjectileRPG::DamageTracker(const rs::RaycastHit& hit) {
     rs::GameObject& target = hit.transform->gameObject();
-    auto* prop = target.GetComponent<OneHitDestroy>();
-    auto* barrel = target.GetComponent<BarrelExplosion>();
-    auto* body = target.GetComponent<BodyCollisionTracker>();
-    auto* head = target.GetComponent<HeadCollision>();
+    const HitTargets found = TargetsOf(target);
+    auto* prop = found.prop;
+    auto* barrel = found.barrel;
+    auto* body = found.body;
+    auto* head = found.head;
     if (head) {
         if (InCurrentPack(head->enemy.get())) head->Headshot(damage);
     } else if (body && InCurrentPack(body->enemy.get())) {

@@ -20,6 +20,10 @@ public:
     // The blast; ends the rocket.
     void Explode();
 
+protected:
+    ProjectileFlight::Kind FlightKind() const override { return ProjectileFlight::Kind::FrameTime; }
+
+public:
     static void Fields(rs::TypeBuilder<ProjectileRPG>& t);
 
 private:

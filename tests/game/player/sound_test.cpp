@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/trace.h"
+#include "engine/io/scene_loader.h"
 #include "engine/physics/box_collider.h"
 #include "tests/game/player/player_fixture.h"
 
@@ -37,6 +38,38 @@ TEST_F(PlayerSoundTest, ARicochetSoundsWhereTheBulletStrikes) {
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0]["name"], "shield_ricochet");
     EXPECT_EQ(heard[0]["position"], json::array({0.3f, 1.2f, 0.8f}));
+}
+
+// The real flight: an enemy bullet flown by the flight pass into the raised
+// shield. It is no collider, so the shield hears of it through its
+// registered trigger box: one spark and one ricochet where it strikes, and
+// the bullet rebounds off the shield's solid box.
+TEST_F(PlayerSoundTest, AnEnemyBulletStrikingTheRaisedShieldSparksRicochetsAndRebounds) {
+    h.Step(40);  // the shield settles into its front cover pose
+    const rs::Vec3 centre = shield().position();
+    const rs::Vec3 out = shield().up();  // the plate's face
+    std::vector<json> heard;
+    rs::Trace::SetSink([&heard](std::string_view kind, json f) {
+        if (kind == "sound") heard.push_back(std::move(f));
+    });
+    rs::GameObject& proto = *rs::Templates::Load("projectiles/ProjectileEnemy");
+    rs::GameObject& bullet = scene().Instantiate(proto, centre + out * 2.0f, rs::LookRotation(-out, rs::kUp), &storage());
+    auto sparks = [&] {
+        int n = 0;
+        for (rs::GameObject* root : scene().roots()) n += root->name() == "ShieldSpark(Clone)" ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(h.StepUntil([&] { return sparks() > 0; }, 30)) << "the bullet never struck the shield";
+    const rs::Vec3 at = bullet.transform().position();
+    h.Step(3);
+    rs::Trace::SetSink({});
+    EXPECT_EQ(sparks(), 1) << "one entry, one spark";
+    int ricochets = 0;
+    for (const json& s : heard) ricochets += s["name"] == "shield_ricochet" ? 1 : 0;
+    EXPECT_EQ(ricochets, 1);
+    EXPECT_GT(rs::Dot(bullet.transform().forward(), out), 0.99f) << "rebounds off the plate";
+    EXPECT_GT(rs::Dot(bullet.transform().position() - centre, out), rs::Dot(at - centre, out)) << "flies back out";
+    EXPECT_EQ(errors(), 0);
 }
 
 }  // namespace
