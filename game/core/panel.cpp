@@ -25,6 +25,7 @@ void Panel::TogglePanel(bool arg) {
         _closeRoutine = {};
         _closing = false;
         SetButtonsPressable(true);
+        SetChildrenDrawn(true);
         StartCoroutine(OpenPanel());
     } else {
         // Screens share the spot of their buttons: a closing panel keeps its
@@ -32,6 +33,7 @@ void Panel::TogglePanel(bool arg) {
         _closing = true;
         SetButtonsPressable(false);
         _closeRoutine = StartCoroutine(ClosePanel());
+        if (hideOnClose) SetChildrenDrawn(false);
     }
 }
 
@@ -47,6 +49,31 @@ void Panel::SetButtonsPressable(bool pressable) {
         b->interactable = false;
         _heldButtons.emplace_back(b);
     }
+}
+
+void Panel::SetChildrenDrawn(bool drawn) {
+    if (drawn) {
+        for (const Undrawn& u : _undrawn) {
+            if (!u.graphic) continue;
+            if (u.cleared)
+                u.graphic->color.a = u.color.a;
+            else
+                u.graphic->SetEnabled(true);
+        }
+        _undrawn.clear();
+        return;
+    }
+    // The children's subtrees only: the panel's own object is not hidden at
+    // the end of a close either.
+    for (rs::Transform* child : transform().children())
+        for (rs::Graphic* g : child->gameObject().GetComponentsInChildren<rs::Graphic>(true)) {
+            if (!g->enabled()) continue;
+            _undrawn.push_back({rs::Ref<rs::Graphic>(g), g->color, g->raycastTarget});
+            if (g->raycastTarget)
+                g->color.a = 0;
+            else
+                g->SetEnabled(false);
+        }
 }
 
 void Panel::SetActiveChild(bool arg) {
@@ -68,12 +95,15 @@ rs::Routine Panel::ClosePanel() {
     if (wait > 0) co_await rs::WaitForSeconds{wait};
     OnPanelHide.Invoke();
     SetActiveChild(false);
+    // Hidden with their objects now: drawn again when the panel next opens.
+    SetChildrenDrawn(true);
     _closeRoutine = {};
 }
 
 void Panel::Fields(rs::TypeBuilder<Panel>& t) {
     t.field("animator", &Panel::animator)
         .field("hideOnStart", &Panel::hideOnStart)
+        .field("hideOnClose", &Panel::hideOnClose)
         .operation("TogglePanel", &Panel::TogglePanel);
 }
 

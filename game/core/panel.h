@@ -10,6 +10,7 @@
 #include "engine/core/event.h"
 #include "engine/core/routine.h"
 #include "engine/ui/button.h"
+#include "engine/ui/graphic.h"
 
 namespace rs {
 template <class T>
@@ -22,6 +23,13 @@ public:
 
     rs::Ref<rs::Animator> animator;
     bool hideOnStart = true;
+    // Screens that share the screen: the children's images and labels stop
+    // drawing at the start of a close, so the panel closing never shows over
+    // the one opening. Controls that take presses are made clear instead of
+    // turned off, so they still keep a second tap from the buttons of the
+    // screen under them. The children stay active until the close ends, as
+    // without it; the wait and OnPanelHide keep their time.
+    bool hideOnClose = false;
 
     // Listeners of the show and hide events (each starts with one empty
     // callback). Remove by the id Add returned.
@@ -47,6 +55,9 @@ private:
     rs::Routine ClosePanel();
 
     void SetButtonsPressable(bool pressable);
+    // hideOnClose: turns the children's drawn controls off (false) or gives
+    // back the ones it turned off (true).
+    void SetChildrenDrawn(bool drawn);
 
     rs::Event<> OnPanelShow;
     rs::Event<> OnPanelHide;
@@ -55,4 +66,11 @@ private:
     // The buttons a close made unpressable, given back at the next open (a
     // button the scene made unpressable stays so).
     std::vector<rs::Ref<rs::Button>> _heldButtons;
+    // The controls a close turned off or made clear (with their colour).
+    struct Undrawn {
+        rs::Ref<rs::Graphic> graphic;
+        rs::Color color;
+        bool cleared;
+    };
+    std::vector<Undrawn> _undrawn;
 };

@@ -1,11 +1,13 @@
 // game/core/screens.cpp
 #include "game/core/screens.h"
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
 
 #include "engine/audio/audio.h"
 #include "engine/core/reflect.h"
+#include "engine/io/player_prefs.h"
 #include "game/core/game_manager.h"
 #include "game/core/level_management.h"
 #include "game/core/panel.h"
@@ -59,6 +61,11 @@ void PanelWin::HandlePanelShow() {
     rs::Ref<GameManager> run = GameManager::Instance();
     money->text = std::to_string(run->CurrentMoney());
     kills->text = std::to_string(run->EnemyKilled());
+    if (earned) {
+        rs::Ref<Morrowfen::Source::PanelProgress> hud = Morrowfen::Source::PanelProgress::Default();
+        int before = hud ? hud->moneyAtStart() : run->CurrentMoney();
+        earned->text = "+" + std::to_string(std::max(0, run->CurrentMoney() - before));
+    }
 }
 
 void PanelWin::HandleNextButton() {
@@ -104,6 +111,8 @@ void PanelProgress::Awake() {
     panel->AddOnPanelHide([self] { self->HandlePanelHide(); });
 }
 
+void PanelProgress::HandlePanelShow() { _moneyAtStart = rs::PlayerPrefs::GetInt("CurrentMoney", 0); }
+
 }  // namespace Morrowfen::Source
 
 void PanelWin::Fields(rs::TypeBuilder<PanelWin>& t) {
@@ -112,6 +121,7 @@ void PanelWin::Fields(rs::TypeBuilder<PanelWin>& t) {
         .field("buttonNext", &PanelWin::buttonNext)
         .field("money", &PanelWin::money)
         .field("kills", &PanelWin::kills)
+        .field("earned", &PanelWin::earned)
         .field("tapSound", &PanelWin::tapSound);
 }
 

@@ -41,7 +41,8 @@ private:
     bool _pressed = false;
 };
 
-// Win screen: title, stored money, kills of the run, the next button.
+// Win screen: title, the money this level earned, the stored money, kills
+// of the run, the next button.
 class PanelWin : public rs::Component {
 public:
     rs::Ref<Panel> panel;
@@ -65,6 +66,9 @@ private:
     rs::Ref<rs::Button> buttonNext;
     rs::Ref<rs::Text> money;
     rs::Ref<rs::Text> kills;
+    // "+N": the stored money now less what it was when the run started
+    // (may be empty).
+    rs::Ref<rs::Text> earned;
 };
 
 // Fail screen: title, the restart button.
@@ -93,7 +97,8 @@ private:
 namespace Morrowfen::Source {
 
 // The in-play HUD screen. Self-registered: the constructor makes it the
-// Default. Its handlers do nothing.
+// Default. When it shows (the run starts) it notes the stored money, so the
+// win screen can tell what the level earned.
 class PanelProgress : public rs::Component {
 public:
     PanelProgress();
@@ -105,9 +110,14 @@ public:
 
     void Awake() override;
 
+    // The stored "CurrentMoney" when the HUD last showed.
+    int moneyAtStart() const { return _moneyAtStart; }
+
 private:
-    void HandlePanelShow() {}
+    void HandlePanelShow();
     void HandlePanelHide() {}
+
+    int _moneyAtStart = 0;
 
     static inline rs::Ref<PanelProgress> _default;
 };

@@ -130,10 +130,8 @@ def game_flow(tmp):
     follower = menu.fields("Start/LevelManagement/TestWin(Clone)/Player", "PathFollower")
     check(follower["followSpeed"] == 0 and follower["percent"] == 0, f"the player waits at the start: {follower}")
     check(analytics_log(menu.data) == [], "no analytics event before the start button")
-    # The score display on the HUD's score label, the level label on both end screens.
-    score = menu.fields("Start/UI/Progress", "ScoreManager")
-    check(score["scoreText"] == {"ref": "Start/UI/Progress/Score"} and menu.text("Start/UI/Progress/Score") == "0",
-          f"HUD score label: {score}")
+    # Nothing in the game scores: the HUD has no score label; the level label on both end screens.
+    check("Start/UI/Progress/Score" not in menu.objects, "no score label on the HUD")
     for screen in ("Win", "Failed"):
         label = menu.fields(f"Start/UI/{screen}", "EndPanelLevelText")
         check(label["levelText"] == {"ref": f"Start/UI/{screen}/LevelLabel"}, f"{screen} level label: {label}")
@@ -164,8 +162,9 @@ def game_flow(tmp):
     won = Run(tmp, "won", round(win_trigger + WIN_WAIT + 0.2, 3), click)
     check(won.state() == "Win" and won.shown("Start/UI/Win/ButtonNext"), f"win screen 0.2 s after: {won.state()}")
     check(won.fields(won.level() + "/GameManager", "GameManager")["GameOver"], "GameOver set with the win screen")
-    texts = [won.text("Start/UI/Win/" + n) for n in ("Title", "Money", "Kills")]
-    check(texts == ["Level 1", "0", "0"], f"win screen title, money, kills: {texts}")
+    texts = [won.text("Start/UI/Win/" + n) for n in ("Heading", "Title", "Earned", "Money", "Kills")]
+    check(texts == ["Level complete", "Level 1", "+0", "0", "0"],
+          f"win screen heading, title, earned, money, kills: {texts}")
 
     # The next button: analytics complete "1", CurrentLevelCount 1, level 2.
     next_click = round(win_trigger + WIN_WAIT + 0.5, 3)
@@ -242,13 +241,15 @@ def death_in_slow_motion(tmp):
 
 
 def double_tap_next(tmp):
-    # The win screen of level 1, then two taps on Next one frame apart.
+    # The win screen of level 1, then two taps on Next's spot one frame apart
+    # (the second meets the closing screen, no longer drawn).
     click = [{"t": START_CLICK, "click": "ButtonStart"}]
     ride = Run(tmp, "ride", 1.0, click)
     follower = ride.fields("Start/LevelManagement/TestWin(Clone)/Player", "PathFollower")
     win_trigger = 1.0 + (0.5 - follower["percent"]) * PATH_LENGTH / RIDE_SPEED
     tap = round(win_trigger + WIN_WAIT + 0.5, 3)
-    taps = click + [{"t": tap, "click": "ButtonNext"}, {"t": round(tap + 1 / 60, 4), "click": "ButtonNext"}]
+    taps = click + [{"t": tap, "click": "ButtonNext"}, {"t": round(tap + 1 / 60, 4), "pointer": "down"},
+                    {"t": round(tap + 2 / 60, 4), "pointer": "up"}]
     nxt = Run(tmp, "double_next", tap + 2.0, taps)
     check(analytics_log(nxt.data) == [("start", "1"), ("complete", "1")],
           f"one complete event: {analytics_log(nxt.data)}")

@@ -9,6 +9,7 @@
 #include "engine/anim/animator.h"
 #include "engine/camera/camera.h"
 #include "engine/core/screen.h"
+#include "engine/ui/image.h"
 #include "flow_fixture.h"
 #include "game/core/hud_labels.h"
 #include "game/core/observer.h"
@@ -203,8 +204,9 @@ TEST(ScreensTest, WinScreenShowsStoredMoneyAndKills) {
     FlowWorld w({{"E1", "E2", "E3", "E4", "E5", "E6", "E7"}},
                 {{0.2f, "StartShooting", "Pack1"}, {0.9f, "WinAction", ""}});
     w.h.Step();
-    PlayerPrefs::SetInt("CurrentMoney", 120);
+    PlayerPrefs::SetInt("CurrentMoney", 95);
     Click(w, "World/UI/Menu/ButtonStart");
+    GameManager::CreditMoney(25, {});  // an earlier pack's coins land during the run
     GameManager& run = w.run();
     run.StartShooting(*run.transform().parent()->Find("Packs/Pack1"));
     for (int i = 1; i <= 7; ++i) {
@@ -217,7 +219,46 @@ TEST(ScreensTest, WinScreenShowsStoredMoneyAndKills) {
     ASSERT_EQ(w.state(), UIManager::State::Win);
     EXPECT_EQ(w.text("World/UI/Win/Title"), "Level 1");
     EXPECT_EQ(w.text("World/UI/Win/Money"), "120");
+    EXPECT_EQ(w.text("World/UI/Win/Earned"), "+25");  // what the run added to the 95 it started with
     EXPECT_EQ(w.text("World/UI/Win/Kills"), "7");
+}
+
+// With hideOnClose the closing screen's controls stop drawing at once, so
+// it never shows over the opening one; its children stay active, and its
+// wait and hide event keep their second.
+TEST(ScreensTest, HideOnCloseStopsDrawingAtOnce) {
+    FlowWorld w = WinLevel();
+    w.h.Step();
+    Panel& menuPanel = *w.scene().FindByPath("World/UI/Menu")->GetComponent<Panel>();
+    menuPanel.hideOnClose = true;
+    int hidden = 0;
+    menuPanel.AddOnPanelHide([&hidden] { ++hidden; });
+    GameObject& header = *w.scene().FindByPath("World/UI/Menu/Header");
+    Text& label = *header.GetComponent<Text>();
+    Image& button = *w.scene().FindByPath("World/UI/Menu/ButtonStart")->GetComponent<Image>();
+    UIManager::Default()->CurState(UIManager::State::Play);
+    EXPECT_TRUE(header.activeSelf());
+    EXPECT_FALSE(label.enabled());
+    EXPECT_TRUE(button.enabled());  // clear, still in the way of a second tap
+    EXPECT_EQ(button.color.a, 0);
+    EXPECT_TRUE(w.scene().FindByPath("World/UI/Progress/Hud")->GetComponent<Text>()->enabled());
+    w.h.StepSeconds(0.9f);
+    EXPECT_EQ(hidden, 0);
+    w.h.StepSeconds(0.2f);
+    EXPECT_EQ(hidden, 1);
+    EXPECT_FALSE(header.activeSelf());
+    // Opened again, drawn again; and opened before a close ends, drawn at once.
+    UIManager::Default()->CurState(UIManager::State::MainMenu);
+    EXPECT_TRUE(header.activeSelf());
+    EXPECT_TRUE(label.enabled());
+    UIManager::Default()->CurState(UIManager::State::Play);
+    w.h.StepSeconds(0.5f);
+    UIManager::Default()->CurState(UIManager::State::MainMenu);
+    EXPECT_TRUE(label.enabled());
+    EXPECT_EQ(button.color.a, 1);
+    w.h.StepSeconds(1.5f);
+    EXPECT_TRUE(header.activeSelf());
+    EXPECT_TRUE(label.enabled());
 }
 
 TEST(ScreensTest, PanelsShowAtOnceAndHideAfterTheirClip) {
