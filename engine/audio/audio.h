@@ -31,6 +31,13 @@ void Play(std::string_view name, const Vec3& position, float volume = 1, float p
 void PlayUI(const Sound& sound, float volume = 1, float pitch = 1);
 void PlayUI(std::string_view name, float volume = 1, float pitch = 1);
 
+// The looping beds: a track of content/music (engine/audio/music.h) as the
+// music or the ambience, replacing the one playing; an empty name stops the
+// bed, the same name changes nothing. A missing or bad track is one error
+// line and leaves the bed silent.
+void PlayMusic(std::string_view track);
+void PlayAmbience(std::string_view track);
+
 // Resolves a sound field now (a component's Awake), so that its plays look
 // nothing up and load nothing: a field left at its default name is loaded
 // here. A missing or bad sound is one error line; the field then plays

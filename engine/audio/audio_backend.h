@@ -13,6 +13,12 @@
 
 namespace rs {
 
+// World sounds fade with distance from the listener: full within 4 m, a third
+// at 20 m (inverse distance, clamped, half the usual roll-off, since a rail
+// shooter's enemies stand 10 to 30 m away and must still be heard).
+inline constexpr float kAudioReferenceDistance = 4;
+inline constexpr float kAudioRolloff = 0.5f;
+
 struct VoiceStart {
     int buffer = -1;
     bool interface = false;  // true: heard as is, wherever the listener is
@@ -38,6 +44,16 @@ public:
     virtual void SetPitch(int voice, float pitch) = 0;
     virtual void SetPaused(int voice, bool paused) = 0;
     virtual void SetListener(const Vec3& position, const Vec3& forward, const Vec3& up) = 0;
+
+    // Looping beds (music, ambience) beside the voices: never stolen, heard
+    // as is, looping their buffer until stopped. An output without them has
+    // none (0), and the beds are silent there.
+    // The gain of the whole mix (the listener's), 0..1.
+    virtual void SetMasterGain(float /*gain*/) {}
+
+    virtual int bedCount() const { return 0; }
+    virtual void StartBed(int /*bed*/, int /*buffer*/, float /*gain*/) {}
+    virtual void StopBed(int /*bed*/) {}
 };
 
 }  // namespace rs

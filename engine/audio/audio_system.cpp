@@ -1,7 +1,9 @@
 // engine/audio/audio_system.cpp
 #include "engine/audio/audio_system.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "engine/audio/audio.h"
 #include "engine/audio/private/openal_backend.h"
@@ -25,7 +27,7 @@ AudioSystem::AudioSystem() : serial_(++g_serial) {
 AudioSystem::~AudioSystem() { Shutdown(); }
 
 bool AudioSystem::OpenDevice(int voices) {
-    auto backend = OpenOpenAl(voices < kMaxVoices ? voices : kMaxVoices);
+    auto backend = OpenOpenAl(voices < kMaxVoices ? voices : kMaxVoices, kBeds);
     if (!backend) {
         NoteInFirstFrame("Sound: no sound device could be opened; the game plays silent");
         return false;
@@ -40,16 +42,32 @@ void AudioSystem::UseBackend(std::unique_ptr<AudioBackend> backend) {
     int n = backend_ ? backend_->voiceCount() : 0;
     pool_ = VoicePool(n < kMaxVoices ? n : kMaxVoices);
     appliedScale_ = 1;
+    appliedMaster_ = -1;
+    master_ = kMasterGain;
+    for (float& p : voicePeak_) p = 0;
+    Govern(0);
     for (LoadedSound& s : sounds_) {
         s.buffer = -1;
         MakeBuffer(s);
     }
+    for (LoadedTrack& t : tracks_) {
+        t.buffer = -1;
+        MakeBuffer(t);
+    }
+    StartBeds();
 }
 
 void AudioSystem::MakeBuffer(LoadedSound& s) {
     if (!backend_ || s.samples.empty()) return;
     s.buffer = backend_->CreateBuffer(s.samples.data(), s.samples.size(), kSoundSampleRate);
     if (s.buffer < 0) Log::Warning("Sound: the output refused the buffer of \"" + s.name + "\"");
+}
+
+void AudioSystem::MakeBuffer(LoadedTrack& t) {
+    if (!backend_) return;
+    if (t.samples.empty()) t.samples = RenderTrack(t.params);
+    t.buffer = backend_->CreateBuffer(t.samples.data(), t.samples.size(), kSoundSampleRate);
+    if (t.buffer < 0) Log::Warning("Sound: the output refused the buffer of track \"" + t.name + "\"");
 }
 
 int AudioSystem::Find(std::string_view name) const {
@@ -75,6 +93,57 @@ int AudioSystem::Load(std::string_view name) {
     int id = static_cast<int>(sounds_.size()) - 1;
     byName_.emplace(std::move(n), id);
     return id;
+}
+
+int AudioSystem::LoadTrack(std::string_view name) {
+    if (auto it = trackByName_.find(name); it != trackByName_.end()) return it->second;
+    std::string n(name);
+    if (std::string why = Content::CheckName(n); !why.empty())
+        throw FieldError("track name \"" + n + "\" refused: " + why);
+    std::string path = Content::Root() + "/music/" + n + ".json";
+    if (!FileExists(path))
+        throw FieldError("no track \"" + n + "\" (" + Content::DisplayName(path) + " not found)");
+    LoadedTrack t;
+    t.name = n;
+    t.params = ParseTrack(ReadJsonFile(path), Content::DisplayName(path));
+    MakeBuffer(t);
+    tracks_.push_back(std::move(t));
+    int id = static_cast<int>(tracks_.size()) - 1;
+    trackByName_.emplace(std::move(n), id);
+    return id;
+}
+
+void AudioSystem::SetBed(Bed bed, std::string_view name) {
+    BedState& b = beds_[static_cast<int>(bed)];
+    if (b.name == name) return;
+    const int slot = static_cast<int>(bed);
+    if (backend_ && slot < backend_->bedCount()) backend_->StopBed(slot);
+    b.name.clear();
+    b.track = -1;
+    if (!name.empty()) {
+        b.track = LoadTrack(name);  // throws for a bad track: the bed stays silent
+        b.name = std::string(name);
+    }
+    if (Trace::Enabled())
+        Trace::Emit("music", {{"bed", bed == Bed::Music ? "music" : "ambience"},
+                              {"name", b.name.empty() ? Json(nullptr) : Json(b.name)}});
+    Govern(0);
+    if (b.track >= 0 && enabled_ && backend_ && slot < backend_->bedCount() && tracks_[static_cast<size_t>(b.track)].buffer >= 0)
+        backend_->StartBed(slot, tracks_[static_cast<size_t>(b.track)].buffer, 1);
+}
+
+void AudioSystem::StartBeds() {
+    if (!backend_ || !enabled_) return;
+    for (int slot = 0; slot < kBeds && slot < backend_->bedCount(); ++slot) {
+        const BedState& b = beds_[slot];
+        if (b.track >= 0 && tracks_[static_cast<size_t>(b.track)].buffer >= 0)
+            backend_->StartBed(slot, tracks_[static_cast<size_t>(b.track)].buffer, 1);
+    }
+}
+
+void AudioSystem::StopBeds() {
+    if (!backend_) return;
+    for (int slot = 0; slot < kBeds && slot < backend_->bedCount(); ++slot) backend_->StopBed(slot);
 }
 
 int AudioSystem::IdOf(const Sound& s) {
@@ -115,17 +184,60 @@ void AudioSystem::Play(int id, const Vec3* position, float volume, float pitch) 
     start.paused = world && scale <= 0;
     voiceWorld_[g.voice] = world;
     voicePitch_[g.voice] = pitch;
+    // The voice's share of the loudness: its sound's peak, its gain, and for a
+    // world sound the fall-off the output applies (inverse distance, clamped
+    // within kAudioReferenceDistance, kAudioRolloff).
+    float share = s.params.volume * start.gain;
+    if (world) {
+        const float d = glm::length(*position - listener_);
+        if (d > kAudioReferenceDistance)
+            share *= kAudioReferenceDistance / (kAudioReferenceDistance + kAudioRolloff * (d - kAudioReferenceDistance));
+    }
+    voicePeak_[g.voice] = share;
+    Govern(0);
     backend_->Start(g.voice, start);
 }
 
+float AudioSystem::loudness() const {
+    float sum = 0;
+    for (int v = 0; v < pool_.size(); ++v)
+        if (pool_.busy(v)) sum += voicePeak_[v];
+    if (enabled_)
+        for (const BedState& b : beds_)
+            if (b.track >= 0) sum += tracks_[static_cast<size_t>(b.track)].params.volume;
+    return sum;
+}
+
+void AudioSystem::Govern(float seconds) {
+    if (!backend_) return;
+    const float loud = loudness();
+    const float target = loud * kMasterGain > kHeadroom ? kHeadroom / loud : kMasterGain;
+    if (target < master_) master_ = target;
+    else if (seconds > 0) master_ = std::min(target, master_ + kReleasePerSecond * seconds);
+    if (std::abs(master_ - appliedMaster_) > 0.002f) {
+        backend_->SetMasterGain(master_);
+        appliedMaster_ = master_;
+    }
+}
+
 void AudioSystem::SetEnabled(bool on) {
+    if (on == enabled_) return;
     enabled_ = on;
-    if (!on) StopAll();
+    if (on) {
+        Govern(0);
+        StartBeds();
+    } else {
+        StopAll();
+        StopBeds();
+    }
 }
 
 void AudioSystem::ReclaimFinished() {
     for (int v = 0; v < pool_.size(); ++v)
-        if (pool_.busy(v) && !backend_->Playing(v)) pool_.Release(v);
+        if (pool_.busy(v) && !backend_->Playing(v)) {
+            pool_.Release(v);
+            voicePeak_[v] = 0;
+        }
 }
 
 void AudioSystem::StopAll() {
@@ -157,15 +269,19 @@ void AudioSystem::Render() {
     }
     if (Camera* cam = Camera::main()) {
         const Transform& t = cam->transform();
-        backend_->SetListener(t.position(), t.forward(), t.up());
+        listener_ = t.position();
+        backend_->SetListener(listener_, t.forward(), t.up());
     }
+    Govern(Time::unscaledDeltaTime());
 }
 
 void AudioSystem::Shutdown() {
     StopAll();
+    StopBeds();
     backend_.reset();
     pool_ = VoicePool();
     for (LoadedSound& s : sounds_) s.buffer = -1;
+    for (LoadedTrack& t : tracks_) t.buffer = -1;
 }
 
 AudioSystem& AudioSystem::Current() { return Engine::Get().System<AudioSystem>(); }
@@ -246,6 +362,20 @@ void PlayUI(std::string_view name, float volume, float pitch) {
     AudioSystem& a = AudioSystem::Current();
     a.Play(IdByName(a, name), nullptr, volume, pitch);
 }
+
+namespace {
+void SetBedSafely(AudioSystem::Bed bed, std::string_view track) {
+    if (!Engine::Exists()) return;
+    try {
+        AudioSystem::Current().SetBed(bed, track);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Sound: ") + e.what());
+    }
+}
+}  // namespace
+
+void PlayMusic(std::string_view track) { SetBedSafely(AudioSystem::Bed::Music, track); }
+void PlayAmbience(std::string_view track) { SetBedSafely(AudioSystem::Bed::Ambience, track); }
 
 void Prepare(const Sound& sound) {
     if (!Engine::Exists()) return;

@@ -6,6 +6,18 @@
 // device) everything but the sound itself goes on: loading, checking files,
 // tracing.
 //
+// Beside the voices, two looping beds: the music and the ambience, tracks of
+// content/music (engine/audio/music.h), each set by name and traced as kind
+// "music" ("bed", "name"). The sound switch silences them with the rest, and
+// turning it on again resumes what was set.
+//
+// The mix is kept under full scale: every voice counts for its sound's peak
+// times its gain and its fall-off with distance, the beds for their tracks'
+// peaks, and the whole mix's gain is lowered at once when their sum would
+// pass kHeadroom, then raised again slowly (kReleasePerSecond) as voices end.
+// The sum of peaks is never less than the true peak, so nothing clips; the
+// device's own limiter, where it has one, is a second guard.
+//
 // Per frame (after the cameras have moved, in the drawing phase): finished
 // voices go back to the pool, world voices follow a changed time scale and
 // the listener takes the main camera's placement. Nothing is allocated per
@@ -19,6 +31,7 @@
 #include <vector>
 
 #include "engine/audio/audio_backend.h"
+#include "engine/audio/music.h"
 #include "engine/audio/sound.h"
 #include "engine/audio/synth.h"
 #include "engine/audio/voice_pool.h"
@@ -32,6 +45,15 @@ struct LoadedSound {
     std::vector<int16_t> samples;  // kept: a backend opened later makes its buffer from them
     int buffer = -1;               // the backend's buffer, -1 without one
     float seconds = 0;
+};
+
+// A track of content/music, parsed at load; its loop is rendered only when an
+// output needs its buffer, so headless runs never pay for it.
+struct LoadedTrack {
+    std::string name;
+    TrackParams params;
+    std::vector<int16_t> samples;
+    int buffer = -1;
 };
 
 class AudioSystem : public EngineSystem {
@@ -71,6 +93,27 @@ public:
     // position null: an interface sound.
     void Play(int id, const Vec3* position, float volume, float pitch);
 
+    // The looping beds. SetBed plays the named track of content/music on the
+    // bed (loading and rendering it on first use), or stops the bed for an
+    // empty name; naming the track already playing changes nothing. Throws
+    // FieldError or LoadError for a missing or bad track (the bed is then
+    // left silent).
+    enum class Bed { Music = 0, Ambience = 1 };
+    static constexpr int kBeds = 2;
+
+    // The mix's gain when nothing is loud, the summed peak it may reach, and
+    // how fast the gain comes back (per second of real time).
+    static constexpr float kMasterGain = 1.0f;
+    static constexpr float kHeadroom = 0.95f;
+    static constexpr float kReleasePerSecond = 0.5f;
+    float masterGain() const { return master_; }
+    // The summed peak of what plays now, before the mix's gain.
+    float loudness() const;
+    void SetBed(Bed bed, std::string_view track);
+    const std::string& bedTrack(Bed bed) const { return beds_[static_cast<int>(bed)].name; }
+    int LoadTrack(std::string_view name);
+    const LoadedTrack& track(int id) const { return tracks_[static_cast<size_t>(id)]; }
+
     bool enabled() const { return enabled_; }
     void SetEnabled(bool on);
 
@@ -86,15 +129,33 @@ public:
 
 private:
     void MakeBuffer(LoadedSound& s);
+    void MakeBuffer(LoadedTrack& t);
     void ReclaimFinished();
     void StopAll();
+    void StartBeds();
+    void StopBeds();
+    // Lowers the mix's gain at once when the loudness asks for it; with
+    // `seconds` > 0, also lets it rise back by that much time's release.
+    void Govern(float seconds);
+
+    struct BedState {
+        std::string name;  // the track set, empty for none
+        int track = -1;
+    };
 
     std::unique_ptr<AudioBackend> backend_;
     std::vector<LoadedSound> sounds_;
     std::map<std::string, int, std::less<>> byName_;
+    std::vector<LoadedTrack> tracks_;
+    std::map<std::string, int, std::less<>> trackByName_;
+    BedState beds_[kBeds];
     VoicePool pool_;
     bool voiceWorld_[kMaxVoices] = {};
     float voicePitch_[kMaxVoices] = {};
+    float voicePeak_[kMaxVoices] = {};  // each busy voice's share of the loudness
+    float master_ = kMasterGain;
+    float appliedMaster_ = -1;
+    Vec3 listener_{0, 0, 0};
     float appliedScale_ = 1;
     bool enabled_ = true;
     std::string note_;

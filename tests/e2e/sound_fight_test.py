@@ -22,6 +22,14 @@
 #             trace has no sound for a second and more. Skipped (77) without
 #             a display or where OpenAL Soft cannot write a wave file.
 #
+#   music     the same fight windowed with the level's music and ambience:
+#             the trace sets the menu track, then level 1's with the harbour
+#             under it; the ride to the pack is never silent, and no sample
+#             of the whole fight reaches 0.98 of full scale, shots, hits,
+#             reload and coins over the music. With "sound off" stored, the
+#             same run records silence. (The recorded case plays the level
+#             without its music, so that its quiet stretches are silent.)
+#
 #   named     every sound file of content/sounds is played by some component:
 #             a sound field's default (--list-components) or a value that a
 #             template or scene gives one; and every name so given has its file.
@@ -29,7 +37,7 @@
 #             as "SoundOn" 0 and shown as "Sound: Off" by the next run; a
 #             click there turns sound on again, with the tap.
 #
-#   sound_fight_test.py RAILSHOT trace|recorded|named|menu_switch      exit 0 passed, 1 failed, 77 skipped
+#   sound_fight_test.py RAILSHOT trace|recorded|music|named|menu_switch      exit 0 passed, 1 failed, 77 skipped
 import json
 import os
 import subprocess
@@ -66,11 +74,14 @@ def frames(seconds):
     return round(seconds / DT)
 
 
-def one_enemy_start(tmp):
+def one_enemy_start(tmp, music=False):
     """The start scene with level 1 alone in its catalogue, its first pack
-    holding only Enemy1; returns the scene file's path."""
+    holding only Enemy1, without its music unless asked; returns the scene
+    file's path."""
     with open(os.path.join(CONTENT, "templates", "levels", "Level1.json")) as f:
         level = json.load(f)["root"]
+    if not music:
+        level["components"] = [c for c in level.get("components", []) if c.get("type") != "LevelMusic"]
     packs = next(c for c in level["children"] if c["name"] == "Packs")
     pack1 = next(c for c in packs["children"] if c["name"] == "Pack1")
     pack1["children"] = [e for e in pack1["children"] if e.get("name") == "Enemy1"]
@@ -82,13 +93,14 @@ def one_enemy_start(tmp):
     return path
 
 
-def fight(tmp, headless, env=None):
+def fight(tmp, headless, env=None, music=False, data=None):
     """Runs the fight; returns (trace lines, stderr)."""
-    data, script, trace = (os.path.join(tmp, n) for n in ("data", "input.json", "trace.jsonl"))
+    script, trace = (os.path.join(tmp, n) for n in ("input.json", "trace.jsonl"))
+    data = data or os.path.join(tmp, "data")
     with open(script, "w") as f:
         json.dump({"events": EVENTS}, f)
-    args = [RAILSHOT, "--scene", one_enemy_start(tmp), "--data-dir", data, "--seconds", str(SECONDS), "--input", script,
-            "--trace", trace]
+    args = [RAILSHOT, "--scene", one_enemy_start(tmp, music), "--data-dir", data, "--seconds", str(SECONDS), "--input",
+            script, "--trace", trace]
     if headless:
         args[1:1] = ["--headless", "--strict"]
     e = dict(os.environ)
@@ -163,10 +175,14 @@ def trace(tmp):
     check(all("position" in l for l in shots + hits + outs + ins + deaths + flying), "world sounds have positions")
 
 
-def recorded(tmp):
+def recorded_fight(tmp, music=False, data=None):
+    """The fight windowed with OpenAL Soft's wave writer as the output; returns
+    (trace lines, rate, mono samples, the loudest sample of either channel)."""
     if not os.environ.get("DISPLAY"):
         raise Skipped("no display (a windowed run needs one)")
     wav = os.path.join(tmp, "fight.wav")
+    if os.path.exists(wav):
+        os.remove(wav)
     conf = os.path.join(tmp, "alsoft.conf")
     with open(conf, "w") as f:
         f.write(f"[general]\ndrivers = wave\nfrequency = 44100\nsample-type = int16\nchannels = stereo\n"
@@ -177,13 +193,45 @@ def recorded(tmp):
         # can fault reading the thread-local storage of a windowed run with an
         # open OpenAL device; ASan and UBSan still watch the run.
         env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"
-    lines, err = fight(tmp, headless=False, env=env)
+    lines, err = fight(tmp, headless=False, env=env, music=music, data=data)
     notes = [l["text"] for l in lines if l["kind"] == "log" and l["text"].startswith("Sound:")]
     if not os.path.exists(wav):
         if any("no sound device" in n for n in notes):
             raise Skipped(f"OpenAL Soft opened no wave writer here ({notes[0]})")
         raise Failed(f"no WAV written; sound lines {notes}; stderr {err.strip()[-300:]}")
     rate, samples = audio_e2e_test.read_wav(wav)
+    return lines, rate, samples, audio_e2e_test.channel_peak(wav)
+
+
+def with_music(tmp):
+    lines, rate, samples, peak = recorded_fight(tmp, music=True)
+    full = 32767
+    beds = [(l["bed"], l["name"]) for l in lines if l["kind"] == "music"]
+    check(beds[:3] == [("music", "menu"), ("ambience", "harbour"), ("music", "level1")], f"music lines {beds}")
+    check(0.02 * full < peak < 0.98 * full, f"the fight peaks at {peak / full:.3f} of full scale")
+    played = [l for l in lines if l["kind"] == "sound"]
+    shots = [l for l in played if l["name"] == "pistol_shot"]
+    check(played and shots, f"sounds traced: {[l['name'] for l in played][:12]}")
+    # The ride from the start button to the first shot: music in every
+    # quarter second (the file starts near the run's start; a second's slack
+    # either side of the ride).
+    window = rate // 4
+    start, end = int((CLICK + 1.0) * rate), int((shots[0]["rt"] - 0.5) * rate)
+    check(end - start >= rate, f"a ride of {(end - start) / rate:.2f} s")
+    for i in range(start, end - window, window):
+        level = max(abs(v) for v in samples[i:i + window])
+        check(level > 0.003 * full, f"silence on the ride at {i / rate:.2f} s of the file ({level})")
+
+    # Sound off: nothing at all, music included.
+    data = os.path.join(tmp, "off")
+    p = subprocess.run([RAILSHOT, "sound", "off", "--data-dir", data], capture_output=True, text=True, timeout=60)
+    check(p.returncode == 0, f"sound off: {p.returncode} {p.stderr}")
+    _, _, _, loudest = recorded_fight(tmp, music=True, data=data)
+    check(loudest < 0.001 * full, f"sound is off but the recording peaks at {loudest}")
+
+
+def recorded(tmp):
+    lines, rate, samples, _ = recorded_fight(tmp)
     full = 32767
     peak = max((abs(v) for v in samples), default=0)
     check(peak > 0.05 * full, f"the recording is silent (peak {peak})")
@@ -303,7 +351,7 @@ def menu_switch(tmp):
     check((heard, stored, caption) == (["button_tap"], [1], "Sound: On"), f"second run's click: {heard} {stored} {caption}")
 
 
-CASES = {"trace": trace, "recorded": recorded, "named": named, "menu_switch": menu_switch}
+CASES = {"trace": trace, "recorded": recorded, "music": with_music, "named": named, "menu_switch": menu_switch}
 
 
 if __name__ == "__main__":

@@ -3,6 +3,9 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#ifndef __EMSCRIPTEN__
+#include <AL/alext.h>
+#endif
 
 #include <vector>
 
@@ -13,11 +16,6 @@
 namespace rs {
 namespace {
 
-// World sounds fade with distance from the listener: full within 4 m, a third
-// at 20 m (inverse distance, clamped, half the usual roll-off, since a rail
-// shooter's enemies stand 10 to 30 m away and must still be heard).
-constexpr float kReferenceDistance = 4;
-constexpr float kRolloff = 0.5f;
 
 // OpenAL is right-handed with -Z ahead; the engine is left-handed with +Z
 // ahead. Flipping Z maps one onto the other (as drawing does).
@@ -33,22 +31,36 @@ public:
     ~OpenAlBackend() override {
         for (ALuint s : sources_) alSourceStop(s);
         if (!sources_.empty()) alDeleteSources(static_cast<ALsizei>(sources_.size()), sources_.data());
+        for (ALuint s : beds_) alSourceStop(s);
+        if (!beds_.empty()) alDeleteSources(static_cast<ALsizei>(beds_.size()), beds_.data());
         if (!buffers_.empty()) alDeleteBuffers(static_cast<ALsizei>(buffers_.size()), buffers_.data());
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(context_);
         alcCloseDevice(device_);
     }
 
-    bool MakeSources(int voices) {
+    bool MakeSources(int voices, int beds) {
         alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
         alDopplerFactor(0);
+        // The beds first, so that a device short of sources still plays music.
+        for (int i = 0; i < beds; ++i) {
+            alGetError();
+            ALuint s = 0;
+            alGenSources(1, &s);
+            if (alGetError() != AL_NO_ERROR) break;
+            alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
+            alSourcei(s, AL_LOOPING, AL_TRUE);
+            ALfloat zero[3] = {0, 0, 0};
+            alSourcefv(s, AL_POSITION, zero);
+            beds_.push_back(s);
+        }
         for (int i = 0; i < voices; ++i) {
             alGetError();
             ALuint s = 0;
             alGenSources(1, &s);
             if (alGetError() != AL_NO_ERROR) break;  // fewer voices than asked: the device's limit
-            alSourcef(s, AL_REFERENCE_DISTANCE, kReferenceDistance);
-            alSourcef(s, AL_ROLLOFF_FACTOR, kRolloff);
+            alSourcef(s, AL_REFERENCE_DISTANCE, kAudioReferenceDistance);
+            alSourcef(s, AL_ROLLOFF_FACTOR, kAudioRolloff);
             sources_.push_back(s);
         }
         return !sources_.empty();
@@ -105,6 +117,24 @@ public:
         if (!paused && state == AL_PAUSED) alSourcePlay(s);
     }
 
+    void SetMasterGain(float gain) override { alListenerf(AL_GAIN, gain); }
+
+    int bedCount() const override { return static_cast<int>(beds_.size()); }
+
+    void StartBed(int bed, int buffer, float gain) override {
+        ALuint s = beds_[static_cast<size_t>(bed)];
+        alSourceStop(s);
+        alSourcei(s, AL_BUFFER, static_cast<ALint>(buffers_[static_cast<size_t>(buffer)]));
+        alSourcef(s, AL_GAIN, gain);
+        alSourcePlay(s);
+    }
+
+    void StopBed(int bed) override {
+        ALuint s = beds_[static_cast<size_t>(bed)];
+        alSourceStop(s);
+        alSourcei(s, AL_BUFFER, 0);
+    }
+
     void SetListener(const Vec3& position, const Vec3& forward, const Vec3& up) override {
         ALfloat p[3], o[6];
         ToAl(position, p);
@@ -118,22 +148,30 @@ private:
     ALCdevice* device_;
     ALCcontext* context_;
     std::vector<ALuint> sources_;
+    std::vector<ALuint> beds_;
     std::vector<ALuint> buffers_;
 };
 
 }  // namespace
 
-std::unique_ptr<AudioBackend> OpenOpenAl(int voices) {
+std::unique_ptr<AudioBackend> OpenOpenAl(int voices, int beds) {
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) return nullptr;
-    ALCcontext* context = alcCreateContext(device, nullptr);
+    const ALCint* attributes = nullptr;
+#ifdef ALC_OUTPUT_LIMITER_SOFT
+    // OpenAL Soft's output limiter: loud moments are pressed under full scale
+    // instead of clipping.
+    static const ALCint kLimited[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+    if (alcIsExtensionPresent(device, "ALC_SOFT_output_limiter")) attributes = kLimited;
+#endif
+    ALCcontext* context = alcCreateContext(device, attributes);
     if (!context || !alcMakeContextCurrent(context)) {
         if (context) alcDestroyContext(context);
         alcCloseDevice(device);
         return nullptr;
     }
     auto backend = std::make_unique<OpenAlBackend>(device, context);
-    if (!backend->MakeSources(voices)) return nullptr;
+    if (!backend->MakeSources(voices, beds)) return nullptr;
 #ifdef __EMSCRIPTEN__
     // A page's audio stays suspended until the player interacts. Emscripten's
     // OpenAL resumes it on the first touchstart, mousedown or keydown, but a

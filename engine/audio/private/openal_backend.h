@@ -1,5 +1,6 @@
 // engine/audio/private/openal_backend.h
-// The OpenAL output: the default device, one context, a source per voice.
+// The OpenAL output: the default device, one context, a source per voice and
+// one per looping bed.
 // The same code serves OpenAL Soft on the desktop and emscripten's OpenAL in
 // the browser. Only this pair includes OpenAL headers.
 #pragma once
@@ -11,6 +12,6 @@
 namespace rs {
 
 // Null when no device or context can be had.
-std::unique_ptr<AudioBackend> OpenOpenAl(int voices);
+std::unique_ptr<AudioBackend> OpenOpenAl(int voices, int beds);
 
 }  // namespace rs

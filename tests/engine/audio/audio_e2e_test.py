@@ -44,6 +44,17 @@ def read_trace(path):
         return [json.loads(line) for line in f]
 
 
+def channel_peak(path):
+    """The loudest sample of any channel of a 16-bit WAV file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at = data.find(b"data")
+    check(at >= 0, f"{path}: no data chunk")
+    body = data[at + 8:]
+    values = struct.unpack(f"<{len(body) // 2}h", body[:len(body) // 2 * 2])
+    return max((abs(v) for v in values), default=0)
+
+
 def read_wav(path):
     """(rate, mono samples as ints): channels averaged. 16-bit PCM, plain or extensible."""
     with open(path, "rb") as f:

@@ -51,6 +51,17 @@ public:
         listenerUp = u;
     }
 
+    void SetMasterGain(float gain) override { master = gain; }
+    int bedCount() const override { return beds_; }
+    void StartBed(int bed, int buffer, float gain) override {
+        bedBuffer[static_cast<size_t>(bed)] = buffer;
+        bedGain[static_cast<size_t>(bed)] = gain;
+        ++bedStarts;
+    }
+    void StopBed(int bed) override { bedBuffer[static_cast<size_t>(bed)] = -1; }
+    // An output with fewer beds than the audio system keeps (0: none).
+    void SetBeds(int n) { beds_ = n; }
+
     FakeVoice& voice(int i) { return voice_[static_cast<size_t>(i)]; }
     void Finish(int i) { voice_[static_cast<size_t>(i)].playing = false; }
 
@@ -59,9 +70,15 @@ public:
     int stops = 0;
     int lastVoice = -1;
     Vec3 listener{0, 0, 0}, listenerForward{0, 0, 0}, listenerUp{0, 0, 0};
+    // The buffer each bed loops, -1 while stopped.
+    std::array<int, 2> bedBuffer{-1, -1};
+    std::array<float, 2> bedGain{0, 0};
+    int bedStarts = 0;
+    float master = -1;  // the mix's gain last set, -1 before any
 
 private:
     int voices_;
+    int beds_ = 2;
     std::array<FakeVoice, 64> voice_{};
 };
 
