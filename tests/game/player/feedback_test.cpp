@@ -95,6 +95,40 @@ TEST_F(FeedbackTest, CameraShakeOffsetsTowardsPlusAndRestores) {
     EXPECT_EQ(go.transform().localPosition(), Vec3(1, 2, 3));
 }
 
+TEST_F(FeedbackTest, TheBarTheFlashAndTheShakeLastTheirTimeInGameTime) {
+    // Each runs 0.9 s of game time: frames of 1/64 s at full and half speed,
+    // and frames of 1 s with the cap at 0.25 s (0.125 s at half speed).
+    h.engine().time().maximumDeltaTime = 0.25f;
+    tuning().healthBarChangeSmoothness = 0.9f;
+    DamageVingette& flash = *find("World/Canvas/Vignette").GetComponent<DamageVingette>();
+    CameraShake& shake = h.Create("Rig").AddComponent<CameraShake>();
+    struct Clock {
+        float scale, frame;
+        int frames;  // until each has ended
+    } clocks[] = {{1, 1.0f / 64, 58}, {0.5f, 1.0f / 64, 116}, {1, 1.0f, 4}, {0.5f, 1.0f, 8}};
+    for (const Clock& c : clocks) {
+        SCOPED_TRACE(::testing::Message() << "time scale " << c.scale << ", frames of " << c.frame << " s");
+        rs::Time::SetTimeScale(c.scale);
+        h.engine().Step(c.frame);  // the frame time read at a start is this clock's
+        bar().SetFill(bar()._fill == 0.4f ? 0.6f : 0.4f, true);
+        flash.DamageTaken();
+        shake.ShakeCamera(0.9f, 0.3f, 2);
+        int frames = 0, barEnd = 0, flashEnd = 0, shakeEnd = 0;
+        while ((!barEnd || !flashEnd || !shakeEnd) && frames < 200) {
+            h.engine().Step(c.frame);
+            ++frames;
+            if (!barEnd && bar().runningRoutines() == 0) barEnd = frames;
+            if (!flashEnd && flash.runningRoutines() == 0) flashEnd = frames;
+            if (!shakeEnd && shake.runningRoutines() == 0) shakeEnd = frames;
+        }
+        EXPECT_EQ(barEnd, c.frames);
+        EXPECT_EQ(flashEnd, c.frames);
+        EXPECT_EQ(shakeEnd, c.frames);
+        EXPECT_EQ(healthSlider().value(), bar()._fill);
+    }
+    rs::Time::SetTimeScale(1);
+}
+
 TEST_F(FeedbackTest, BlinkFirstPauseUsesTheEditorFrequency) {
     rs::Random::InitState(7);
     rs::GameObject& face = h.Create("Face");
