@@ -175,6 +175,25 @@ TEST(LevelManagementTest, StoredValuesOutsideTheGameAreReadSafely) {
     }
 }
 
+TEST(LevelManagementTest, TheLargestCountKeptIsReadAsStored) {
+    // At the top kept and just below it the count is read as stored; just
+    // above it, it is clamped with a warning.
+    const int kTop = 2147483647 - 2;
+    struct Case {
+        int completed, count;
+        int warnings;
+    };
+    for (const Case& k : {Case{kTop - 1, kTop, 0}, Case{kTop, kTop + 1, 0}, Case{kTop + 1, kTop + 1, 1}}) {
+        SCOPED_TRACE(k.completed);
+        LogCapture log;
+        PlayerPrefs::OpenInMemory();
+        PlayerPrefs::SetInt("CurrentLevelCount", k.completed);
+        Catalogue c(3, -1, -1, /*freshPrefs*/ false);
+        EXPECT_EQ(c.levels->CurrentLevelCount(), k.count);
+        EXPECT_EQ(static_cast<int>(log.Lines(LogLevel::Warning).size()), k.warnings);
+    }
+}
+
 TEST(LevelManagementTest, EditorModeClampsAndReportsNothing) {
     Analytics a;
     Catalogue c(3);

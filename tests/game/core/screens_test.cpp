@@ -307,6 +307,25 @@ TEST(ScreensTest, PanelsShowAtOnceAndHideAfterTheirClip) {
     EXPECT_FLOAT_EQ(menu.localScale().x, 1.0f);
 }
 
+TEST(ScreensTest, APanelWithNoClipPlayingHidesInTheCall) {
+    // No clip on its animator's first layer: a wait of 0, which is none.
+    Harness h;
+    GameObject& go = h.Create("Panel");
+    go.SetActive(false);
+    go.AddComponent<Animator>();
+    Panel& panel = go.AddComponent<Panel>();
+    panel.animator = Ref<Animator>(go.GetComponent<Animator>());
+    GameObject& content = h.Create("Content", &go.transform());
+    go.SetActive(true);
+    h.Step();
+    int hidden = 0;
+    panel.AddOnPanelHide([&] { ++hidden; });
+    panel.TogglePanel(false);
+    EXPECT_EQ(hidden, 1);
+    EXPECT_FALSE(content.activeSelf());
+    EXPECT_EQ(panel.runningRoutines(), 0);
+}
+
 TEST(ScreensTest, ScoreAndLevelLabelsFollowTheHub) {
     Harness h;
     Observer& hub = h.Create("Hub").AddComponent<Observer>();

@@ -113,6 +113,20 @@ TEST(GameSoundTest, SlowMotionStartsAndEndsOnce) {
     for (const Heard& h : heard.lines) EXPECT_TRUE(h.ui) << h.name;
 }
 
+TEST(GameSoundTest, ASlowMotionStopAfterADeathIsSilent) {
+    // The fail already put the game back at normal speed: the stop trigger
+    // met afterwards ends the pack without the slow-motion end sound.
+    FlowWorld w({{"S1", "S2"}}, {{0.2f, "SlowMotionShootingRight", "Pack1"}, {0.3f, "StopSlowMotionShooting", ""}});
+    w.h.Step();
+    GameManager& run = w.run();
+    run.StartGame();
+    run.SlowMotionShootingRight(*run.transform().parent()->Find("Packs/Pack1"));
+    run.OnGameOver();
+    SoundLog heard;
+    run.StopSlowMotionShooting();
+    EXPECT_EQ(heard.Names(), Names{});
+}
+
 // The menu's switch on its own: a button with a label.
 struct SwitchWorld {
     Harness h;

@@ -208,6 +208,25 @@ TEST(EnemyTest, ADeathOutsideTheCurrentPackIsNotReported) {
     EXPECT_EQ(w.run().EnemyKilled(), 1);
 }
 
+TEST(EnemyTest, HealthIsHeldAtTheMaximumAndDeathComesAtZero) {
+    // MaxHealth 3: set above, at and below it; then exactly used up.
+    CombatWorld w(Packs{json::array({EnemyAt("E", kAhead)})});
+    w.h.Step();
+    Enemy& e = w.enemy("Packs/Pack1/E");
+    struct Case {
+        float set, health;
+    };
+    for (Case c : {Case{3.5f, 3}, Case{3, 3}, Case{2.5f, 2.5f}}) {
+        e.Health(c.set);
+        EXPECT_FLOAT_EQ(e.Health(), c.health) << c.set;
+        EXPECT_FALSE(e.Dead) << c.set;
+    }
+    e.SetDamage(2.5f);
+    EXPECT_FLOAT_EQ(e.Health(), 0);
+    EXPECT_TRUE(e.Dead);
+    EXPECT_EQ(w.run().EnemyKilled(), 1);
+}
+
 TEST(EnemyTest, AnEnemyMadeWithoutHealthDiesAtOnce) {
     CombatWorld w(Packs{json::array({EnemyAt("E", kAhead, {{"MaxHealth", 0}})})});
     Enemy& e = w.enemy("Packs/Pack1/E");

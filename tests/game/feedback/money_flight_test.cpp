@@ -127,6 +127,10 @@ TEST(GetMoneyAnimationTest, CoinsAppearOverTheTargetFadeInAndFlyToTheMoneyText) 
         EXPECT_NEAR(f.coin(i).localScale().x, 1, 0.02f);
     }
     EXPECT_LT(rs::Distance(f.coin(0).position(), {500, 900, 0}), rs::Distance(mid, {500, 900, 0}));
+    // Off at a third of a second for 0.7 s, easing out: at 0.9 s 0.8 of the
+    // flight is done, and 0.96 of the way.
+    for (int i = 0; i < coins; ++i)
+        EXPECT_LT(rs::Distance(f.coin(i).position(), {500, 900, 0}), 0.06f * rs::Distance(start, {500, 900, 0}));
     EXPECT_EQ(f.credited, 0);
     f.w.h.Step(6);  // 64 frames: one second
     EXPECT_EQ(f.credited, 1);

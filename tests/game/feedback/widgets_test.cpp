@@ -163,6 +163,19 @@ TEST_F(FeedbackTest, NeedleFollowsTheSlider) {
     arc.rollBar = {};
     h.Step();
     EXPECT_NEAR(arc.smoothedAmount, 3, 1e-5);
+
+    // A smoothStep below 1 (0.5 x 0.02: a hundredth of the way per frame).
+    // The fraction is one per frame: the same at half speed and across a
+    // frame longer than the cap.
+    arc.rollBar = Ref<Slider>(&slider);
+    arc.smoothStep = 0.5f;
+    slider.SetValue(10);
+    h.Step();
+    EXPECT_NEAR(arc.smoothedAmount, 3.07f, 1e-4);
+    rs::Time::SetTimeScale(0.5f);
+    h.engine().Step(1.0f);
+    EXPECT_NEAR(arc.smoothedAmount, 3.07f + 6.93f * 0.01f, 1e-4);
+    rs::Time::SetTimeScale(1);
 }
 
 TEST_F(FeedbackTest, SliderWriterNegatesUntilTheDirectionChanges) {

@@ -147,6 +147,7 @@ TEST_F(GunTest, RecoilShakeCountsGameTime) {
         int framesOn;  // frames after the shot with the noise still on
     } cases[] = {
         {"half speed, 0.02 s frames", 0.5f, kDt, 0.085f, 8},
+        {"used up exactly in the fourth frame of 1/64 s", 1, 1.0f / 64, 0.0625f, 3},
         {"a frame longer than the cap", 1, 1.0f, 0.25f, 1},
         {"half speed, frames longer than the cap", 0.5f, 1.0f, 0.25f, 2},
     };
