@@ -63,6 +63,48 @@ TEST(EnemyTest, BurstsAreCutToFitThePauseAndFiredHalfASecondApart) {
     }
 }
 
+TEST(EnemyTest, FireKeepsItsGameTimeAtHalfSpeedAndAcrossLongFrames) {
+    // Three shots 0.5 s apart, then 5 s, the first 1 s after the start: the
+    // same game times at half speed (twice the real time), and across
+    // frames of 1 s with the cap at 0.25 s.
+    struct Case {
+        const char* what;
+        float scale, frame;
+    } cases[] = {{"half speed", 0.5f, CombatWorld::kDt}, {"frames longer than the cap", 1, 1.0f},
+                 {"half speed, frames longer than the cap", 0.5f, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CombatWorld w(Packs{json::array({EnemyAt("E", kAhead,
+                                            {{"_shootRate", 5},
+                                             {"guns", json::array({{{"type", "Pistol"},
+                                                                    {"trans", {{"ref", "Level/Packs/Pack1/E/Ragdoll/Gun"}}},
+                                                                    {"ammoPrefab", {{"template", "projectiles/ProjectileEnemy"}}},
+                                                                    {"burstRate", 0.5f},
+                                                                    {"burstSize", 3}}})}})})});
+        w.h.engine().time().maximumDeltaTime = 0.25f;
+        rs::Time::SetTimeScale(c.scale);
+        w.enemy("Packs/Pack1/E").StartShooting();
+        std::vector<float> game;
+        std::vector<float> real;
+        while (rs::Time::time() < 7.7) {
+            w.h.engine().Step(c.frame);
+            for (rs::Transform* child : w.storage().transform().children()) {
+                if (child->gameObject().name() == "clocked") continue;
+                game.push_back(rs::Time::time());
+                real.push_back(rs::Time::realtimeSinceStartup());
+                child->gameObject().SetName("clocked");
+            }
+        }
+        ExpectTimes(game, {1, 1.5f, 2, 7.5f});
+        EXPECT_EQ(game.size(), 4u);
+        if (c.frame < 1) {
+            ASSERT_EQ(real.size(), 4u);
+            EXPECT_NEAR(real[3], 15, CombatWorld::kDt);
+        }
+        rs::Time::SetTimeScale(1);
+    }
+}
+
 TEST(EnemyTest, EachShotIsAProjectileFromTheMuzzleCarryingTheEnemysReboundDamage) {
     CombatWorld w(Packs{json::array({EnemyAt("E", kAhead, {{"ReboundDamage", 4}})})});
     w.run().ReflectTime = 0.5f;
