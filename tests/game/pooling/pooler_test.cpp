@@ -191,6 +191,22 @@ TEST(PoolerQueue, TwoDestroyedObjectsAtTheFrontAreBothSkipped) {
     }
 }
 
+TEST_F(PoolerTest, ANewPoolerForgetsWhatTheOldOneQueued) {
+    // The pool is an asset shared by the poolers of successive scenes.
+    auto pool = MakePool("Cube", "1");
+    ObjectPooler& first = MakePooler({pool});
+    Ref<GameObject> a = first.SpawnObject("1");
+    first.ReturnObject(*a, "1");
+    ASSERT_EQ(pool->poolQueue.size(), 1u);
+    h.scene().Destroy(first.gameObject());
+    h.Step();
+    ObjectPooler& second = MakePooler({pool});
+    EXPECT_TRUE(pool->poolQueue.empty());
+    Ref<GameObject> b = second.SpawnObject("1");
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(b->activeInHierarchy());
+}
+
 TEST_F(PoolerTest, ContainerIsMadeAgainWhenItWasDestroyed) {
     auto pool = MakePool("Cube", "1");
     ObjectPooler& pooler = MakePooler({pool});
