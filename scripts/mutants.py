@@ -7,7 +7,8 @@ temporary folder unless --scratch names one), the module's test binaries and
 the railshot command are rebuilt, and the module's tests plus the end-to-end
 tests run. An edit is caught when any of them fails (a timeout counts);
 an edit that does not build is reported apart and not counted. The clone is
-of the committed HEAD: commit the tests you want measured first.
+of the committed HEAD: commit the tests you want measured first. A scratch
+folder from an earlier run is moved to the new HEAD and its build reused.
 
     scripts/mutants.py                      # every module
     scripts/mutants.py game/pooling engine/core -j4
@@ -66,6 +67,10 @@ class Runner:
     def prepare(self):
         if not os.path.isdir(self.src):
             subprocess.run(["git", "clone", "-q", ROOT, self.src], check=True)
+        else:
+            # A clone from an earlier run: to this run's commit, its build kept.
+            subprocess.run(["git", "-C", self.src, "fetch", "-q", ROOT, "HEAD"], check=True)
+            subprocess.run(["git", "-C", self.src, "checkout", "-q", "--force", "FETCH_HEAD"], check=True)
         gen = ["-G", "Ninja"] if shutil.which("ninja") and not os.path.exists(
             os.path.join(self.build, "CMakeCache.txt")) else []
         if run(["cmake", "-S", self.src, "-B", self.build] + gen + RELEASE_ARGS, self.src, self.log) != 0:
