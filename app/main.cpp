@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <new>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

@@ -11,8 +11,9 @@
 // is traced as kind "prefs" with "key" and "value" (null for a deletion).
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include "engine/core/json_fwd.h"
 
 namespace rs {
 

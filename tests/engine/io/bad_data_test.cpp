@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/reflect.h"
 #include "engine/core/testing/harness.h"
