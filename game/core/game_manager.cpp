@@ -62,7 +62,7 @@ void GameManager::Awake() {
     if (!data) rs::ThrowMissingReference("DataGameMain");
     data->Init();
 
-    LevelManagement::AddOnRestart([] { UIManager::Default()->CurState(UIManager::State::MainMenu); });
+    restartListener = LevelManagement::AddOnRestart([] { UIManager::Default()->CurState(UIManager::State::MainMenu); });
 
     Canvas = ::Canvas::Instance();
     shooting = Canvas->CrosshairControllArea->gameObject().GetComponent<Shooting>();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/audio/sound.h"
+#include "engine/core/event.h"
 #include "engine/core/routine.h"
 #include "engine/core/transform.h"
 #include "engine/math/math.h"
@@ -135,4 +136,7 @@ private:
     bool runStarted = false;
     // Set by OnGameOver; from then on no win is taken.
     bool failed = false;
+    // The catalogue's restart event outlives every level: the listener
+    // leaves with this controller.
+    rs::ScopedConnection restartListener;
 };

@@ -48,8 +48,10 @@ public:
     // the catalogue exists yet.
     static rs::Event<>& OnLevelSelected() { return onLevelSelected; }
 
-    // The static restart event; nothing in the game raises it.
-    static int AddOnRestart(RestartDelegate callback) { return onRestart.Add(std::move(callback)); }
+    // The static restart event; nothing in the game raises it. Keep the
+    // connection (a ScopedConnection leaves with its holder), or remove by
+    // its id.
+    static rs::Connection AddOnRestart(RestartDelegate callback) { return onRestart.Add(std::move(callback)); }
     static bool RemoveOnRestart(int id) { return onRestart.Remove(id); }
 
     void Awake() override;

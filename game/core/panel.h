@@ -32,10 +32,11 @@ public:
     bool hideOnClose = false;
 
     // Listeners of the show and hide events (each starts with one empty
-    // callback). Remove by the id Add returned.
-    int AddOnPanelShow(std::function<void()> fn) { return OnPanelShow.Add(std::move(fn)); }
+    // callback). Keep the connection (a ScopedConnection leaves with its
+    // holder), or remove by its id.
+    rs::Connection AddOnPanelShow(std::function<void()> fn) { return OnPanelShow.Add(std::move(fn)); }
     bool RemoveOnPanelShow(int id) { return OnPanelShow.Remove(id); }
-    int AddOnPanelHide(std::function<void()> fn) { return OnPanelHide.Add(std::move(fn)); }
+    rs::Connection AddOnPanelHide(std::function<void()> fn) { return OnPanelHide.Add(std::move(fn)); }
     bool RemoveOnPanelHide(int id) { return OnPanelHide.Remove(id); }
 
     void Start() override;

@@ -16,10 +16,11 @@
 
 void PanelStartMenu::Awake() {
     rs::Audio::Prepare(tapSound);
-    // Held by checked reference: the panel may outlive this component.
+    // Held by checked reference, and removed with this component: the panel
+    // may outlive it.
     rs::Ref<std::remove_reference_t<decltype(*this)>> self(this);
-    panel->AddOnPanelShow([self] { self->HandlePanelShow(); });
-    panel->AddOnPanelHide([self] { self->HandlePanelHide(); });
+    panelShown_ = panel->AddOnPanelShow([self] { self->HandlePanelShow(); });
+    panelHidden_ = panel->AddOnPanelHide([self] { self->HandlePanelHide(); });
     buttonStart->onClick.Add(this, &PanelStartMenu::HandleOnButtonStart);
     // The next button shows the menu before it raises the stored count and
     // spawns the next level: the header is written again once the level is
@@ -48,10 +49,11 @@ void PanelStartMenu::HandleOnButtonStart() {
 
 void PanelWin::Awake() {
     rs::Audio::Prepare(tapSound);
-    // Held by checked reference: the panel may outlive this component.
+    // Held by checked reference, and removed with this component: the panel
+    // may outlive it.
     rs::Ref<std::remove_reference_t<decltype(*this)>> self(this);
-    panel->AddOnPanelShow([self] { self->HandlePanelShow(); });
-    panel->AddOnPanelHide([self] { self->HandlePanelHide(); });
+    panelShown_ = panel->AddOnPanelShow([self] { self->HandlePanelShow(); });
+    panelHidden_ = panel->AddOnPanelHide([self] { self->HandlePanelHide(); });
     buttonNext->onClick.Add(this, &PanelWin::HandleNextButton);
 }
 
@@ -78,10 +80,11 @@ void PanelWin::HandleNextButton() {
 
 void PanelFailed::Awake() {
     rs::Audio::Prepare(tapSound);
-    // Held by checked reference: the panel may outlive this component.
+    // Held by checked reference, and removed with this component: the panel
+    // may outlive it.
     rs::Ref<std::remove_reference_t<decltype(*this)>> self(this);
-    panel->AddOnPanelShow([self] { self->HandlePanelShow(); });
-    panel->AddOnPanelHide([self] { self->HandlePanelHide(); });
+    panelShown_ = panel->AddOnPanelShow([self] { self->HandlePanelShow(); });
+    panelHidden_ = panel->AddOnPanelHide([self] { self->HandlePanelHide(); });
     buttonRestart->onClick.Add(this, &PanelFailed::HandleButtonRestart);
 }
 
@@ -105,10 +108,11 @@ namespace Morrowfen::Source {
 PanelProgress::PanelProgress() { _default = rs::Ref<PanelProgress>(this); }
 
 void PanelProgress::Awake() {
-    // Held by checked reference: the panel may outlive this component.
+    // Held by checked reference, and removed with this component: the panel
+    // may outlive it.
     rs::Ref<std::remove_reference_t<decltype(*this)>> self(this);
-    panel->AddOnPanelShow([self] { self->HandlePanelShow(); });
-    panel->AddOnPanelHide([self] { self->HandlePanelHide(); });
+    panelShown_ = panel->AddOnPanelShow([self] { self->HandlePanelShow(); });
+    panelHidden_ = panel->AddOnPanelHide([self] { self->HandlePanelHide(); });
 }
 
 void PanelProgress::HandlePanelShow() { _moneyAtStart = rs::PlayerPrefs::GetInt("CurrentMoney", 0); }

@@ -6,6 +6,7 @@
 
 #include "engine/audio/sound.h"
 #include "engine/core/component.h"
+#include "engine/core/event.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 
@@ -39,6 +40,7 @@ private:
     // The button acts once per showing of the screen: set by its press,
     // cleared when the panel shows again.
     bool _pressed = false;
+    rs::ScopedConnection panelShown_, panelHidden_;  // the panel's show and hide listeners
 };
 
 // Win screen: title, the money this level earned, the stored money, kills
@@ -60,6 +62,7 @@ private:
     // The button acts once per showing of the screen: set by its press,
     // cleared when the panel shows again.
     bool _pressed = false;
+    rs::ScopedConnection panelShown_, panelHidden_;  // the panel's show and hide listeners
 
     // Titles
     rs::Ref<rs::Text> title;
@@ -89,6 +92,7 @@ private:
     // The button acts once per showing of the screen: set by its press,
     // cleared when the panel shows again.
     bool _pressed = false;
+    rs::ScopedConnection panelShown_, panelHidden_;  // the panel's show and hide listeners
 
     rs::Ref<rs::Button> buttonRestart;
     rs::Ref<rs::Text> title;
@@ -120,6 +124,7 @@ private:
     int _moneyAtStart = 0;
 
     static inline rs::Ref<PanelProgress> _default;
+    rs::ScopedConnection panelShown_, panelHidden_;  // the panel's show and hide listeners
 };
 
 }  // namespace Morrowfen::Source

@@ -1,7 +1,9 @@
 // game/progressbars/example_samples.cpp
 #include "game/progressbars/example_samples.h"
 
-void ExampleGOWithHealth::OnEnable() { healthBar.checked()->OnProgressFinished().Add([this] { Death(); }); }
+void ExampleGOWithHealth::OnEnable() {
+    healthFinished_ = healthBar.checked()->OnProgressFinished().Add([this] { Death(); });
+}
 
 void ExampleGOWithHealth::Start() { healthBar.checked()->Initialize(0, maxHP, currentHP); }
 
@@ -22,20 +24,16 @@ void ExampleTree::ApplyDamage(float amount) {
     HealthExampleTreeProgressBar::UpdateProgress.Invoke(updateData);
 }
 
-// The callbacks capture this plain object, so they leave when it goes.
-ExampleTreeController::~ExampleTreeController() { OnDisable(); }
-
 void ExampleTreeController::OnEnable() {
-    treeFelledId_ = HealthExampleTreeProgressBar::OnProgressFinished.Add(
+    treeFelled_ = HealthExampleTreeProgressBar::OnProgressFinished.Add(
         [this](OnFinishProgress<HealthExampleTreeProgressBar> f) { OnTreeFelled(f); });
-    stagesFinishedId_ = StageExampleTreeProgressBar::OnProgressFinished.Add(
+    stagesFinished_ = StageExampleTreeProgressBar::OnProgressFinished.Add(
         [this](OnFinishProgress<StageExampleTreeProgressBar> f) { OnStagesFinished(f); });
 }
 
 void ExampleTreeController::OnDisable() {
-    if (treeFelledId_) HealthExampleTreeProgressBar::OnProgressFinished.Remove(treeFelledId_);
-    if (stagesFinishedId_) StageExampleTreeProgressBar::OnProgressFinished.Remove(stagesFinishedId_);
-    treeFelledId_ = stagesFinishedId_ = 0;
+    treeFelled_.Remove();
+    stagesFinished_.Remove();
 }
 
 void ExampleTreeController::Start() {

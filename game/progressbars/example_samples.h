@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "game/progressbars/example_bars.h"
 
@@ -21,6 +22,9 @@ public:
     void Start();
     void ApplyDamage(float damage);
     void Death() {}
+
+private:
+    rs::ScopedConnection healthFinished_;  // Death on the bar's finish, until this goes or enables again
 };
 
 // A tree whose health is shown on the HealthExampleTreeProgressBar channel.
@@ -48,7 +52,6 @@ public:
     UpdateData<StageExampleTreeProgressBar> updateData;
     std::vector<std::unique_ptr<ExampleTree>> trees;
 
-    ~ExampleTreeController();
     void OnEnable();
     void OnDisable();
     void Start();
@@ -57,6 +60,7 @@ public:
 private:
     void OnTreeFelled(OnFinishProgress<HealthExampleTreeProgressBar>);
     void OnStagesFinished(OnFinishProgress<StageExampleTreeProgressBar>) {}
-    int treeFelledId_ = 0;
-    int stagesFinishedId_ = 0;
+    // The channel listeners capture this plain object, so they leave with it.
+    rs::ScopedConnection treeFelled_;
+    rs::ScopedConnection stagesFinished_;
 };

@@ -387,4 +387,20 @@ TEST(ScreensTest, FieldOfViewFitsTallScreens) {
     Screen::SetSize(540, 960);
 }
 
+// A screen taken out of a level while its panel stays: the panel's show and
+// hide no longer reach it, so the win screen opens without an error line
+// about the screen.
+TEST(ScreensTest, ARemovedScreenLeavesItsPanel) {
+    FlowWorld w = WinLevel();
+    w.h.Step();
+    w.scene().Destroy(*w.scene().FindByPath("World/UI/Win")->GetComponent<PanelWin>());
+    w.h.Step();
+    Click(w, "World/UI/Menu/ButtonStart");
+    w.run().WinAction();
+    w.h.StepSeconds(4.1f);
+    EXPECT_EQ(w.state(), UIManager::State::Win);
+    for (const std::string& line : w.h.log().Lines(LogLevel::Error))
+        EXPECT_EQ(line.find("PanelWin"), std::string::npos) << line;
+}
+
 }  // namespace

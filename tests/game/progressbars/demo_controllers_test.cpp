@@ -169,4 +169,30 @@ TEST_F(DemoTest, TreeSampleFellsTreesOnTheStageChannel) {
     EXPECT_EQ(Row(stages), "DCN");
 }
 
+// The code samples' listeners capture the sample itself: they leave with it,
+// and enabling again replaces them rather than adding more.
+TEST_F(DemoTest, SampleListenersLeaveWithTheSample) {
+    auto& bar = LineBar<ExampleGOLineProgressBar>("Health");
+    const size_t barListeners = bar.OnProgressFinished().size();
+    const size_t treeListeners = HealthExampleTreeProgressBar::OnProgressFinished.size();
+    const size_t stageListeners = StageExampleTreeProgressBar::OnProgressFinished.size();
+    {
+        ExampleGOWithHealth character;
+        character.healthBar = Ref<ExampleGOLineProgressBar>(&bar);
+        character.OnEnable();
+        character.OnEnable();
+        EXPECT_EQ(bar.OnProgressFinished().size(), barListeners + 1);
+        ExampleTreeController forest;
+        forest.OnEnable();
+        EXPECT_EQ(HealthExampleTreeProgressBar::OnProgressFinished.size(), treeListeners + 1);
+        EXPECT_EQ(StageExampleTreeProgressBar::OnProgressFinished.size(), stageListeners + 1);
+        forest.OnDisable();
+        EXPECT_EQ(HealthExampleTreeProgressBar::OnProgressFinished.size(), treeListeners);
+        forest.OnEnable();
+    }
+    EXPECT_EQ(bar.OnProgressFinished().size(), barListeners);
+    EXPECT_EQ(HealthExampleTreeProgressBar::OnProgressFinished.size(), treeListeners);
+    EXPECT_EQ(StageExampleTreeProgressBar::OnProgressFinished.size(), stageListeners);
+}
+
 }  // namespace
