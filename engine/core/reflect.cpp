@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/core/reflect_json.h"
 
 namespace rs {
@@ -119,7 +121,42 @@ Json PathSaveContext::RefJson(const GameObject* target) {
     return Json{{"ref", target->Path()}};
 }
 
+namespace {
+// Bound calls running inside one another on this thread, and whether the
+// current chain hit the limit (then every call refuses until it unwinds).
+thread_local int g_callDepth = 0;
+thread_local bool g_callChainStopped = false;
+// The frame whose too-deep chain was reported: one line a frame, however
+// many chains the frame starts.
+thread_local long g_reportedFrame = -1;
+// The call running at the deepest level: the one that raised the chain.
+thread_local const BoundCall* g_running = nullptr;
+}  // namespace
+
 void BoundCalls::Invoke() const {
+    if (g_callChainStopped) return;
+    if (g_callDepth >= kMaxCallDepth) {
+        // A call that raises itself (a path trigger whose call fires the path
+        // again): stopped here with one line; the frame goes on.
+        g_callChainStopped = true;
+        long frame = Engine::Exists() ? Time::frameCount() : 0;
+        if (frame == g_reportedFrame) return;
+        g_reportedFrame = frame;
+        const BoundCall* first = g_running ? g_running : calls.empty() ? nullptr : &calls.front();
+        GameObject* go = first ? first->target.get() : nullptr;
+        Log::Error("bound call " + (first ? first->call : std::string("(none)")) + " on '" +
+                   (go ? go->Path() : std::string("(missing)")) + "' raised itself more than " +
+                   std::to_string(kMaxCallDepth) + " levels deep; the rest of this chain is skipped");
+        return;
+    }
+    struct Depth {
+        const BoundCall* outer = g_running;
+        Depth() { ++g_callDepth; }
+        ~Depth() {
+            g_running = outer;
+            if (--g_callDepth == 0) g_callChainStopped = false;
+        }
+    } depth;
     for (auto& call : calls) {
         GameObject* go = call.target.get();
         if (!go) ThrowMissingReference("GameObject (target of the bound call " + call.call + ")");
@@ -128,6 +165,7 @@ void BoundCalls::Invoke() const {
             const TypeInfo* t = c->typeInfo();
             if (!t) continue;
             if (const OperationDesc* op = t->FindOperation(call.call)) {
+                g_running = &call;
                 op->invoke(*c, call.arg);
                 done = true;
                 break;

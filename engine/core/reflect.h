@@ -97,8 +97,12 @@ class BoundCalls {
 public:
     std::vector<BoundCall> calls;
     // Runs each call in order; a missing target or operation fails the call
-    // (throws) and the rest are not run, like any failing callback.
+    // (throws) and the rest are not run, like any failing callback. Calls
+    // nested more than kMaxCallDepth deep (a call that raises itself) stop
+    // with an error line naming the call (one a frame); the rest of that
+    // chain is skipped.
     void Invoke() const;
+    static constexpr int kMaxCallDepth = 32;
     bool empty() const { return calls.empty(); }
     void Add(GameObject& target, std::string call, BoundArg arg = {}) {
         calls.push_back({Ref<GameObject>(&target), std::move(call), std::move(arg)});

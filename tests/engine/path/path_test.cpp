@@ -185,6 +185,34 @@ TEST(SplinePath, AFailingTriggerLogsOneErrorAndTheOthersStillFire) {
     EXPECT_EQ(errors[0].rfind("path trigger failed in SplinePath on 'Path'", 0), 0u) << errors[0];
 }
 
+TEST(SplinePath, TriggersThatFireTheirOwnPathStopAtAFixedDepthWithOneError) {
+    // Two triggers each firing the path again: unbounded, a stack overflow
+    // (and 2^depth calls); bounded, one error line and the frame goes on.
+    Fixture f({{0, 0, 0}, {0, 0, 10}});
+    f.AddTrigger(0.1f, "first");
+    for (float at : {0.4f, 0.6f}) {
+        PathTrigger again;
+        again.position = at;
+        again.calls.Add(f.path.gameObject(), "FireTriggers");
+        f.path.triggers.push_back(again);
+    }
+    f.path.FireTriggers();
+    auto errors = f.h.log().Lines(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "bound call FireTriggers on 'Path' raised itself more than 32 levels deep; the rest of "
+                         "this chain is skipped");
+    // Each of the two top-level triggers starts one chain, each stopped at the limit.
+    EXPECT_GE(f.log.marks.size(), static_cast<size_t>(BoundCalls::kMaxCallDepth));
+    EXPECT_LE(f.log.marks.size(), static_cast<size_t>(2 * BoundCalls::kMaxCallDepth));
+    // The next raise starts afresh.
+    f.log.marks.clear();
+    f.path.triggers.resize(1);
+    f.path.FireTriggers();
+    EXPECT_EQ(f.log.marks, (Marks{"first"}));
+    f.h.Step();
+    EXPECT_EQ(f.h.log().Lines(LogLevel::Error).size(), 1u);
+}
+
 TEST(PathFollower, CoversSpeedTimesGameTimeAlongTheArc) {
     struct Case {
         float timeScale;
