@@ -82,7 +82,14 @@ int Command(std::vector<std::string> args) {
     rs::services::SetDataDir(ctx.dataDir);
 #endif
     ctx.run = [](const rs::RunOptions& o) { return rs::app::RunGame(o); };
-    return cmd->fn(ctx);
+    int status = cmd->fn(ctx);
+    // A change the command could not store is a failed command (the error
+    // line saying why came first).
+    if (status == 0 && rs::PlayerPrefs::writeFailed()) {
+        std::fprintf(stderr, "railshot: %s: the stored settings could not be written\n", cmd->name.c_str());
+        return 1;
+    }
+    return status;
 }
 
 // railshot debug show: the stored settings of --data-dir.

@@ -106,17 +106,6 @@ std::string CannotWrite(const std::string& path) {
 }
 
 // Writes all of `text`; empty, or why not.
-std::string WriteWhole(const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return std::strerror(errno);
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
-    int err = errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    return ok ? "" : std::strerror(err);
-}
 
 // Installs the trace and log sinks for the lifetime of a run.
 class TraceSinks {
@@ -346,7 +335,7 @@ int RunGame(const RunOptions& given) {
         if (!o.dumpFile.empty()) {
             std::string text =
                 DumpScene(engine->scene()).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-            if (std::string why = WriteWhole(o.dumpFile, text); !why.empty()) {
+            if (std::string why = WriteWholeFile(o.dumpFile, text); !why.empty()) {
                 Log::Error("--dump " + o.dumpFile + ": cannot write the file (" + why + ")");
                 status = 1;
             }
@@ -357,7 +346,11 @@ int RunGame(const RunOptions& given) {
                        (failedInputs == 1 ? " event" : " events") + " could not be played");
         if (run.badFiles()) status = 2;
         if (status == 0 && (run.failed() || failedInputs > 0)) status = 1;
-        engine->Quit();
+        engine->Quit();  // the last settings are stored here
+        if (PlayerPrefs::writeFailed()) {
+            Say("the run's progress could not be stored in '" + PlayerPrefs::filePath() + "'");
+            if (status == 0) status = 1;
+        }
         sinks.Remove();
     }
     if (!o.traceFile.empty()) {

@@ -56,8 +56,9 @@ int Switch(CommandContext& c, bool on, const char* name) {
             return 2;
         }
         const LoadedSound& s = audio.sound(id);
-        if (!WriteWav(c.args[1], s.samples, kSoundSampleRate)) {
-            std::fprintf(stderr, "railshot: sound render: cannot write %s\n", c.args[1].c_str());
+        std::string why;
+        if (!WriteWav(c.args[1], s.samples, kSoundSampleRate, &why)) {
+            std::fprintf(stderr, "railshot: sound render: cannot write %s (%s)\n", c.args[1].c_str(), why.c_str());
             return 1;
         }
         int peak = 0;

@@ -194,22 +194,20 @@ std::vector<int16_t> RenderSound(const SoundParams& p) {
     return out;
 }
 
-bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int sampleRate) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int sampleRate, std::string* error) {
+    std::string out;
+    out.reserve(44 + samples.size() * 2);
     auto u32 = [&](uint32_t v) {
-        unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                              static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-        std::fwrite(b, 1, 4, f);
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
     };
     auto u16 = [&](uint16_t v) {
-        unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
-        std::fwrite(b, 1, 2, f);
+        out.push_back(static_cast<char>(v));
+        out.push_back(static_cast<char>(v >> 8));
     };
     const auto bytes = static_cast<uint32_t>(samples.size() * 2);
-    std::fwrite("RIFF", 1, 4, f);
+    out += "RIFF";
     u32(36 + bytes);
-    std::fwrite("WAVEfmt ", 1, 8, f);
+    out += "WAVEfmt ";
     u32(16);
     u16(1);  // PCM
     u16(1);  // mono
@@ -217,11 +215,12 @@ bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int 
     u32(static_cast<uint32_t>(sampleRate) * 2);
     u16(2);
     u16(16);
-    std::fwrite("data", 1, 4, f);
+    out += "data";
     u32(bytes);
     for (int16_t s : samples) u16(static_cast<uint16_t>(s));
-    bool ok = std::ferror(f) == 0;
-    return std::fclose(f) == 0 && ok;
+    std::string why = WriteWholeFile(path, out);
+    if (error) *error = why;
+    return why.empty();
 }
 
 }  // namespace rs

@@ -56,6 +56,8 @@ SoundParams ParseSound(const nlohmann::json& file, const std::string& displayNam
 std::vector<int16_t> RenderSound(const SoundParams& p);
 
 // A 16-bit mono WAV file of the samples; false when it cannot be written.
-bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int sampleRate);
+// Written whole or not at all (see WriteWholeFile); `error` says why not.
+bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int sampleRate,
+              std::string* error = nullptr);
 
 }  // namespace rs

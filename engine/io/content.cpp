@@ -1,7 +1,9 @@
 // engine/io/content.cpp
 #include "engine/io/content.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -186,6 +188,42 @@ std::string ReadTextFile(const std::string& path, const std::string& shown, size
 nlohmann::json ReadJsonFile(const std::string& path) {
     std::string shown = Content::DisplayName(path);
     return ParseJsonText(ReadTextFile(path, shown), shown);
+}
+
+std::string TemporaryFileFor(const std::string& path) { return path + ".tmp-" + std::to_string(::getpid()); }
+
+namespace {
+// Writes every byte to fd, then closes it; errno's text on failure.
+std::string WriteAndClose(int fd, std::string_view data) {
+    int err = 0;
+    size_t done = 0;
+    while (done < data.size() && err == 0) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno != EINTR) err = errno;
+        if (n > 0) done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 && err == 0) err = errno;
+    return err ? std::strerror(err) : std::string();
+}
+}  // namespace
+
+std::string WriteWholeFile(const std::string& path, std::string_view data) {
+    // A device or a pipe (/dev/stdout, /dev/full) is written as it is: there
+    // is no file to leave short, and a rename would replace the device.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) return "it is a folder";
+        int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return std::strerror(errno);
+        return WriteAndClose(fd, data);
+    }
+    std::string tmp = TemporaryFileFor(path);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return std::strerror(errno);
+    std::string why = WriteAndClose(fd, data);
+    if (why.empty() && ::rename(tmp.c_str(), path.c_str()) != 0) why = std::strerror(errno);
+    if (!why.empty()) ::unlink(tmp.c_str());
+    return why;
 }
 
 bool FileExists(const std::string& path) {

@@ -65,6 +65,15 @@ std::string ReadTextFile(const std::string& path, const std::string& shown, size
 // characters, line breaks as spaces, and the full length when cut.
 std::string ValueExcerpt(std::string_view text, size_t limit = 60);
 
+// Writes `data` as the whole file at `path`: into a temporary file next to
+// it (path.tmp-<pid>), renamed over `path` only once every byte was written
+// and the file closed, so a full disk or a killed process never leaves a
+// short or empty file; a device or pipe (/dev/stdout) is written directly.
+// Returns why it failed (the temporary file removed), or empty when written.
+std::string WriteWholeFile(const std::string& path, std::string_view data);
+// The temporary name WriteWholeFile and streamed writers use for `path`.
+std::string TemporaryFileFor(const std::string& path);
+
 // A regular file (not a folder, device or pipe).
 bool FileExists(const std::string& path);
 // Anything at all at the path.

@@ -39,6 +39,7 @@ struct Store {
     std::map<std::string, int> values;
     std::string dir;
     std::string path;  // empty: in memory only
+    bool writeFailed = false;  // a write since Open failed (reported once)
 };
 
 Store& S() {
@@ -124,7 +125,12 @@ void WriteLocked(Store& s) {
     }
     if (!ok) {
         ::unlink(tmp.c_str());
-        Log::Error("cannot store settings in '" + s.path + "': " + std::strerror(err));
+        // Said once: a run on a full or read-only disk keeps playing, its
+        // changes kept in memory, without an error line per coin.
+        if (!s.writeFailed)
+            Log::Error("cannot store settings in '" + s.path + "': " + std::strerror(err) +
+                       " (changes are kept in memory only and are lost at exit)");
+        s.writeFailed = true;
         return;
     }
     int dfd = ::open(s.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -242,6 +248,7 @@ bool PlayerPrefs::Open(const std::string& dataDir) {
     s.values.clear();
     s.dir.clear();
     s.path.clear();
+    s.writeFailed = false;
     std::string error;
     if (!DataDir::Ensure(dataDir, error)) {
         Log::Error("cannot use the data folder '" + dataDir + "' for stored settings: " + error);
@@ -295,9 +302,16 @@ void PlayerPrefs::OpenInMemory() {
     s.values.clear();
     s.dir.clear();
     s.path.clear();
+    s.writeFailed = false;
 }
 
 const std::string& PlayerPrefs::filePath() { return S().path; }
+
+bool PlayerPrefs::writeFailed() {
+    Store& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.writeFailed;
+}
 
 nlohmann::json PlayerPrefs::ToJson() {
     Store& s = S();

@@ -36,6 +36,10 @@ public:
     static void OpenInMemory();
     // The file written, or empty when in memory.
     static const std::string& filePath();
+    // True once a write since Open failed (the first failure is an error
+    // line; the later ones are silent). A command or run that changed
+    // settings exits non-zero then.
+    static bool writeFailed();
     // Every stored key and value, keys sorted.
     static nlohmann::json ToJson();
 };

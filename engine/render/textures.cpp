@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "engine/io/content.h"
 #include "engine/render/private/renderer_impl.h"
 
 namespace rs {
@@ -40,8 +42,17 @@ bool Renderer::SaveScreenshot(const std::string& path, std::string& error) const
     }
     std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
     for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i) std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
-    if (!stbi_write_png(path.c_str(), w, h, 3, rgb.data(), w * 3)) {
-        error = "the screenshot could not be written to " + path;
+    // Encoded in memory, then written whole: a full disk leaves no empty or short file.
+    std::string png;
+    auto append = [](void* to, void* data, int size) {
+        static_cast<std::string*>(to)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    };
+    if (!stbi_write_png_to_func(append, &png, w, h, 3, rgb.data(), w * 3)) {
+        error = "the screenshot could not be encoded";
+        return false;
+    }
+    if (std::string why = WriteWholeFile(path, png); !why.empty()) {
+        error = "the screenshot could not be written to " + path + " (" + why + ")";
         return false;
     }
     return true;

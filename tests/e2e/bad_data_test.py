@@ -104,12 +104,22 @@ def bad_arguments(tmp):
 
 
 def write_errors(tmp):
-    """A trace or dump that cannot be written ends the run with status 1 and one line."""
+    """A trace, dump, screenshot, rendered sound or stored setting that cannot be written fails with status 1."""
     data = ["--data-dir", f"{tmp}/data"]
     refused(["--headless", "--frames", "3", "--trace", "/dev/full"] + data,
             "--trace /dev/full: cannot write the file (No space left on device)", code=1)
     refused(["--headless", "--frames", "3", "--dump", "/dev/full"] + data,
             "--dump /dev/full: cannot write the file (No space left on device)", code=1)
+    refused(["sound", "render", "pistol_shot", "/dev/full"], "cannot write /dev/full (No space left on device)", code=1)
+    refused(["--headless", "--frames", "3", "--screenshot", "/dev/full"] + data,
+            "the screenshot could not be written to /dev/full (No space left on device)", code=1)
+    # Settings that cannot be stored: the command fails; a run plays on, says so once and ends with status 1.
+    for args in (["sound", "off"], ["debug", "set-level-data", "3"]):
+        p = refused(args + ["--data-dir", "/proc"], "the stored settings could not be written", code=1)
+        check(p.stderr.count("cannot store settings in '/proc/prefs.json'") == 1, f"{args}: {p.stderr}")
+    p = refused(["--headless", "--frames", "30", "--data-dir", "/proc"],
+                "the run's progress could not be stored in '/proc/prefs.json'", code=1)
+    check(p.stderr.count("cannot store settings") == 1, f"said once: {p.stderr[-2000:]}")
 
 
 def strict(tmp):

@@ -22,6 +22,9 @@ seeds_asset=("$root/content/resources" "$root/tests/fixtures/baddata")
 seeds_input=("$root/tests/fixtures/e2e/input.json" "$root/tests/fixtures/e2e/click_nothing.json"
     "$root/tests/fixtures/e2e/bad_input.json" "$root/tests/fixtures/baddata")
 seeds_prefs=("$root/tests/fixtures/baddata")
+# The playing target's seeds: the shipped content files and settings, wrapped with their names.
+python3 "$root/tests/fuzz/play_seeds.py" "$root/content" "$build/fuzz-seeds-play" || exit 1
+seeds_play=("$build/fuzz-seeds-play")
 
 run_target() {
     local t=$1 log="$findings/$1.log" start=$SECONDS status=0
@@ -39,7 +42,7 @@ run_target() {
 
 failed=0
 pids=()
-for t in scene template asset input prefs; do
+for t in scene template asset input prefs play; do
     while (($(jobs -rp | wc -l) >= jobs)); do wait -n || failed=1; done
     run_target "$t" &
     pids+=($!)

@@ -15,6 +15,7 @@
 
 #include "engine/core/reflect.h"
 #include "engine/core/testing/harness.h"
+#include "engine/io/content.h"
 #include "engine/io/player_prefs.h"
 #include "engine/io/scene_dump.h"
 #include "engine/io/scene_loader.h"
@@ -196,6 +197,49 @@ TEST_F(BadDataTest, NumbersBeyondWhatALevelHoldsAreRefusedWithFileObjectAndField
         EXPECT_EQ(LoadError(std::string(R"({"format": "railshot-scene/1", "root": {"name": "P", )") + r.object + "}}"),
                   r.error)
             << r.object;
+}
+
+TEST_F(BadDataTest, FilesAreWrittenWholeOrNotAtAll) {
+    const std::string w = dir_ + "/w";
+    fs::create_directory(w);
+    std::string path = w + "/out.png";
+    EXPECT_EQ(WriteWholeFile(path, "first"), "");
+    EXPECT_EQ(ReadTextFile(path, "out"), "first");
+    // The temporary file cannot be made (a folder stands in its place): the
+    // old file is kept whole and the failure said.
+    fs::create_directory(TemporaryFileFor(path));
+    EXPECT_EQ(WriteWholeFile(path, "second"), "Is a directory");
+    EXPECT_EQ(ReadTextFile(path, "out"), "first");
+    fs::remove(TemporaryFileFor(path));
+    EXPECT_EQ(WriteWholeFile(w + "/no/such/folder/out.png", "x"), "No such file or directory");
+    EXPECT_EQ(WriteWholeFile(w, "x"), "it is a folder");
+    // A device is written as it is, never replaced.
+    EXPECT_EQ(WriteWholeFile("/dev/null", "x"), "");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(WriteWholeFile(path, "third"), "");
+    EXPECT_EQ(ReadTextFile(path, "out"), "third");
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(w)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"out.png"});
+}
+
+TEST_F(BadDataTest, AFailedSettingsWriteIsSaidOnceAndTheValuesStayInMemory) {
+    ASSERT_TRUE(PlayerPrefs::Open(dir_));
+    // Nothing can be written: a folder stands where the temporary file goes.
+    fs::create_directory(TemporaryFileFor(dir_ + "/prefs.json"));
+    LogCapture log;
+    PlayerPrefs::SetInt("CurrentMoney", 10);
+    PlayerPrefs::SetInt("CurrentMoney", 20);
+    PlayerPrefs::SetInt("SoundOn", 0);
+    EXPECT_TRUE(PlayerPrefs::writeFailed());
+    EXPECT_EQ(PlayerPrefs::GetInt("CurrentMoney"), 20);
+    auto errors = log.Lines(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("cannot store settings in '" + dir_ + "/prefs.json': Is a directory", 0), 0u) << errors[0];
+    fs::remove(TemporaryFileFor(dir_ + "/prefs.json"));
+    ASSERT_TRUE(PlayerPrefs::Open(dir_));
+    EXPECT_FALSE(PlayerPrefs::writeFailed());
+    PlayerPrefs::OpenInMemory();
 }
 
 TEST_F(BadDataTest, BadValuesAreShownAsShortExcerpts) {
