@@ -361,7 +361,9 @@ void Autoplayer::OnPlay(GameManager& gm) {
     // Hold the first shot of a press until the crosshair is on the mark: a
     // lift just before the fire loop's first wait ends cancels it, and the
     // next press starts a new one from where the crosshair got to.
-    const double frame = Engine::Get().time().unscaledDeltaTime;
+    // A frame's real length: the fire loop waits real time, and past the
+    // engine's cap a frame is longer than the game time it advances.
+    const double frame = Engine::Get().time().realDeltaTime;
     if (firstShotDue_ && Now() - pressedAt_ > 1.5 * frame &&
         Now() + 1.5 * frame >= pressedAt_ + frame + shooting->state()._firingRate && aimError_ > AimTolerance()) {
         Release("not aimed");

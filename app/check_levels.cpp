@@ -178,6 +178,80 @@ struct Entry {
     Ref<GameObject> prefab;
 };
 
+// Frame times every level is played at: 1/60 s first (the line's figures),
+// then phones at 120 frames a second down to slow ones at 10 and 8, where a
+// frame is longer than the game time it may advance.
+struct FrameTime {
+    const char* name;    // as the line writes it
+    const char* folder;  // the run's data folder inside the level's ("": the level's own)
+    float seconds;
+};
+constexpr FrameTime kFrameTimes[] = {
+    {"1/60", "", 1.0f / 60.0f}, {"1/120", "dt120", 1.0f / 120.0f}, {"1/30", "dt30", 1.0f / 30.0f},
+    {"1/20", "dt20", 1.0f / 20.0f}, {"1/10", "dt10", 1.0f / 10.0f},    {"1/8", "dt8", 1.0f / 8.0f},
+};
+
+// One autoplay run of level `number` at frame time `dt`.
+struct Played {
+    bool ok = false;
+    std::string result;   // "won, time 23.4 s, ..." (and " (attempt 2)")
+    std::string attempt;  // " (attempt 2)" when the win took more than one
+    std::string failure;
+};
+
+Played PlayLevel(CommandContext& ctx, const std::string& scene, const fs::path& data, int number, float dt) {
+    Played out;
+    std::error_code ec;
+    fs::create_directories(data, ec);
+    if (!PlayerPrefs::Open(data.string())) {
+        out.failure = "cannot open the data folder " + data.string();
+        return out;
+    }
+    PlayerPrefs::SetInt("CurrentLevelCount", number - 1);
+
+    std::vector<std::string> errors;
+    const int sink = Log::AddSink([&errors](const LogRecord& r) {
+        // The autoplayer's own verdict is read from its report.
+        if (r.level == LogLevel::Error && r.text.rfind("autoplay: ", 0) != 0 && errors.size() < 3)
+            errors.push_back(r.text);
+    });
+    RunOptions o;
+    o.headless = true;
+    o.autoplay = true;
+    o.scene = scene;
+    o.dataDir = data.string();
+    o.fixedDt = dt;
+    o.strict = true;  // the first error line ends the level's run as failed
+    AutoplaySettings settings;
+    settings.print = false;
+    settings.levels = 1;
+    SetAutoplaySettings(settings);
+    const int status = ctx.run(o);
+    Log::RemoveSink(sink);
+    SetAutoplaySettings(AutoplaySettings{});
+
+    const AutoplayReport& report = LastAutoplayReport();
+    const LevelResult* win = nullptr;
+    int tries = 0;
+    for (const LevelResult& r : report.attempts) {
+        ++tries;
+        if (r.won) win = &r;
+    }
+    if (status == 0 && report.finished && win && errors.empty()) {
+        out.ok = true;
+        if (tries > 1) out.attempt = " (attempt " + std::to_string(tries) + ")";
+        out.result = FormatResult(*win).substr(FormatResult(*win).find(':') + 2) + out.attempt;
+    } else if (!errors.empty()) {
+        out.failure = "error lines while playing: " + errors.front();
+    } else if (!report.failure.empty()) {
+        out.failure = "cannot be won: " + report.failure;
+    } else {
+        out.failure = "the run ended with status " + std::to_string(status) + " before a win";
+    }
+    return out;
+}
+
+
 // The catalogue of a scene file, read without waking anything.
 bool ReadCatalogue(Engine& engine, const std::string& scene, std::vector<Entry>& out, std::string& error) {
     try {
@@ -262,52 +336,31 @@ int CheckLevelsCommand(CommandContext& ctx) {
             std::fflush(stdout);
             continue;
         }
-        // A fresh folder where the levels before this one are completed.
-        const fs::path data = runs / ("level" + std::to_string(number));
-        fs::create_directories(data, ec);
-        if (!PlayerPrefs::Open(data.string())) return 2;
-        PlayerPrefs::SetInt("CurrentLevelCount", number - 1);
-
-        std::vector<std::string> errors;
-        const int sink = Log::AddSink([&errors](const LogRecord& r) {
-            // The autoplayer's own verdict is read from its report.
-            if (r.level == LogLevel::Error && r.text.rfind("autoplay: ", 0) != 0 && errors.size() < 3)
-                errors.push_back(r.text);
-        });
-        RunOptions o;
-        o.headless = true;
-        o.autoplay = true;
-        o.scene = scene;
-        o.dataDir = data.string();
-        o.fixedDt = 1.0f / 60.0f;
-        o.strict = true;  // the first error line ends the level's run as failed
-        AutoplaySettings settings;
-        settings.print = false;
-        settings.levels = 1;
-        SetAutoplaySettings(settings);
-        const int status = ctx.run(o);
-        Log::RemoveSink(sink);
-        SetAutoplaySettings(AutoplaySettings{});
-
-        const AutoplayReport& report = LastAutoplayReport();
-        const LevelResult* win = nullptr;
-        int tries = 0;
-        for (const LevelResult& r : report.attempts) {
-            ++tries;
-            if (r.won) win = &r;
-        }
-        if (status == 0 && report.finished && win && errors.empty()) {
-            line += "ok: " + FormatResult(*win).substr(FormatResult(*win).find(':') + 2);
-            if (tries > 1) line += " (attempt " + std::to_string(tries) + ")";
-        } else {
-            ++failed;
-            line += "FAILED: ";
-            if (!errors.empty())
-                line += "error lines while playing: " + errors.front();
-            else if (!report.failure.empty())
-                line += "cannot be won: " + report.failure;
+        // Played at every frame time, each from a fresh folder where the
+        // levels before this one are completed; the line's figures are
+        // those of the first frame time.
+        std::string first;    // the first frame time's figures
+        std::string also;     // the other frame times it was won at
+        std::string failure;  // the first frame time it was not
+        for (size_t f = 0; f < std::size(kFrameTimes); ++f) {
+            const FrameTime& frame = kFrameTimes[f];
+            const Played played =
+                PlayLevel(ctx, scene, runs / ("level" + std::to_string(number)) / frame.folder, number, frame.seconds);
+            if (!played.ok) {
+                failure = (f == 0 ? std::string() : std::string(" at ") + frame.name + " s frames") + ": " +
+                          played.failure;
+                break;
+            }
+            if (f == 0)
+                first = played.result;
             else
-                line += "the run ended with status " + std::to_string(status) + " before a win";
+                also += (also.empty() ? "" : ", ") + std::string(frame.name) + played.attempt;
+        }
+        if (!failure.empty()) {
+            ++failed;
+            line += "FAILED" + failure;
+        } else {
+            line += "ok: " + first + " (also won at " + also + " s frames)";
         }
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);

@@ -3,14 +3,18 @@
 // designer runs before shipping a level. For every level of the start
 // scene's catalogue (or of the scene named), first the data checks that the
 // game's failure rules ask of a level (CheckLevelData), then, when they
-// pass, an autoplay run of that level from a fresh data folder that has
-// only the earlier levels counted as completed. One line per level; the
-// exit status is 1 when any level fails a check or cannot be won, and any
-// error line written while a level plays fails it too.
+// pass, autoplay runs of that level, each from a fresh data folder that has
+// only the earlier levels counted as completed: at frames of 1/60 s, then of
+// 1/120, 1/30, 1/20, 1/10 and 1/8 s (a slow phone's, longer than the game
+// time a frame may advance). One line per level, with the figures of the
+// 1/60 s run; the exit status is 1 when any level fails a check or cannot be
+// won at one of the frame times, and any error line written while a level
+// plays fails it too.
 //
-// The fresh folders are made under DIR/check-levels (emptied first), so the
-// stored settings of DIR itself are never touched and the last check's
-// analytics log can be read afterwards.
+// The fresh folders are made under DIR/check-levels (emptied first):
+// levelN for the 1/60 s run and levelN/dt120 ... levelN/dt8 for the others,
+// so the stored settings of DIR itself are never touched and the last
+// check's analytics log can be read afterwards.
 #pragma once
 
 #include <string>

@@ -15,7 +15,8 @@
 // One frame (Engine::Step), every step at a fixed place:
 //
 //   step                 what runs
-//   1  time              game and real time advance
+//   1  time              real time advances by the frame, game time by at
+//                        most 1/15 s of it (engine.h)
 //   2  PreFrame          input; then UI layout and press routing
 //                        (OnPointerDown/Up, Button clicks)
 //   3  Start             pending Start calls

@@ -2,6 +2,7 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <stdexcept>
 
@@ -119,8 +120,9 @@ void Engine::RunFixedStep() {
 }
 
 void Engine::Step(float realDt) {
-    if (realDt < 0) realDt = 0;
+    if (!(realDt >= 0) || !std::isfinite(realDt)) realDt = 0;  // negative, NaN or infinite
     float capped = std::min(realDt, time_.maximumDeltaTime);
+    time_.realDeltaTime = realDt;
     time_.unscaledDeltaTime = capped;
     time_.deltaTime = capped * time_.timeScale;
     time_.time += time_.deltaTime;

@@ -3,9 +3,13 @@
 // engine systems (physics, tweens, input, drawing) plugged into the frame
 // phases, timed routines and real-time delayed actions.
 //
-// One frame, Step(realDt): the table in component.h. Time advances first
-// (deltaTime = min(realDt, 0.333) * timeScale); physics steps are 0.02 s of
-// game time each. Systems run in each phase in their SystemOrder.
+// One frame, Step(realDt): the table in component.h. Time advances first:
+// real time by realDt, game time by deltaTime = min(realDt, 1/15) *
+// timeScale, so a frame longer than 1/15 s advances the game by 1/15 s and
+// game time runs slower than real time. Physics steps are 0.02 s of game time
+// each, as many as the game time asks (at most 4 a frame at time scale 1),
+// so a long frame is simulated in the same steps as short ones. Waits on real
+// time count the whole frame. Systems run in each phase in their SystemOrder.
 #pragma once
 
 #include <functional>
@@ -73,11 +77,14 @@ struct TimeState {
     double time = 0;             // game time, seconds
     double unscaledTime = 0;     // sum of capped unscaled frame times
     double realtime = 0;         // real time since start (simulated with a fixed clock)
-    float deltaTime = 0;
-    float unscaledDeltaTime = 0;
+    float deltaTime = 0;         // unscaledDeltaTime * timeScale
+    float unscaledDeltaTime = 0; // realDeltaTime capped at maximumDeltaTime
+    float realDeltaTime = 0;     // the frame's real seconds, uncapped
     float timeScale = 1;
     float fixedDeltaTime = 0.02f;
-    float maximumDeltaTime = 0.3333333f;
+    // The most unscaled game time one frame advances: a phone that drops
+    // below 15 frames a second plays the game slower, not in coarser steps.
+    float maximumDeltaTime = 1.0f / 15.0f;
     double fixedTime = 0;        // game time of the last physics step
     double fixedAccumulator = 0;
     long frameCount = 0;

@@ -108,17 +108,18 @@ def levels_of(scene_file):
         return len(catalogue(json.load(f))["Levels"])
 
 
-def autoplay_through(tmp, scene=None):
+def autoplay_through(tmp, scene=None, extra=()):
     """--autoplay from a fresh folder plays every level of the catalogue in
     order and exits 0: one line per attempt, the levels won in order, the
     stored level count, money equal to the rewards the trace shows paid, and
     start and complete (with fail and start again for a lost attempt) in the
-    analytics log. Returns the attempts as (level, result, money, earned)."""
+    analytics log. `extra` adds arguments (a frame time). Returns the
+    attempts as (level, result, money, earned)."""
     n = levels_of(scene) if scene else len(catalogue(start_scene())["Levels"])
     data = os.path.join(tmp, "data")
     trace = os.path.join(tmp, "trace.jsonl")
     scene_args = ["--scene", scene] if scene else []
-    p = subprocess.run([RAILSHOT, "--headless", "--autoplay", *scene_args, "--data-dir", data, "--trace", trace],
+    p = subprocess.run([RAILSHOT, "--headless", "--autoplay", *scene_args, *extra, "--data-dir", data, "--trace", trace],
                        capture_output=True, text=True, timeout=1200)
     check(p.returncode == 0, f"exit status {p.returncode}: {p.stdout.strip()[-600:]} {p.stderr.strip()[-600:]}")
     lines = [line for line in p.stdout.splitlines() if line.startswith("level ")]
@@ -176,6 +177,22 @@ def start_scene_run(tmp):
     check(first["enemy"].endswith("Level1(Clone)/Packs/Pack1/Enemy2") and first["exposed"],
           f"level 1's first enemy target {first}")
     print("\n".join(f"level {r[0]}: money {r[2]} (+{r[3]})" for r in results))
+
+
+def slow_frames(tmp):
+    """At a slow phone's frames of 1/10 and 1/8 s (longer than the 1/15 s of
+    game time a frame may advance) the autoplayer still fires at the gun's
+    pace and wins every level at its first attempt."""
+    for dt in ("0.1", "0.125"):
+        run = os.path.join(tmp, "dt" + dt)
+        os.makedirs(run)
+        results = autoplay_through(run, extra=("--fixed-dt", dt))
+        check(all(r[1] == "won" for r in results), f"--fixed-dt {dt}: attempts {results}")
+        # Each stopping pack takes more than one shot: a gun that fires once
+        # a level (the old fault at long frames) cannot win level 1.
+        shots = [e for e in read_trace(os.path.join(run, "trace.jsonl"))
+                 if e["kind"] == "autoplay" and e["event"] == "shot"]
+        check(len(shots) >= 5 * len(results), f"--fixed-dt {dt}: {len(shots)} shots in {len(results)} levels")
 
 
 def ducks_under_fire(tmp):
@@ -316,7 +333,7 @@ def check_levels_failing(tmp):
     check(p.returncode == 2 and "unexpected argument '--bogus'" in p.stderr, f"bad argument: {p.returncode}")
 
 
-CASES = {c.__name__: c for c in (catalogue_run, start_scene_run, ducks_under_fire, lost_attempts, never_fires,
+CASES = {c.__name__: c for c in (catalogue_run, start_scene_run, slow_frames, ducks_under_fire, lost_attempts, never_fires,
                                   check_levels, start_scene_check, check_levels_failing)}
 
 

@@ -1,9 +1,11 @@
 // engine/core/testing/harness.h
 // Test harness: an engine on the fixed-step clock, stepped frame by frame
-// with a fixed frame time, with the log captured. Platform modules add their
-// own helpers (input, screens) on top of it.
+// with a fixed frame time, with the log captured. A frame longer than
+// 1/15 s advances the game by 1/15 s, as in any run, unless WholeFrames()
+// is asked. Platform modules add their own helpers (input, screens) on top.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -23,6 +25,14 @@ public:
     Scene& scene() { return engine_->scene(); }
     LogCapture& log() { return *log_; }
     float dt() const { return dt_; }
+
+    // Lets each frame advance the game by the whole frame time, however
+    // long (the engine caps it at TimeState::maximumDeltaTime, 1/15 s): for
+    // tests that count game time in round frames of 0.1 or 0.25 s.
+    Harness& WholeFrames() {
+        engine_->time().maximumDeltaTime = std::max(engine_->time().maximumDeltaTime, dt_);
+        return *this;
+    }
 
     void Step(int frames = 1);
     // Steps whole frames until at least `seconds` of real time have passed.

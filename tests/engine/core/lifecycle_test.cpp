@@ -276,7 +276,9 @@ TEST(Lifecycle, DestroyAfterAGameTimeDelay) {
         int frames;  // the frame the object goes in
     } cases[] = {
         // 1 s of game time = 2 s of real time.
-        {"half time scale", 0.1f, 0.5f, 1.0f, 20},
+        {"half time scale", 0.05f, 0.5f, 1.0f, 40},
+        // 0.1 s frames advance the game by the 1/15 s cap, halved: 30 frames.
+        {"half time scale, frames past the cap", 0.1f, 0.5f, 1.0f, 30},
         // Fifty 0.02 s frames sum to just below 1 s in floats: still due on frame 50.
         {"due on a frame whose float sum falls short", 0.02f, 1.0f, 1.0f, 50},
     };

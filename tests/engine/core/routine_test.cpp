@@ -91,15 +91,16 @@ struct Waiter : Component {
 }  // namespace
 
 TEST(Routines, GameSecondsWaitTwiceAsLongAtHalfTimeScale) {
-    // 0.1 s frames at time scale 0.5: 1 s of game time takes 20 frames, 1 s
-    // of real time 10. Started later, game and real time differ at the start.
+    // 0.1 s frames advance the game by the 1/15 s cap, at time scale 0.5 by
+    // 1/30 s: 1 s of game time takes 30 frames, 1 s of real time 10. Started
+    // later, game and real time differ at the start.
     struct Case {
         const char* name;
         int framesBefore;
         long gameDone, realDone;  // frames the waits end on
     } cases[] = {
-        {"started at time 0", 0, 20, 10},
-        {"started after 10 frames at half scale", 10, 30, 20},
+        {"started at time 0", 0, 30, 10},
+        {"started after 10 frames at half scale", 10, 40, 20},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

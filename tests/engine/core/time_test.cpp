@@ -1,9 +1,12 @@
 // tests/engine/core/time_test.cpp
-// Frame time, time scale, physics step count, real-time delayed actions and
-// the random generator, and the screen size each engine keeps.
+// Frame time and its cap, time scale, physics steps at a fixed rate,
+// real-time delayed actions and the random generator, and the screen size
+// each engine keeps.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
+#include <vector>
 
 #include "engine/core/delayed.h"
 #include "engine/core/random.h"
@@ -12,37 +15,111 @@
 
 using namespace rs;
 
-TEST(Time, ScaledAndUnscaledTimeAndCap) {
-    Harness h(0.1f);
-    Time::SetTimeScale(0.5f);
-    h.Step(4);
-    EXPECT_NEAR(Time::time(), 0.2f, 1e-5f);
-    EXPECT_NEAR(Time::unscaledTime(), 0.4f, 1e-5f);
-    EXPECT_NEAR(Time::deltaTime(), 0.05f, 1e-6f);
-    EXPECT_EQ(Time::frameCount(), 4);
-    Time::SetTimeScale(1);
-    h.engine().Step(2.0f);  // a stall: the frame time is capped
-    EXPECT_NEAR(Time::deltaTime(), 0.3333333f, 1e-5f);
-    EXPECT_NEAR(Time::realtimeSinceStartup(), 2.4f, 1e-5f);
+// A frame advances real time by its whole length and the game by at most
+// 1/15 s (times the time scale): past the cap, game time runs slower than
+// real time.
+TEST(Time, AFrameAdvancesTheGameByAtMostAFifteenthOfASecond) {
+    struct Case {
+        const char* name;
+        float frame, timeScale;
+        int frames;
+        double game, real;  // game and real time after them
+        float delta;        // each frame's deltaTime
+    };
+    const Case cases[] = {
+        {"1/60 s frames advance the game by all of it", 1.0f / 60, 1, 60, 1.0, 1.0, 1.0f / 60},
+        {"1/15 s frames, at the cap", 1.0f / 15, 1, 15, 1.0, 1.0, 1.0f / 15},
+        {"1/10 s frames: game time runs at 2/3", 0.1f, 1, 15, 1.0, 1.5, 1.0f / 15},
+        {"1/8 s frames at half time scale", 0.125f, 0.5f, 30, 1.0, 3.75, 1.0f / 30},
+        {"0.1 s frames at half time scale", 0.1f, 0.5f, 4, 4.0 / 30, 0.4, 1.0f / 30},
+        {"a stall of 2 s", 2.0f, 1, 1, 1.0 / 15, 2.0, 1.0f / 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(c.frame);
+        Time::SetTimeScale(c.timeScale);
+        h.Step(c.frames);
+        const TimeState& t = h.engine().time();
+        EXPECT_NEAR(t.time, c.game, 1e-5);
+        EXPECT_NEAR(t.realtime, c.real, 1e-5);
+        EXPECT_NEAR(t.unscaledTime, c.game / c.timeScale, 1e-5);
+        EXPECT_NEAR(Time::deltaTime(), c.delta, 1e-6f);
+        EXPECT_NEAR(Time::unscaledDeltaTime(), std::min(c.frame, 1.0f / 15), 1e-6f);
+        EXPECT_FLOAT_EQ(t.realDeltaTime, c.frame);
+        EXPECT_EQ(Time::frameCount(), c.frames);
+    }
 }
 
-TEST(Time, PhysicsStepsFollowTheScaledTime) {
-    struct Counter : Component {
-        int steps = 0;
-        float dt = 0;
+// A frame time that is no time (negative, not a number, infinite) advances
+// nothing but the frame count.
+TEST(Time, AFrameOfNoTimeAdvancesNothing) {
+    for (float bad : {-0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(bad);
+        Harness h;
+        h.Step();
+        const TimeState before = h.engine().time();
+        h.engine().Step(bad);
+        const TimeState& t = h.engine().time();
+        EXPECT_EQ(t.time, before.time);
+        EXPECT_EQ(t.realtime, before.realtime);
+        EXPECT_EQ(t.physicsStepCount, before.physicsStepCount);
+        EXPECT_EQ(Time::deltaTime(), 0.0f);
+        EXPECT_EQ(t.frameCount, before.frameCount + 1);
+    }
+}
+
+// Physics steps are 0.02 s of game time each, however long the frame: as
+// many a frame as the game time asks (at most 4 at time scale 1), each with
+// its FixedUpdate, the step's own time, and routines waiting a physics step.
+TEST(Time, PhysicsStepsAtAFixedRateWhateverTheFrame) {
+    struct Stepper : Component {
+        std::vector<int> perFrame;  // physics steps in each frame so far
+        int steps = 0;              // FixedUpdate calls
+        int waits = 0;              // resumes of a routine waiting a physics step
+        bool rightTimes = true;     // every step saw deltaTime 0.02 and its own time
+        double last = 0;
         void FixedUpdate() override {
             ++steps;
-            dt = Time::deltaTime();
+            rightTimes &= Time::deltaTime() == 0.02f && Time::inFixedTimeStep() && Time::fixedTime() > last;
+            last = Time::fixedTime();
+        }
+        void Update() override { perFrame.push_back(steps - Sum()); }
+        int Sum() const {
+            int n = 0;
+            for (int s : perFrame) n += s;
+            return n;
+        }
+        Routine EveryStep() {
+            for (;;) {
+                co_await WaitForFixedUpdate{};
+                ++waits;
+            }
         }
     };
-    Harness h(0.1f);
-    auto& c = h.Create("C").AddComponent<Counter>();
-    h.Step(10);  // 1 s of game time: 50 steps of 0.02 s
-    EXPECT_EQ(c.steps, 50);
-    EXPECT_FLOAT_EQ(c.dt, 0.02f);
-    Time::SetTimeScale(0.5f);
-    h.Step(10);
-    EXPECT_EQ(c.steps, 75);
+    struct Case {
+        const char* name;
+        float frame, timeScale;
+        std::vector<int> perFrame;
+    };
+    const Case cases[] = {
+        {"1/60 s frames", 1.0f / 60, 1, {0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}},
+        {"1/20 s frames", 0.05f, 1, {2, 3, 2, 3, 2, 3}},
+        {"1/10 s frames: 1/15 s of game time each", 0.1f, 1, {3, 3, 4, 3, 3, 4}},
+        {"1/8 s frames at half time scale", 0.125f, 0.5f, {1, 2, 2, 1, 2, 2}},
+        {"stalls of 2 s", 2.0f, 1, {3, 3, 4, 3, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(c.frame);
+        Time::SetTimeScale(c.timeScale);
+        auto& s = h.Create("S").AddComponent<Stepper>();
+        s.StartCoroutine(s.EveryStep());
+        h.Step(static_cast<int>(c.perFrame.size()));
+        EXPECT_EQ(s.perFrame, c.perFrame);
+        EXPECT_EQ(s.waits, s.steps);
+        EXPECT_TRUE(s.rightTimes);
+        EXPECT_EQ(h.engine().time().physicsStepCount, s.steps);
+    }
 }
 
 TEST(DelayedActions, OneMillisecondRunsInALaterFrameOnTheMainThread) {

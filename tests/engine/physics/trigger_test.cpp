@@ -1,8 +1,8 @@
 // tests/engine/physics/trigger_test.cpp
 // Trigger contacts: one enter per entry and one exit per leave, heard by
 // the components of both objects (and of the body a collider belongs to),
-// only when a body takes part, never within one body, and silent when a
-// collider leaves the world.
+// only when a body takes part, never within one body, silent when a
+// collider leaves the world, and kept at long frames.
 #include <stdexcept>
 
 #include "engine/core/scene.h"
@@ -200,6 +200,47 @@ TEST_F(Triggers, ABulletsTriggerSphereSetsOffAZoneItFliesThrough) {
     EXPECT_EQ(hit.collider.get(), &bullet);
     EXPECT_EQ(hit.rigidbody.get(), bullet.attachedRigidbody());
     EXPECT_FALSE(Physics::Linecast({0, 0, 4}, {0, 0, 6}, Physics::AllLayers, QueryTriggerInteraction::Ignore));
+}
+
+// However long the frame, the simulation moves in 0.02 s steps of game time:
+// a small ball flying at 8 m/s (0.16 m a step) through a 0.2 m thick
+// trigger slab is seen entering and leaving, and one flying at a 0.2 m wall
+// is stopped by it. One step per frame's game time (1/15 s: 0.53 m) would
+// jump both.
+TEST(LongFrames, NeitherTunnelThroughThinVolumes) {
+    for (float frame : {1.0f / 60, 0.1f, 0.125f, 1.0f}) {
+        SCOPED_TRACE(frame);
+        Harness h(frame);
+        GameObject& slab = h.Create("Slab");
+        slab.transform().SetPosition({0, 0, 3});
+        BoxCollider& zone = slab.AddComponent<BoxCollider>();
+        zone.SetSize({4, 4, 0.2f});
+        zone.SetIsTrigger(true);
+        TriggerLog& zoneLog = slab.AddComponent<TriggerLog>();
+        GameObject& wall = h.Create("Wall");
+        wall.transform().SetPosition({5, 0, 3});
+        wall.AddComponent<BoxCollider>().SetSize({4, 4, 0.2f});
+
+        auto ball = [&](const char* name, float x) -> Rigidbody& {
+            GameObject& g = h.Create(name);
+            g.transform().SetPosition({x, 0, 0});
+            g.AddComponent<SphereCollider>().SetRadius(0.1f);
+            Rigidbody& r = g.AddComponent<Rigidbody>();
+            r.SetUseGravity(false);
+            r.SetDrag(0);
+            return r;
+        };
+        Rigidbody& through = ball("Through", 0);
+        Rigidbody& stopped = ball("Stopped", 5);
+        h.Step();
+        through.SetVelocity({0, 0, 8});
+        stopped.SetVelocity({0, 0, 8});
+        h.StepUntil([&] { return h.engine().time().time >= 1.0; });
+        EXPECT_EQ(zoneLog.events, (Events{"enter Through", "exit Through"}));
+        EXPECT_GT(through.transform().position().z, 7);
+        EXPECT_LT(stopped.transform().position().z, 3);
+        EXPECT_LT(stopped.velocity().z, 0.1f);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // tests/engine/tween/tween_test.cpp
-// Tweens and sequences on the fixed-step harness (1/60 s frames): game-time
-// timing and exact landing, shortest-path rotation, delays and chaining,
-// sequences and their kill, destroyed targets, failing callbacks.
+// Tweens and sequences on the fixed-step harness (1/60 s frames, or whole
+// frames of 0.1 or 0.25 s of game time): game-time timing and exact
+// landing, shortest-path rotation, delays and chaining, sequences and their
+// kill, destroyed targets, failing callbacks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,6 +50,7 @@ TEST(Tween, OneSecondTakesTwoRealSecondsAtHalfTimeScaleAndLandsExactly) {
 
 TEST(Tween, DefaultEaseIsQuadraticOut) {
     Harness h(0.25f);
+    h.WholeFrames();
     float v = 0;
     Tween::Float([&] { return v; }, [&](float x) { v = x; }, 8, 1).SetEase(Ease::Linear);
     float w = 0;
@@ -102,6 +104,7 @@ TEST(Tween, RotationTakesTheShortestPath) {
 
 TEST(Tween, LocalMoveAndScaleWorkInTheParentsSpace) {
     Harness h(0.1f);
+    h.WholeFrames();
     GameObject& parent = h.Create("Parent");
     parent.transform().SetPosition({10, 0, 0});
     parent.transform().SetLocalScale({2, 2, 2});
@@ -116,6 +119,7 @@ TEST(Tween, LocalMoveAndScaleWorkInTheParentsSpace) {
 
 TEST(Tween, DelayWaitsAndTheStartValueIsReadWhenTheTweenStarts) {
     Harness h(0.1f);
+    h.WholeFrames();
     Transform& t = h.Create("Box").transform();
     Tween tw = Tween::Move(t, {0, 0, 10}, 1).SetDelay(0.5f).SetEase(Ease::Linear);
     h.Step(3);
@@ -133,6 +137,7 @@ TEST(Tween, DelayWaitsAndTheStartValueIsReadWhenTheTweenStarts) {
 TEST(Tween, CompletionMayStartTheNextTween) {
     // A recoil: tilt, and when that ends, back upright from wherever it is.
     Harness h(0.1f);
+    h.WholeFrames();
     Transform& t = h.Create("Enemy").transform();
     t.SetEulerAngles({0, 90, 0});
     std::vector<std::string> log;
@@ -152,6 +157,7 @@ TEST(Tween, CompletionMayStartTheNextTween) {
 
 TEST(Tween, KillStopsWhereItIsAndKillCompleteLands) {
     Harness h(0.1f);
+    h.WholeFrames();
     Transform& a = h.Create("A").transform();
     Transform& b = h.Create("B").transform();
     int doneA = 0, doneB = 0;
@@ -175,6 +181,7 @@ TEST(Tween, KillStopsWhereItIsAndKillCompleteLands) {
 
 TEST(Tween, DestroyedTargetEndsQuietly) {
     Harness h(0.1f);
+    h.WholeFrames();
     GameObject& box = h.Create("Box");
     GameObject& owner = h.Create("Owner");
     int done = 0;
@@ -201,6 +208,7 @@ TEST(Tween, DestroyedTargetEndsQuietly) {
 
 TEST(Tween, FailingCallbackLogsOneErrorAndTheOthersGoOn) {
     Harness h(0.1f);
+    h.WholeFrames();
     GameObject& box = h.Create("Box");
     GameObject& gone = h.Create("Gone");
     Ref<Transform> missing = &gone.transform();
@@ -218,6 +226,7 @@ TEST(Tween, FailingCallbackLogsOneErrorAndTheOthersGoOn) {
 
 TEST(Tween, FailingSetterEndsTheTweenWithOneError) {
     Harness h(0.1f);
+    h.WholeFrames();
     GameObject& gone = h.Create("Gone");
     Ref<Transform> missing = &gone.transform();
     h.scene().DestroyImmediate(gone);
@@ -232,6 +241,7 @@ TEST(Tween, FailingSetterEndsTheTweenWithOneError) {
 
 TEST(Tween, ColourTweens) {
     Harness h(0.1f);
+    h.WholeFrames();
     Color c{1, 0, 0, 0};
     auto get = [&] { return c; };
     auto set = [&](const Color& x) { c = x; };
@@ -252,6 +262,7 @@ TEST(Tween, TweensMadeDuringAFrameFirstMoveInTheNext) {
         }
     };
     Harness h(0.1f);
+    h.WholeFrames();
     Transform& box = h.Create("Box").transform();
     auto& starter = h.Create("Starter").AddComponent<Starter>();
     starter.target = &box;
@@ -267,6 +278,7 @@ TEST(Tween, KillAllAndShutdownEndEverythingQuietly) {
     int done = 0;
     {
         Harness h(0.1f);
+        h.WholeFrames();
         Transform& t = h.Create("Box").transform();
         Tween::Move(t, {1, 0, 0}, 1).OnComplete([&] { ++done; });
         Sequence s = Sequence::Create();
@@ -286,6 +298,7 @@ TEST(Tween, KillAllAndShutdownEndEverythingQuietly) {
 
 TEST(Sequence, RunsItsTimelineInOrder) {
     Harness h(0.1f);
+    h.WholeFrames();
     Transform& t = h.Create("Walker").transform();
     Transform& flag = h.Create("Flag").transform();
     std::vector<std::string> log;
@@ -331,6 +344,7 @@ TEST(Sequence, JoinStartsWithTheLastAppendedStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h(0.25f);
+        h.WholeFrames();
         Sequence s = Sequence::Create();
         int i = 0;
         for (float d : c.appends) {
@@ -348,6 +362,7 @@ TEST(Sequence, JoinStartsWithTheLastAppendedStep) {
 
 TEST(Sequence, KillSkipsTheRestAndTheCompletion) {
     Harness h(0.1f);
+    h.WholeFrames();
     Transform& t = h.Create("Walker").transform();
     std::vector<std::string> log;
     Tween second = Tween::Move(t, {0, 0, 20}, 1).OnComplete([&] { log.push_back("second"); });
@@ -371,6 +386,7 @@ TEST(Sequence, KillSkipsTheRestAndTheCompletion) {
 
 TEST(Sequence, KillFromInsideItsOwnCallbackStopsAtOnce) {
     Harness h(0.1f);
+    h.WholeFrames();
     Transform& t = h.Create("Walker").transform();
     std::vector<std::string> log;
     Sequence s = Sequence::Create();
@@ -388,6 +404,7 @@ TEST(Sequence, KillFromInsideItsOwnCallbackStopsAtOnce) {
 
 TEST(Sequence, KillCompleteRunsTheRestInOrder) {
     Harness h(0.1f);
+    h.WholeFrames();
     Transform& t = h.Create("Walker").transform();
     std::vector<std::string> log;
     Sequence s = Sequence::Create();
@@ -404,6 +421,7 @@ TEST(Sequence, KillCompleteRunsTheRestInOrder) {
 
 TEST(Sequence, DestroyedTargetEndsTheSequenceQuietly) {
     Harness h(0.1f);
+    h.WholeFrames();
     GameObject& walker = h.Create("Walker");
     int calls = 0;
     Sequence s = Sequence::Create();
@@ -436,6 +454,7 @@ TEST(Sequence, CompletionMayStartTheNextSequence) {
         }
     };
     Harness h(0.1f);
+    h.WholeFrames();
     auto& w = h.Create("Walker").AddComponent<Walker>();
     w.Step();
     h.Step(2);
@@ -453,6 +472,7 @@ TEST(Sequence, CompletionMayStartTheNextSequence) {
 
 TEST(Sequence, DelayAndMisuse) {
     Harness h(0.1f);
+    h.WholeFrames();
     Transform& t = h.Create("Box").transform();
     Sequence s = Sequence::Create();
     Tween leg = Tween::Move(t, {1, 0, 0}, 0.2f);
