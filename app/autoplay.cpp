@@ -52,6 +52,9 @@ constexpr double kRetrySeconds = 1.5;
 // Held at the screen's edge this long without reaching the target, the
 // finger lifts and presses again from a better place.
 constexpr double kEdgeSeconds = 0.5;
+// Game seconds the bot holds its fire on covered enemies while one the
+// shield cannot cover walks off the screen's edge.
+constexpr double kWaitExposedSeconds = 2.0;
 // An enemy shot due within this many game seconds sends the finger up, so
 // that the shield (0.4 s to rise) is back in cover when it arrives ...
 constexpr float kDuckSeconds = 0.5f;
@@ -608,6 +611,25 @@ bool Autoplayer::PickTarget(GameManager& gm, const Vec2& crosshair) {
         }
     }
     if (!best) return false;
+    // An enemy the shield cannot cover, walking just off the screen's edge,
+    // comes first too: a shot at a covered one now would be reloading when
+    // it steps back into sight. Waited for a while, not for ever.
+    if (!bestScore.exposed) {
+        bool exposedOffScreen = false;
+        for (const Ref<Enemy>& e : pack) {
+            Vec2 at;
+            const Camera* cam = Camera::main();
+            if (alive(e.get()) && cam && cam->WorldToScreenPoint(AimPoint(*e)).z > 0 && !OnScreen(AimPoint(*e), at) &&
+                Exposed(*e))
+                exposedOffScreen = true;
+        }
+        if (!exposedOffScreen) {
+            waitingSince_ = -1;
+        } else {
+            if (waitingSince_ < 0) waitingSince_ = Engine::Get().time().time;
+            if (Engine::Get().time().time - waitingSince_ < kWaitExposedSeconds) return false;
+        }
+    }
     Note("target", {{"enemy", best->gameObject().Path()}, {"exposed", bestScore.exposed}});
     target_ = Ref<Enemy>(best);
     return true;

@@ -225,6 +225,7 @@ private:
     double lastClick_ = -1;
     bool startClicked_ = false;
     double clampedSince_ = -1;   // the pointer has been held at the screen's edge since
+    double waitingSince_ = -1;   // game time since an uncovered enemy off the screen holds the fire
     // The attempt in progress.
     LevelResult current_;
     double attemptStart_ = 0;

@@ -134,6 +134,7 @@ TEST(Routines, AWaitStartedInAFrameEndsInALaterOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.wait << (c.real ? " s real" : " s game"));
         Harness h(0.1f);
+        h.WholeFrames();  // game waits in whole frames of 0.1 s too
         auto& w = h.Create("W").AddComponent<Waiter>();
         w.startFrame = 3;
         w.startWait = c.wait;
