@@ -5,7 +5,8 @@ The edits live in scripts/mutants.json, a list per module. Each edit is
 applied alone to a scratch clone of the repository (outside it, in a
 temporary folder unless --scratch names one), the module's test binaries and
 the railshot command are rebuilt, and the module's tests plus the end-to-end
-tests run. An edit is caught when any of them fails (a timeout counts);
+tests run (not those labelled display). An edit is caught when any of them
+fails twice in a row (a timeout counts);
 an edit that does not build is reported apart and not counted. The clone is
 of the committed HEAD: commit the tests you want measured first. A scratch
 folder from an earlier run is moved to the new HEAD and its build reused.
@@ -81,8 +82,12 @@ class Runner:
                    self.log) == 0
 
     def tests_pass(self, regex):
+        # A test that fails once and passes when run again is taken as
+        # passing: only a failure that repeats counts as catching an edit.
+        # The display tests (windows, the mouse under X, recorded sound) are
+        # left out: they share one screen and follow the wall clock.
         cmd = ctest_prefix() + ["ctest", "--test-dir", self.build, "-j", str(self.jobs), "--timeout", "240",
-                                "--stop-on-failure", "-R", regex]
+                                "--repeat", "until-pass:2", "-LE", "display", "-R", regex]
         return run(cmd, self.src, self.log, timeout=1800) == 0
 
 
