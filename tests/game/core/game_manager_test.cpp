@@ -234,6 +234,37 @@ TEST(GameManagerTest, WinShowsTheWinScreenFourSecondsLater) {
     EXPECT_EQ(w.state(), UIManager::State::Win);
 }
 
+TEST(GameManagerTest, TheEndOfAPackAndTheWinScreenWaitInGameTime) {
+    // winDelay (1 s) after a stopping pack's last kill the ride resumes; 4 s
+    // after a win the win screen shows: in frames of 1/64 s at half speed,
+    // and of 1 s with the cap at 0.25 s, at full and half speed.
+    struct Case {
+        float scale, frame;
+        int resumeFrames, winFrames;
+    } cases[] = {{0.5f, 1.0f / 64, 128, 512}, {1, 1.0f, 4, 16}, {0.5f, 1.0f, 8, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "time scale " << c.scale << ", frames of " << c.frame << " s");
+        FlowWorld w({{"E1"}}, {{0.2f, "StartShooting", "Pack1"}, {0.5f, "WinAction", ""}});
+        w.h.Step();
+        w.h.engine().time().maximumDeltaTime = 0.25f;
+        Time::SetTimeScale(c.scale);
+        GameManager& run = w.run();
+        run.StartGame();
+        run.StartShooting(*run.transform().parent()->Find("Packs/Pack1"));
+        Kill(w, "E1");
+        for (int i = 0; i < c.resumeFrames - 1; ++i) w.h.engine().Step(c.frame);
+        EXPECT_EQ(w.follower().followSpeed, 0);
+        w.h.engine().Step(c.frame);
+        EXPECT_EQ(w.follower().followSpeed, 10);
+        run.WinAction();
+        for (int i = 0; i < c.winFrames - 1; ++i) w.h.engine().Step(c.frame);
+        EXPECT_EQ(w.state(), UIManager::State::Play);
+        w.h.engine().Step(c.frame);
+        EXPECT_EQ(w.state(), UIManager::State::Win);
+        Time::SetTimeScale(1);
+    }
+}
+
 TEST(GameManagerTest, SlowMotionPacks) {
     // Pack1 is cleared before its stop trigger; Pack2's enemies are dead
     // before its trigger (a kill outside the current pack counted nowhere).
