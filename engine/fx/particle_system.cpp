@@ -216,6 +216,7 @@ void ParticleSystem::RunStopAction() {
             break;
         case ParticleStopAction::Disable:
             gameObject().SetActive(false);
+            if (pool_ != 0 && !gameObject().activeSelf()) Engine::Get().System<FxSystem>().ReturnToPool(pool_, gameObject());
             break;
         case ParticleStopAction::Destroy:
             Engine::Get().scene().Destroy(gameObject());
@@ -307,27 +308,35 @@ GameObject& FxSystem::SpawnPooled(const GameObject& effect, const Vec3& position
         ++i;
     }
     if (!pool) {
-        pools_.push_back(EffectPool{&effect, Ref<GameObject>(const_cast<GameObject*>(&effect)), {}});
+        pools_.push_back(EffectPool{&effect, Ref<GameObject>(const_cast<GameObject*>(&effect)), {}, {}, nextPoolId_++});
         pool = &pools_.back();
     }
-    std::vector<Ref<GameObject>>& copies = pool->copies;
-    for (size_t i = 0; i < copies.size();) {
-        GameObject* c = copies[i].get();
-        if (!c) {  // destroyed with its scene or by the game
-            copies[i] = copies.back();
-            copies.pop_back();
-            continue;
-        }
-        if (!c->activeSelf() && !c->transform().parent()) {
-            c->transform().SetPositionAndRotation(position, rotation);
-            c->SetActive(true);
-            return *c;
-        }
-        ++i;
+    while (!pool->idle.empty()) {
+        GameObject* c = pool->idle.back().get();
+        pool->idle.pop_back();
+        // Destroyed meanwhile, turned on again or taken under a parent by the game: not idle.
+        if (!c || c->activeSelf() || c->transform().parent()) continue;
+        c->transform().SetPositionAndRotation(position, rotation);
+        c->SetActive(true);
+        return *c;
     }
     GameObject& copy = Engine::Get().scene().Instantiate(effect, position, rotation);
+    if (auto* ps = copy.GetComponent<ParticleSystem>()) ps->pool_ = pool->id;
+    std::vector<Ref<GameObject>>& copies = pool->copies;
+    // Forget destroyed copies now and then, not at every spawn.
+    if (copies.size() == copies.capacity())
+        std::erase_if(copies, [](const Ref<GameObject>& c) { return !c; });
     copies.emplace_back(copy);
+    if (pool->idle.capacity() < copies.capacity()) pool->idle.reserve(copies.capacity());
     return copy;
+}
+
+void FxSystem::ReturnToPool(uint32_t pool, GameObject& copy) {
+    for (EffectPool& p : pools_)
+        if (p.id == pool && p.effectRef) {
+            p.idle.emplace_back(copy);
+            return;
+        }
 }
 
 size_t FxSystem::PooledCopies(const GameObject& effect) const {

@@ -136,6 +136,7 @@ private:
 
     FxSystem* system_ = nullptr;
     int32_t systemSlot_ = -1;
+    uint32_t pool_ = 0;  // the FxSystem pool whose copy this effect's object is (0: none)
 };
 
 // Steps every enabled particle system once per frame, after the routines.
@@ -166,8 +167,15 @@ private:
         const GameObject* effect = nullptr;
         Ref<GameObject> effectRef;  // empties when the template goes
         std::vector<Ref<GameObject>> copies;
+        // Copies turned off by their stop action, waiting to be played again:
+        // a spawn takes the last one, so no spawn searches the copies.
+        std::vector<Ref<GameObject>> idle;
+        uint32_t id = 0;
     };
     std::vector<EffectPool> pools_;
+    uint32_t nextPoolId_ = 1;
+    // A pooled copy turned itself off: it waits in its pool's idle list.
+    void ReturnToPool(uint32_t pool, GameObject& copy);
     void Add(ParticleSystem& p);
     void Remove(ParticleSystem& p);
     std::vector<ParticleSystem*> systems_;

@@ -28,6 +28,7 @@ void ProjectileFlight::Shutdown() {
     tests_.clear();
     inside_.clear();
     owner_.clear();
+    xf_.clear();
     volumes_.clear();
     live_ = 0;
     holes_ = false;
@@ -43,6 +44,7 @@ int32_t ProjectileFlight::Add(FlightClient& p, Kind kind, float speed, float cre
         tests_.reserve(kSlotsAhead);
         inside_.reserve(kSlotsAhead);
         owner_.reserve(kSlotsAhead);
+        xf_.reserve(kSlotsAhead);
     }
     rs::Transform& t = p.flyingComponent().transform();
     pos_.push_back(t.position());
@@ -52,6 +54,7 @@ int32_t ProjectileFlight::Add(FlightClient& p, Kind kind, float speed, float cre
     tests_.push_back(testsHits ? 1 : 0);
     inside_.push_back(0);
     owner_.push_back(&p);
+    xf_.push_back(&t);
     ++live_;
     return static_cast<int32_t>(owner_.size() - 1);
 }
@@ -77,6 +80,7 @@ void ProjectileFlight::Compact() {
             tests_[out] = tests_[i];
             inside_[out] = inside_[i];
             owner_[out] = owner_[i];
+            xf_[out] = xf_[i];
             owner_[out]->flightSlot_ = static_cast<int32_t>(out);
         }
         ++out;
@@ -88,6 +92,7 @@ void ProjectileFlight::Compact() {
     tests_.resize(out);
     inside_.resize(out);
     owner_.resize(out);
+    xf_.resize(out);
     holes_ = false;
 }
 
@@ -136,7 +141,7 @@ void ProjectileFlight::FlySlot(size_t i) {
             rs::Engine::Guard("Update", &c, [&] { p->OnFlightHit(hit, next, ahead); });
             if (!alive) return;
             // A bounce turned it: fly on along the facing it was given.
-            if (owner_[i] == p) dir_[i] = c.transform().forward();
+            if (owner_[i] == p) dir_[i] = xf_[i]->forward();
         }
     }
     FlightClient* p = owner_[i];
@@ -144,7 +149,7 @@ void ProjectileFlight::FlySlot(size_t i) {
     // Also after a hit: a bounced bullet makes this frame's move along its old
     // direction, an ended one moves before its destruction takes effect.
     pos_[i] = next;
-    rs::Transform& t = p->flyingComponent().transform();
+    rs::Transform& t = *xf_[i];
     rs::Transform* parent = t.parent();
     if (!parent) {
         t.SetLocalPosition(next);

@@ -103,6 +103,7 @@ private:
     std::vector<uint8_t> tests_;    // 1: has a hit effect, casts for hits
     std::vector<uint32_t> inside_;  // bit v: the segment met volume v last frame
     std::vector<FlightClient*> owner_;  // null: an emptied slot
+    std::vector<rs::Transform*> xf_;     // the owner's transform, written every frame
     std::vector<Volume> volumes_;
     int live_ = 0;
     bool flying_ = false;
