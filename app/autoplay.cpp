@@ -11,7 +11,6 @@
 #include "engine/camera/camera.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
 #include "engine/core/trace.h"
@@ -37,6 +36,7 @@
 #include "game/player/shooting.h"
 #include "game/projectiles/projectile_base.h"
 #include "game/projectiles/projectile_enemy.h"
+#include "game/projectiles/projectile_rpg.h"
 #include "game/projectiles/projectile_storage.h"
 
 namespace rs::app {
@@ -169,17 +169,6 @@ bool BetterTarget(const TargetScore& candidate, const TargetScore& best) {
     if (candidate.exposed != best.exposed) return candidate.exposed;
     if (candidate.near != best.near) return candidate.near > best.near;
     return candidate.distance < best.distance;
-}
-
-Json FieldValue(const Component& c, const std::string& name) {
-    const TypeInfo* type = c.typeInfo();
-    if (!type) return nullptr;
-    for (auto& f : type->fields())
-        if (f.name == name) {
-            PathSaveContext ctx;
-            return f.save(detail::ToVoid<Object>(&c), ctx);
-        }
-    return nullptr;
 }
 
 std::string FormatResult(const LevelResult& r) {
@@ -493,10 +482,9 @@ void Autoplayer::Watch(GameManager& gm, ::Player& player) {
         shot_.muzzle = gun->offset;
         if (const Rigidbody* prefab = gun->ProjectilePrefab.get())
             if (const ProjectileBase* projectile = prefab->gameObject().GetComponent<ProjectileBase>()) {
-                const Json speed = FieldValue(*projectile, "_speed");
-                if (speed.is_number() && speed.get<float>() > 0) shot_.speed = speed.get<float>();
-                const Json blast = FieldValue(*projectile, "radius");
-                if (blast.is_number()) shot_.blast = std::max(0.0f, blast.get<float>());
+                if (projectile->Speed() > 0) shot_.speed = projectile->Speed();
+                if (const auto* rocket = dynamic_cast<const ProjectileRPG*>(projectile))
+                    shot_.blast = std::max(0.0f, rocket->Radius());
             }
     }
 }
@@ -562,10 +550,7 @@ bool Autoplayer::PickTarget(GameManager& gm, const Vec2& crosshair) {
         const Transform* level = gm.transform().parent();
         for (BarrelExplosion* barrel :
              (level ? level->gameObject() : gm.gameObject()).GetComponentsInChildren<BarrelExplosion>()) {
-            const Json radius = FieldValue(*barrel, "radius");
-            const Json damage = FieldValue(*barrel, "damage");
-            if (radius.is_number() && damage.is_number())
-                barrels_.push_back({Ref<GameObject>(&barrel->gameObject()), radius.get<float>(), damage.get<float>()});
+            barrels_.push_back({Ref<GameObject>(&barrel->gameObject()), barrel->Radius(), barrel->Damage()});
         }
     }
     for (const Barrel& barrel : barrels_) {

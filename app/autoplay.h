@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "engine/core/engine.h"
-#include "engine/core/json_fwd.h"
 #include "engine/core/object.h"
 #include "engine/io/app_hooks.h"
 #include "engine/math/math.h"
@@ -71,10 +70,6 @@ struct AutoplaySettings {
     bool print = true;             // one line per attempt on standard output
     int levels = 0;                // levels to win; 0: the rest of the catalogue
 };
-
-// The saved value of a registered field of `c`, or null when its type
-// registers no field of that name (for values a component keeps private).
-Json FieldValue(const Component& c, const std::string& name);
 
 // The geometry the autoplayer judges with, in world units and frames:
 //   - does the ray from `from` along `direction` (ahead of `from` only) meet

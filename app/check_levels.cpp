@@ -1,9 +1,10 @@
 // app/check_levels.cpp
 #include "app/check_levels.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <nlohmann/json.hpp>
+#include <string>
 
 #include "app/autoplay.h"
 #include "engine/core/engine.h"
@@ -30,8 +31,6 @@
 namespace rs::app {
 namespace {
 
-using Json = nlohmann::json;
-
 // Where an object sits in the level, for messages: "Packs/Pack1/Enemy2".
 std::string Where(const GameObject& g, const GameObject& level) {
     std::string path;
@@ -50,6 +49,14 @@ T* FirstActive(const GameObject& g) {
     for (const Transform* child : g.transform().children())
         if (T* c = FirstActive<T>(child->gameObject())) return c;
     return nullptr;
+}
+
+// A gun kind as the level files write it, quoted ("Scar"); a value with no
+// name as its number.
+std::string GunTypeText(GunTypes kind) {
+    for (const auto& [name, value] : EnumInfo<GunTypes>::Values())
+        if (value == static_cast<long long>(kind)) return "\"" + name + "\"";
+    return std::to_string(static_cast<int>(kind));
 }
 
 bool Registers(const std::string& call) { return call == "StartShooting" || call == "SlowMotionShootingRight"; }
@@ -115,20 +122,14 @@ std::vector<std::string> CheckLevelData(const GameObject& level) {
     // Enemies: a gun for their kind and some health.
     for (const Enemy* enemy : level.GetComponentsInChildren<Enemy>(true)) {
         const std::string where = Where(enemy->gameObject(), level);
-        const Json health = FieldValue(*enemy, "MaxHealth");
-        if (health.is_number() && health.get<double>() <= 0) {
+        if (enemy->MaxHealth <= 0) {
             char value[32];
-            std::snprintf(value, sizeof value, "%g", health.get<double>());
+            std::snprintf(value, sizeof value, "%g", static_cast<double>(enemy->MaxHealth));
             problem("enemy " + where + " has MaxHealth " + value + " (it must be above 0)");
         }
-        const Json kind = FieldValue(*enemy, "gunType");
-        const Json guns = FieldValue(*enemy, "guns");
-        if (!kind.is_null() && guns.is_array()) {
-            bool found = false;
-            for (const Json& g : guns)
-                if (g.is_object() && g.value("type", Json()) == kind) found = true;
-            if (!found) problem("enemy " + where + " has no guns entry for its gunType " + kind.dump());
-        }
+        const auto& guns = enemy->Guns();
+        if (std::none_of(guns.begin(), guns.end(), [enemy](const Enemy::Gun& g) { return g.type == enemy->gunType; }))
+            problem("enemy " + where + " has no guns entry for its gunType " + GunTypeText(enemy->gunType));
     }
 
     // Hit zones name their owner.
@@ -155,14 +156,13 @@ std::vector<std::string> CheckLevelData(const GameObject& level) {
             if (g.type == player->gunType && g.gun) found = true;
         if (!found)
             problem("player " + Where(player->gameObject(), level) + " has no gun of its gunType " +
-                    FieldValue(*player, "gunType").dump() + " in Guns");
+                    GunTypeText(player->gunType) + " in Guns");
     } else {
         problem("the GameManager has no Player");
     }
 
     // A win: a trigger once the packs are behind, or by count.
-    const Json byCount = FieldValue(*gm, "winByCount");
-    const bool countWins = byCount.is_boolean() && byCount.get<bool>() && registering > slots;
+    const bool countWins = gm->WinByCount() && registering > slots;
     if (path && !countWins && !(winTrigger && winAt >= lastPack))
         problem(winTrigger ? "the WinAction trigger lies before the last pack's trigger"
                            : "no win: the path has no WinAction trigger and the pack count cannot reach a win");

@@ -104,6 +104,9 @@ public:
     bool PastLastPack() const override { return ShootingIndex >= static_cast<int>(shootingGoals.size()); }
     bool InCurrentPack(const Enemy& enemy) const override;
 
+    // The count test of the pack ends may win the run (read by the level check).
+    bool WinByCount() const { return winByCount; }
+
     static void Fields(rs::TypeBuilder<GameManager>& t);
 
 private:

@@ -21,6 +21,10 @@ class BarrelExplosion : public rs::Component {
 public:
     void Awake() override;
     void Explode();
+    // The blast's reach in world units and its damage to each enemy body
+    // collider in it (read by the autoplay player).
+    float Radius() const { return radius; }
+    float Damage() const { return damage; }
 
     static void Fields(rs::TypeBuilder<BarrelExplosion>& t);
 

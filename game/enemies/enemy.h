@@ -79,6 +79,9 @@ public:
     virtual void SetDamage(float damage);
     virtual void Headshot(float damage);
 
+    // The weapon kinds the model can hold (read by the level check).
+    const std::vector<Gun>& Guns() const { return guns; }
+
     static void Fields(rs::TypeBuilder<Enemy>& t);
 
 private:

@@ -38,6 +38,9 @@ public:
     float HeadshotDamage = 0;  // head damage
     rs::Ref<rs::ParticleSystem> puff;  // left by an enemy projectile, and by the rocket's blast
 
+    // World units per second (read by the autoplay player to lead its shots).
+    float Speed() const { return _speed; }
+
     void Awake() override;
     void Start() override;
     void OnEnable() override;

@@ -19,6 +19,8 @@ public:
     void DamageTracker(const rs::RaycastHit& hit) override;
     // The blast; ends the rocket.
     void Explode();
+    // The blast's reach in world units, and its damage (read by the autoplay player).
+    float Radius() const { return radius; }
 
 protected:
     ProjectileFlight::Kind FlightKind() const override { return ProjectileFlight::Kind::FrameTime; }
