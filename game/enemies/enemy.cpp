@@ -190,9 +190,11 @@ void Enemy::MoveStep() {
 void Enemy::SetDamage(float damage) {
     if (Dead || !CanShoot()) return;
     if (ragdollRoot) rs::MeshRenderer::FlashAll(*ragdollRoot, kHitFlash, kHitFlashSeconds);
+    lastHeadshot = false;
     Health(Health() - damage);
     _healthBar->SetFill(Health() / MaxHealth, true);
     Fade("Hit Reaction");
+    OnHit.Invoke(*this, damage, false);
 }
 
 void Enemy::Headshot(float damage) {
@@ -206,8 +208,10 @@ void Enemy::Headshot(float damage) {
     }
     Fade("Headshot");
     if (Health() - damage < 0) Reward = Reward * headShotMoneyMuliplier;
+    lastHeadshot = true;
     Health(Health() - damage);
     _healthBar->SetFill(Health() / MaxHealth, true);
+    OnHit.Invoke(*this, damage, true);
 }
 
 void Enemy::OnDeath() {
@@ -225,6 +229,7 @@ void Enemy::OnDeath() {
     animator->SetEnabled(false);
     _healthBar->gameObject().SetActive(false);
     if (InCurrentPack()) run.OnEnemyDeath(*this);
+    OnKilled.Invoke(*this, lastHeadshot);
     StopAllCoroutines();
     _sequence.Kill();
     manuallyStopped = true;

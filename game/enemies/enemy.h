@@ -20,6 +20,7 @@
 #include "engine/audio/sound.h"
 #include "engine/anim/animator_controller.h"
 #include "engine/core/component.h"
+#include "engine/core/event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/routine.h"
 #include "engine/core/transform.h"
@@ -65,6 +66,13 @@ public:
     // Sounds: each shot at the muzzle, the death where the body falls.
     rs::Sound shotSound{"enemy_shot"};
     rs::Sound deathSound{"enemy_death"};
+
+    // For the player's feedback (damage numbers, praise, the killing blow's
+    // throw): raised after every hit an enemy takes, with the damage dealt
+    // and true for a head shot, and once at its death, true when a head shot
+    // killed it. A killing hit raises OnKilled first.
+    static inline rs::Event<Enemy&, float, bool> OnHit;
+    static inline rs::Event<Enemy&, bool> OnKilled;
 
     // Health: writing clamps to MaxHealth above and, at or below 0, stores 0
     // and runs OnDeath().

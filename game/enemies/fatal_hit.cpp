@@ -3,7 +3,19 @@
 
 #include "engine/core/reflect.h"
 #include "engine/core/game_object.h"
+#include "engine/core/trace.h"
 #include "engine/physics/rigidbody.h"
+#include "game/enemies/enemy.h"
+
+void FatalHit::OnEnable() { Enemy::OnKilled.Add(this, &FatalHit::EnemyKilled); }
+
+void FatalHit::OnDisable() { Enemy::OnKilled.Remove(this, &FatalHit::EnemyKilled); }
+
+void FatalHit::EnemyKilled(Enemy& enemy, bool /*headshot*/) {
+    if (&enemy.gameObject() != &gameObject() || !body) return;
+    OnFatalHit(*body);
+    if (rs::Trace::Enabled()) rs::Trace::Emit("fatal_hit", {{"body", body->gameObject().name()}, {"enemy", gameObject().name()}});
+}
 
 void FatalHit::OnFatalHit(rs::Transform& target) {
     rs::Ref<rs::Rigidbody> body(target.gameObject().GetComponent<rs::Rigidbody>());
@@ -13,5 +25,6 @@ void FatalHit::OnFatalHit(rs::Transform& target) {
 }
 
 RS_COMPONENT(FatalHit, "FatalHit") {
-    t.field("force", &FatalHit::force).operation("OnFatalHit", &FatalHit::OnFatalHit);
+    t.field("force", &FatalHit::force)
+        .field("body", &FatalHit::body).operation("OnFatalHit", &FatalHit::OnFatalHit);
 }

@@ -3,6 +3,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/reflect.h"
+#include "engine/core/trace.h"
 #include "engine/core/transform.h"
 
 void Helicopter::Start() { anim = rs::Ref<rs::Animator>(gameObject().GetComponent<rs::Animator>()); }
@@ -15,6 +16,8 @@ void Helicopter::Update() {
     upperPropeller->Rotate(propellerTopRotation * rotateSpeed);
     backPropeller->Rotate(propellerBackRotation * rotateSpeed);
     if (IsAnimationPlaying("Helicopter")) return;
+    if (anim->enabled() && rs::Trace::Enabled())
+        rs::Trace::Emit("helicopter", {{"event", "fly"}, {"path", gameObject().name()}});
     anim->SetEnabled(false);
     transform().SetPosition(transform().position() + transform().forward() * moveSpeed);
 }

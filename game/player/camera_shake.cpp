@@ -6,6 +6,7 @@
 #include "engine/core/random.h"
 #include "engine/core/reflect.h"
 #include "engine/core/transform.h"
+#include "engine/core/trace.h"
 #include "engine/input/input.h"
 
 void CameraShake::Update() {
@@ -15,11 +16,24 @@ void CameraShake::Update() {
     }
 }
 
-void CameraShake::ShakeCamera(float d, float m, float n) { StartCoroutine(Shake(d, m, n)); }
+void CameraShake::ShakeCamera(float d, float m, float n) {
+    if (rs::Trace::Enabled())
+        rs::Trace::Emit("shake", {{"object", gameObject().name()}, {"duration", d}, {"magnitude", m}});
+    StartCoroutine(Shake(d, m, n));
+}
 
 rs::Routine CameraShake::Shake(float d, float m, float n) {
     float elapsed = 0;
-    const rs::Vec3 start = transform().localPosition();
+    // Shakes that overlap share the rest position the first one found, so
+    // the last to end puts the object back where it was rather than where
+    // another shake had moved it.
+    if (running == 0) rest = transform().localPosition();
+    const rs::Vec3 start = rest;
+    ++running;
+    struct Done {
+        int& count;
+        ~Done() { --count; }
+    } done{running};
     const rs::Vec2 a0 = rs::Random::insideUnitCircle() * n;
     const rs::Vec2 b0 = rs::Random::insideUnitCircle() * n;
     while (elapsed < d) {

@@ -1,11 +1,14 @@
 // game/player/camera_shake.h
-// Shakes its object's local position with fading Perlin noise; in the game
-// only a debug trigger (the secondary mouse button) starts it.
+// Shakes its object's local position with fading Perlin noise. In the game
+// it sits on the first-person camera's follow target: the player's hits
+// shake it, and so does every blast near the player (BlastShake, on the
+// blasts' effect templates); the secondary mouse button starts one with the
+// editor values as a debug trigger.
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/math/math.h"
 
-// A debug shake: the secondary mouse button starts one with the editor values.
 class CameraShake : public rs::Component {
 public:
     float duration = 0;   // seconds of game time
@@ -17,4 +20,7 @@ public:
 
 private:
     rs::Routine Shake(float duration, float magnitude, float noize);
+
+    int running = 0;           // shakes in progress
+    rs::Vec3 rest{0, 0, 0};    // local position before the first of them
 };

@@ -14,6 +14,7 @@
 #include "game/player/damage_vingette.h"
 #include "game/player/gun.h"
 #include "game/player/health_bar.h"
+#include "game/player/camera_shake.h"
 #include "game/player/shield.h"
 #include "game/player/shooting.h"
 
@@ -140,6 +141,11 @@ void Player::SetDamage() {
     rs::Ref<::Canvas> canvas = LevelRun::Current().GetCanvas();
     canvas->PlayerHealthBar->SetFill(static_cast<float>(_health) / static_cast<float>(MaxHealth), true);
     canvas->damageVungette->DamageTaken();
+    // The view jolts with the hit; not with the one that kills, whose camera
+    // rises over the body instead.
+    if (_health > 0 && cameraFollowBy)
+        if (CameraShake* shake = cameraFollowBy->gameObject().GetComponent<CameraShake>())
+            shake->ShakeCamera(shake->duration, shake->magnitude, shake->noize);
 }
 
 void Player::OnDeath() {

@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
+#include "engine/core/trace.h"
 #include "engine/core/transform.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/collider.h"
@@ -109,6 +110,10 @@ rs::GameObject& VisualChild(rs::Transform& t, int index) {
     if (!child) rs::ThrowMissingReference("Transform");
     return child->gameObject();
 }
+
+void TraceShown(const char* component, const rs::GameObject& visual) {
+    if (rs::Trace::Enabled()) rs::Trace::Emit("side_gun", {{"component", component}, {"shown", visual.name()}});
+}
 }  // namespace
 
 void SidePistolDelay::OnEnable() {
@@ -120,6 +125,7 @@ void SidePistolDelay::OnEnable() {
 rs::Routine SidePistolDelay::delay() {
     co_await rs::WaitForSeconds{dealy};
     visual->SetActive(true);
+    TraceShown("SidePistolDelay", *visual);
 }
 
 void SideScarRpgDelay::OnEnable() {
@@ -131,6 +137,7 @@ void SideScarRpgDelay::OnEnable() {
 rs::Routine SideScarRpgDelay::delay() {
     co_await rs::WaitForSeconds{dealy};
     visual->SetActive(true);
+    TraceShown("SideScarRpgDelay", *visual);
 }
 
 RS_COMPONENT(SidePistolDelay, "SidePistolDelay") {

@@ -1,12 +1,14 @@
 // tests/game/player/touch_road_test.cpp
-// The touch area on the road it is played on: the game's start scene (HUD,
-// screens, touch area, catalogue) plays the "TwoPacks" level of
-// tests/fixtures/levels (two stopping packs of one pistol enemy each, a ride
-// of 2 s before the first and 2.4 s between them), with the finger played
-// through the input system from an input script. The harness steps 1/64 s
-// frames, so every wait ends on an exact frame.
+// The touch area and what hits show, on the road they are played on: the
+// game's start scene (HUD, screens, touch area, catalogue) plays the
+// "TwoPacks" level of tests/fixtures/levels (a stopping pack of one pistol
+// enemy, then one of three, a ride of 2 s before the first and 2.4 s between
+// them), with the finger played through the input system from an input
+// script. The harness steps 1/64 s frames, so every wait ends on an exact
+// frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -29,6 +31,11 @@
 #include "game/enemies/enemy.h"
 #include "game/player/player.h"
 #include "game/player/shooting.h"
+#include "game/feedback/damage_text.h"
+#include "game/feedback/hit_feedback.h"
+#include "game/feedback/stimulation_text.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/ui/text.h"
 
 using nlohmann::json;
 using rs::Vec2;
@@ -52,6 +59,8 @@ protected:
         input = &h.engine().System<rs::InputSystem>();
         rs::Trace::SetSink([this](std::string_view kind, const json& fields) {
             if (kind == "spawn" && fields.value("name", "") == "ProjectilePistol(Clone)") shots.push_back(frame());
+            if (kind == "shake" || kind == "praise" || kind == "fatal_hit" || kind == "helicopter")
+                events.push_back(std::string(kind));
         });
         json start = rs::ReadJsonFile(RAILSHOT_CONTENT_DIR "/scenes/start.json");
         for (json& child : start["root"]["children"])
@@ -112,6 +121,7 @@ protected:
     rs::Harness h{kDt};
     rs::InputSystem* input = nullptr;
     std::vector<long> shots;  // frames of the pistol's shots
+    std::vector<std::string> events;  // shake, praise, fatal_hit and helicopter lines, in order
 };
 
 TEST_F(TouchRoad, AFingerHeldThroughTheRideNeitherMovesTheCrosshairNorFiresEarly) {
@@ -175,6 +185,138 @@ TEST_F(TouchRoad, CrosshairLimitsFollowTheScreen) {
         ExpectAt(crosshair(), row.want);
         h.Step(3);
     }
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST(HitFeedbackTest, PraiseLevelOfAKill) {
+    struct Row {
+        int streak;
+        bool headshot;
+        StimulType want;
+    };
+    const Row rows[] = {
+        {1, false, StimulType::None},   {1, true, StimulType::Good},     {2, false, StimulType::Perfect},
+        {2, true, StimulType::Perfect}, {3, false, StimulType::Insane},  {5, true, StimulType::Insane},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(HitFeedback::PraiseFor(row.streak, row.headshot), row.want) << row.streak << " " << row.headshot;
+}
+
+TEST_F(TouchRoad, HitsShowNumbersKillsShowPraiseAndThrowTheBody) {
+    Play({{{"t", 0.5}, {"click", "ButtonStart"}}});
+    UntilPack(0);
+    rs::Transform& hud = Canvas::Instance()->transform();
+    auto numbers = [&] {
+        return h.scene().FindAllActive<DamageText>();
+    };
+    auto caption = [&]() -> std::string {
+        for (rs::Transform* child : hud.children())
+            if (child->gameObject().name() == "Praise(Clone)" && child->gameObject().activeSelf())
+                return child->gameObject().GetComponent<rs::Text>()->text;
+        return "";
+    };
+
+    // A body hit: a white number over the enemy's head, gone after 0.9 s.
+    Enemy& first = enemy(0);
+    first.SetDamage(1);
+    ASSERT_EQ(numbers().size(), 1u);
+    const rs::Text& body = *numbers()[0]->gameObject().GetComponent<rs::Text>();
+    EXPECT_EQ(body.text, "-1");
+    EXPECT_EQ(body.color, rs::Color(1, 1, 1, 1));
+    const rs::Vec3 over = numbers()[0]->transform().position();
+    EXPECT_GT(over.y, first.transform().Find("Ragdoll/Head")->position().y);
+    EXPECT_EQ(caption(), "") << "a body hit is not praised";
+    h.Step(Frames(0.9) - 1);
+    EXPECT_EQ(numbers().size(), 1u);
+    h.Step(2);
+    EXPECT_EQ(numbers().size(), 0u);
+
+    // A killing head shot: a gold number, "Good" on the HUD, the hub's line,
+    // and the body thrown up and back (away from the player it faced).
+    rs::Rigidbody& torso = *first.transform().Find("Ragdoll")->gameObject().GetComponent<rs::Rigidbody>();
+    first.Headshot(5);
+    ASSERT_TRUE(first.Dead);
+    ASSERT_EQ(numbers().size(), 1u);
+    EXPECT_EQ(numbers()[0]->gameObject().GetComponent<rs::Text>()->text, "-5");
+    EXPECT_EQ(numbers()[0]->gameObject().GetComponent<rs::Text>()->color, rs::Color(1, 0.8f, 0.15f, 1));
+    EXPECT_EQ(caption(), "Good");
+    std::sort(events.begin(), events.end());
+    EXPECT_EQ(events, (std::vector<std::string>{"fatal_hit", "praise"}));
+    h.Step();
+    EXPECT_GT(torso.velocity().y, 2.0f);
+    const rs::Vec3 toPlayer = run().Player->transform().position() - torso.position();
+    EXPECT_LT(rs::Dot(torso.velocity(), rs::Vec3(toPlayer.x, 0, toPlayer.z)), 0) << "thrown away from the player";
+    bool logged = false;
+    for (const std::string& line : h.log().Lines())
+        logged = logged || line.find("OnGetStimulationText triggered") != std::string::npos;
+    EXPECT_TRUE(logged);
+    h.Step(Frames(1.2));
+    EXPECT_EQ(caption(), "") << "the caption goes after 1.2 s";
+
+    // Three kills, 0.5 s apart, at the next pack: none for the first body
+    // kill, then Perfect, then Insane; a kill 1.5 s after the last starts over.
+    ASSERT_TRUE(h.StepUntil([&] { return touch()._Untouchable(); }, 64 * 3));
+    UntilPack(1);
+    events.clear();
+    std::vector<std::string> captions;
+    for (int i = 0; i < 3; ++i) {
+        run().shootingGoals.at(1).Enemies.at(static_cast<size_t>(i))->SetDamage(10);
+        captions.push_back(caption());
+        h.Step(Frames(0.5));
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{"", "Perfect", "Insane"}));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "fatal_hit"), 3);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "praise"), 2);
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_F(TouchRoad, HitsShakeTheViewAndShakesEndWhereTheyStarted) {
+    Play({{{"t", 0.5}, {"click", "ButtonStart"}}});
+    UntilPack(0);
+    Player& player = *run().Player;
+    rs::Transform& follow = *player.cameraFollowBy;
+    const rs::Vec3 rest = follow.localPosition();
+    player.SetDamage();
+    EXPECT_EQ(events, (std::vector<std::string>{"shake"}));
+    h.Step(3);
+    EXPECT_NE(follow.localPosition(), rest);
+    // A second shake (a blast near the player) overlaps the first.
+    rs::GameObject* blast = rs::Templates::Load("projectiles/Explosion");
+    ASSERT_NE(blast, nullptr);
+    h.scene().Instantiate(*blast, follow.position() + rs::Vec3(0, 0, 6), rs::QuatIdentity());
+    h.Step(2);
+    EXPECT_EQ(events, (std::vector<std::string>{"shake", "shake"}));
+    h.Step(Frames(0.5));
+    EXPECT_EQ(follow.localPosition(), rest);
+    // A blast beyond its range shakes nothing.
+    h.scene().Instantiate(*blast, follow.position() + rs::Vec3(0, 0, 40), rs::QuatIdentity());
+    h.Step(2);
+    EXPECT_EQ(events.size(), 2u);
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_F(TouchRoad, TheHelicopterFliesInAtTheWin) {
+    Play({{{"t", 0.5}, {"click", "ButtonStart"}}});
+    UntilPack(0);
+    run().WinAction();
+    h.Step();
+    rs::Transform& heli = *run().Player->transform().Find("Helicopter");
+    ASSERT_TRUE(heli.gameObject().activeInHierarchy());
+    rs::Transform& rotor = *heli.Find("Rotor");
+    const rs::Quat spun = rotor.localRotation();
+    h.Step();
+    EXPECT_GT(rs::Angle(rotor.localRotation(), spun), 1.0f) << "the rotor turns every frame";
+    // After its scripted arrival it flies straight on, moveSpeed units a frame.
+    ASSERT_TRUE(h.StepUntil([&] { return !events.empty(); }, 64 * 2));
+    EXPECT_EQ(events, (std::vector<std::string>{"helicopter"}));
+    h.Step();
+    const rs::Vec3 from = heli.position();
+    h.Step(10);
+    EXPECT_NEAR(rs::Distance(heli.position(), from), 10 * 0.2f, 1e-3);
+    EXPECT_LT(rs::Angle(heli.position() - from, heli.forward()), 0.01f);
+    EXPECT_LT(rs::Distance(heli.position(), run().Player->transform().position()),
+              rs::Distance(from, run().Player->transform().position()))
+        << "towards the player";
     EXPECT_EQ(errors(), 0);
 }
 

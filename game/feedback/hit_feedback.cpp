@@ -1,0 +1,92 @@
+// game/feedback/hit_feedback.cpp
+#include "game/feedback/hit_feedback.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/camera/camera.h"
+#include "engine/core/engine.h"
+#include "engine/core/reflect.h"
+#include "engine/core/scene.h"
+#include "engine/core/trace.h"
+#include "engine/core/transform.h"
+#include "game/core/canvas.h"
+#include "game/core/level_run.h"
+#include "game/core/observer.h"
+#include "game/enemies/enemy.h"
+#include "game/feedback/damage_text.h"
+#include "game/feedback/stimulation_text.h"
+
+namespace {
+const rs::Color kBodyNumber{1, 1, 1, 1};
+const rs::Color kHeadNumber{1, 0.8f, 0.15f, 1};
+constexpr float kAboveHead = 0.5f;  // units over the enemy's head collider's centre
+}  // namespace
+
+void HitFeedback::OnEnable() {
+    Enemy::OnHit.Add(this, &HitFeedback::EnemyHit);
+    Enemy::OnKilled.Add(this, &HitFeedback::EnemyKilled);
+}
+
+void HitFeedback::OnDisable() {
+    Enemy::OnHit.Remove(this, &HitFeedback::EnemyHit);
+    Enemy::OnKilled.Remove(this, &HitFeedback::EnemyKilled);
+}
+
+StimulType HitFeedback::PraiseFor(int streak, bool headshot) {
+    if (streak >= 3) return StimulType::Insane;
+    if (streak == 2) return StimulType::Perfect;
+    return headshot ? StimulType::Good : StimulType::None;
+}
+
+void HitFeedback::EnemyHit(Enemy& enemy, float damage, bool headshot) {
+    if (!damageNumber) return;
+    rs::Camera* camera = rs::Camera::main();
+    const rs::Transform* head = enemy.transform().Find("Ragdoll/Head");
+    const rs::Vec3 over = (head ? head->position() : enemy.transform().position() + rs::Vec3(0, 1.7f, 0)) +
+                          rs::Vec3(0, kAboveHead, 0);
+    // Facing the way the camera looks, as the health bars do.
+    const rs::Quat facing = camera ? rs::LookRotation(camera->transform().forward()) : rs::QuatIdentity();
+    rs::Scene& scene = rs::Engine::Get().scene();
+    rs::GameObject& number = scene.Instantiate(*damageNumber, over, facing);
+    if (DamageText* text = number.GetComponentInChildren<DamageText>()) {
+        char label[32];
+        std::snprintf(label, sizeof label, "-%g", static_cast<double>(damage));
+        text->SetUpDamageText(label, headshot ? kHeadNumber : kBodyNumber);
+    }
+    scene.Destroy(number, numberSeconds);
+}
+
+void HitFeedback::EnemyKilled(Enemy& /*enemy*/, bool headshot) {
+    const float now = rs::Time::time();
+    streak = now - lastKill <= multiKillSeconds ? streak + 1 : 1;
+    lastKill = now;
+    const StimulType level = PraiseFor(streak, headshot);
+    if (level != StimulType::None) Praise(level);
+}
+
+void HitFeedback::Praise(StimulType level) {
+    if (Observer* hub = Observer::Instance().get()) hub->OnGetStimulationText.Invoke(level);
+    const rs::Ref<Canvas>& hud = LevelRun::Current().GetCanvas();
+    if (!praise || !hud) return;
+    rs::Scene& scene = rs::Engine::Get().scene();
+    // One caption at a time: a new praise takes the place of the last.
+    if (shown) {
+        shown->SetActive(false);
+        scene.Destroy(*shown);
+    }
+    rs::GameObject& caption = scene.Instantiate(*praise, &hud->transform(), false);
+    shown = rs::Ref<rs::GameObject>(&caption);
+    if (StimulationText* text = caption.GetComponent<StimulationText>()) text->SetTextAndPlay(level);
+    if (rs::Trace::Enabled()) rs::Trace::Emit("praise", {{"level", rs::EnumName(level)}, {"streak", streak}});
+    scene.Destroy(caption, praiseSeconds);
+}
+
+RS_COMPONENT(HitFeedback, "HitFeedback") {
+    t.field("damageNumber", &HitFeedback::damageNumber)
+        .field("praise", &HitFeedback::praise)
+        .field("multiKillSeconds", &HitFeedback::multiKillSeconds)
+        .field("numberSeconds", &HitFeedback::numberSeconds)
+        .field("praiseSeconds", &HitFeedback::praiseSeconds);
+}
