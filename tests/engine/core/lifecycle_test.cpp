@@ -226,6 +226,21 @@ TEST(Lifecycle, OrderTable) {
              g.SetActive(false);
          },
          {"requested", "A.OnDisable", "A.OnDestroy", "G active, 1 recorder", "B.OnDisable"}},
+        {"destroyed twice in a frame, with a delay of 0 too: destroyed once, at the frame's end",
+         [](Harness& h) {
+             GameObject& g = h.Create("G");
+             g.AddComponent<Recorder>();
+             h.Step();
+             CallLog().clear();
+             h.scene().Destroy(g);
+             h.scene().Destroy(g);
+             h.scene().Destroy(g, 0);
+             Note("requested");
+             h.Step();
+             Note("stepped");
+             h.Step();
+         },
+         {"requested", "G.OnDisable", "G.OnDestroy", "stepped"}},
         {"deactivating a parent whose child is already inactive: nothing for the child, then or on return",
          [](Harness& h) {
              GameObject& copy = h.scene().Instantiate(MakeTree(h.scene()));

@@ -12,6 +12,7 @@
 #include "engine/core/random.h"
 #include "engine/core/screen.h"
 #include "engine/core/testing/harness.h"
+#include "engine/core/trace.h"
 
 using namespace rs;
 
@@ -48,6 +49,18 @@ TEST(Time, AFrameAdvancesTheGameByAtMostAFifteenthOfASecond) {
         EXPECT_FLOAT_EQ(t.realDeltaTime, c.frame);
         EXPECT_EQ(Time::frameCount(), c.frames);
     }
+}
+
+TEST(Time, EachChangeOfScaleIsTracedOnceAndANegativeScaleIsZero) {
+    Harness h;
+    std::vector<float> traced;
+    Trace::SetSink([&](std::string_view kind, nlohmann::json f) {
+        if (kind == "timescale") traced.push_back(f["value"].get<float>());
+    });
+    for (float scale : {0.5f, 0.5f, 1.0f, -2.0f, 0.0f}) Time::SetTimeScale(scale);
+    Trace::SetSink({});
+    EXPECT_EQ(traced, (std::vector<float>{0.5f, 1, 0}));
+    EXPECT_EQ(Time::timeScale(), 0);
 }
 
 // A frame time that is no time (negative, not a number, infinite) advances
