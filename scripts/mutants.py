@@ -86,7 +86,7 @@ class Runner:
         # passing: only a failure that repeats counts as catching an edit.
         # The display tests (windows, the mouse under X, recorded sound) are
         # left out: they share one screen and follow the wall clock.
-        cmd = ctest_prefix() + ["ctest", "--test-dir", self.build, "-j", str(self.jobs), "--timeout", "240",
+        cmd = ctest_prefix() + ["ctest", "--test-dir", self.build, "-j", str(self.jobs), "--timeout", "60",
                                 "--repeat", "until-pass:2", "-LE", "display", "-R", regex]
         return run(cmd, self.src, self.log, timeout=1800) == 0
 
@@ -118,18 +118,25 @@ def main():
     p.add_argument("modules", nargs="*", help="modules to run (default: all of " + ", ".join(spec["modules"]) + ")")
     p.add_argument("-j", "--jobs", type=int, default=4)
     p.add_argument("--scratch", help="scratch folder (kept; reused when it holds a clone)")
-    p.add_argument("--only", help="comma-separated 1-based edit numbers (with one module)")
+    p.add_argument("--only", help="comma-separated edits: 1-based numbers with one module, or MODULE#N")
     p.add_argument("--list", action="store_true", help="print the edits and stop")
     args = p.parse_args()
     modules = args.modules or list(spec["modules"])
     for m in modules:
         if m not in spec["modules"]:
             sys.exit("mutants: no module %s in %s" % (m, EDITS))
-    only = None
+    only = None  # module -> edit numbers
     if args.only:
-        if len(modules) != 1:
-            sys.exit("mutants: --only needs exactly one module")
-        only = {int(x) for x in args.only.split(",")}
+        only = {}
+        for item in args.only.split(","):
+            module, _, number = item.rpartition("#")
+            if not module:
+                if len(modules) != 1:
+                    sys.exit("mutants: a bare edit number in --only needs exactly one module")
+                module = modules[0]
+            only.setdefault(module, set()).add(int(number))
+        if not args.modules:
+            modules = [m for m in modules if m in only]
 
     if args.list:
         for m in modules:
@@ -151,16 +158,17 @@ def main():
     targets = sorted({t for m in modules for t in spec["modules"][m]["tests"]} | {"railshot"})
     if not r.build_targets(targets):
         sys.exit("mutants: the unchanged clone does not build (see %s)" % log)
-    for m in modules:
-        if not r.tests_pass(module_regex(spec, m)):
-            sys.exit("mutants: the unchanged clone fails the tests of %s (see %s)" % (m, log))
+    everything = "^(%s)\\.shuffled\\.1$|%s" % (
+        "|".join(sorted({t for m in modules for t in spec["modules"][m]["tests"]})), spec["e2e"])
+    if not r.tests_pass(everything):
+        sys.exit("mutants: the unchanged clone fails its tests (see %s)" % log)
 
     table = []
     for m in modules:
         caught, missed, broken, stale = 0, [], [], []
         mod_targets = spec["modules"][m]["tests"] + ["railshot"]
         for i, edit in enumerate(spec["modules"][m]["edits"], 1):
-            if only and i not in only:
+            if only is not None and i not in only.get(m, ()):
                 continue
             name = "%s #%d (%s: %s)" % (m, i, edit["file"], edit["why"])
             start = time.time()
