@@ -107,6 +107,7 @@ bool ParseRunArguments(const std::vector<std::string>& args, Parsed& out, std::s
             return false;
         };
         if (arg == "--help" || arg == "-h") {
+            if (!flag()) return false;
             out.what = Parsed::Help;
         } else if (arg == "--list-components") {
             if (!flag()) return false;

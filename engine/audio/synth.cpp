@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "engine/core/text_format.h"
 #include "engine/io/content.h"
 
 namespace rs {
@@ -23,18 +24,15 @@ std::string KeyList() {
     return s;
 }
 
-std::string Number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
+// The shortest exact text: a value just outside a range never reads as its end.
+std::string Number(double v) { return ToText(v); }
 
 class Reader {
 public:
     Reader(const Json& j, const std::string& file) : j_(j), file_(file) {}
 
     [[noreturn]] void Fail(const std::string& key, const std::string& why) const {
-        throw LoadError(file_ + ": " + key + ": " + why);
+        throw LoadError(file_ + ": " + (key.empty() ? std::string("\"\"") : ValueExcerpt(key)) + ": " + why);
     }
 
     void Float(const char* key, float& out, double lo, double hi, const char* unit) const {
@@ -124,7 +122,7 @@ SoundParams ParseSound(const Json& j, const std::string& file) {
                 found = true;
             }
         if (!found)
-            r.Fail("wave", "unknown wave \"" + w.get<std::string>() +
+            r.Fail("wave", "unknown wave \"" + ValueExcerpt(w.get<std::string>()) +
                                "\" (expected one of: sine, square, saw, triangle, noise)");
     }
     r.Float("duty", p.duty, 0.01, 0.99, "");

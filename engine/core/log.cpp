@@ -2,6 +2,7 @@
 #include "engine/core/log.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <unistd.h>
 
@@ -92,6 +93,24 @@ const char* LogLevelName(LogLevel level) {
 std::string StripRichText(std::string_view text) { return Convert(text, false); }
 std::string RichTextToAnsi(std::string_view text) { return Convert(text, true); }
 
+std::string CutMiddle(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return std::string(text);
+    // The marker's digits depend on how much is left out: settled in a few rounds.
+    size_t keep = limit > 40 ? limit - 40 : 0;
+    std::string marker;
+    for (int round = 0; round < 4; ++round) {
+        marker = "...(" + std::to_string(text.size() - keep) + " characters left out)...";
+        size_t next = limit > marker.size() ? limit - marker.size() : 0;
+        if (next == keep) break;
+        keep = next;
+    }
+    auto markerFor = [&](size_t kept) { return "...(" + std::to_string(text.size() - kept) + " characters left out)..."; };
+    marker = markerFor(keep);
+    while (keep > 0 && keep + marker.size() > limit) marker = markerFor(--keep);
+    size_t head = (keep + 1) / 2, tail = keep - head;
+    return std::string(text.substr(0, head)) + marker + std::string(text.substr(text.size() - tail));
+}
+
 namespace Log {
 
 void Write(LogLevel level, std::string_view text) {
@@ -109,6 +128,8 @@ void Write(LogLevel level, std::string_view text) {
     if (console) {
         const char* prefix = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
         std::string line = terminal ? RichTextToAnsi(text) : StripRichText(text);
+        if (line.size() + std::strlen(prefix) > kLongestConsoleLine)
+            line = CutMiddle(line, kLongestConsoleLine - std::strlen(prefix));
         std::fprintf(stderr, "%s%s\n", prefix, line.c_str());
     }
     for (auto& entry : sinks) entry.sink(record);

@@ -38,6 +38,13 @@ void RemoveSink(int id);
 void SetConsoleEnabled(bool enabled);
 }  // namespace Log
 
+// The longest line the console shows; a longer message is cut in its middle.
+inline constexpr size_t kLongestConsoleLine = 400;
+// `text` when at most `limit` characters; else its start and end around
+// "...(N characters left out)...", the whole at most `limit` characters
+// (a path 256 objects deep, a megabyte of value, still reads as one line).
+std::string CutMiddle(std::string_view text, size_t limit);
+
 // Removes <color=...>, </color>, <b>, </b>, <i>, </i>, <size=..>, </size>.
 std::string StripRichText(std::string_view text);
 // Turns colour tags into ANSI escapes for a terminal; other tags are removed.

@@ -29,6 +29,17 @@ namespace {
 
 using Json = nlohmann::json;
 
+// Object paths and keys in messages: at most this many characters, cut in the middle.
+constexpr size_t kLongestPath = 160;
+
+// A key as a message names it: an empty key reads as "" rather than vanishing.
+std::string KeyShown(const std::string& key) { return key.empty() ? "\"\"" : key; }
+
+// A file value in a message: short, cut in the middle when long.
+std::string ShortValue(const Json& v) {
+    return CutMiddle(v.dump(-1, ' ', false, Json::error_handler_t::replace), 80);
+}
+
 constexpr const char* kObjectKeys[] = {"name",  "active",     "tag",      "layer",    "position", "rotation",
                                        "scale", "components", "children", "template", "override"};
 constexpr const char* kOverrideObjectKeys[] = {"name",     "active",   "tag",  "layer",
@@ -73,9 +84,9 @@ public:
             for (auto& [key, value] : doc.items()) {
                 if (key == "format") {
                     if (value != "railshot-scene/1")
-                        Fail("", "format", "expected \"railshot-scene/1\", got " + value.dump());
+                        Fail("", "format", "expected \"railshot-scene/1\", got " + ShortValue(value));
                 } else if (key != "root") {
-                    Fail("", key, "unknown key (expected format, root)");
+                    Fail("", KeyShown(key), "unknown key (expected format, root)");
                 }
             }
             if (!doc.contains("root"))
@@ -113,9 +124,10 @@ private:
 
     [[noreturn]] void Fail(const std::string& where, const std::string& field,
                            const std::string& message) const {
+        // A path 256 objects deep or a megabyte-long key still reads as one short line.
         std::string m = file_;
-        if (!where.empty()) m += ": " + where;
-        if (!field.empty()) m += ": " + field;
+        if (!where.empty()) m += ": " + CutMiddle(where, kLongestPath);
+        if (!field.empty()) m += ": " + CutMiddle(field, kLongestPath);
         throw LoadError(m + ": " + message);
     }
 
@@ -131,7 +143,7 @@ private:
         if (!j.is_object()) Fail(hint, "", "expected an object, got " + detail::JsonKind(j));
         for (auto& [key, value] : j.items())
             if (!OneOf(key, kObjectKeys))
-                Fail(hint, key, "unknown key (expected one of: " + ListOf(kObjectKeys) + ")");
+                Fail(hint, KeyShown(key), "unknown key (expected one of: " + ListOf(kObjectKeys) + ")");
 
         GameObject* made = nullptr;
         if (j.contains("template")) {
@@ -305,7 +317,7 @@ private:
                    const Json& value) {
         const FieldDesc* f = type.FindField(key);
         std::string field = type.name + "." + key;
-        if (!f) Fail(where, field, "unknown field (fields of " + type.name + ": " + FieldNames(type) + ")");
+        if (!f) Fail(where, KeyShown(field), "unknown field (fields of " + type.name + ": " + FieldNames(type) + ")");
         try {
             f->load(detail::ToVoid<Object>(&component), value, *this);
         } catch (const FieldError& e) {

@@ -82,6 +82,7 @@ def bad_arguments(tmp):
     with open(big, "w") as f:
         f.write(" " * (17 << 20))
     rows = [
+        (["--help=1"], "option '--help' takes no value"),
         (["--headless", "--frames", " 5"], "bad value ' 5' for --frames"),
         (["--headless", "--frames", "5 "], "bad value '5 ' for --frames"),
         (["--headless", "--fixed-dt", " 0.5"], "bad value ' 0.5' for --fixed-dt"),

@@ -109,6 +109,21 @@ TEST(Synth, NoiseIsTheSameEveryTimeAndFilteredNoiseIsSmoother) {
     EXPECT_LT(roughness(b), roughness(a) / 10);
 }
 
+TEST(Synth, HugeNamesAndKeysAreShownShort) {
+    const std::string inputs[] = {"{\"wave\": \"" + std::string(100000, 'q') + "\"}",
+                                  "{\"" + std::string(100000, 'k') + "\": 1}"};
+    for (const std::string& json : inputs) {
+        try {
+            ParseSound(Json::parse(json), "content/sounds/x.json");
+            ADD_FAILURE() << "accepted";
+        } catch (const LoadError& e) {
+            std::string m = e.what();
+            EXPECT_LT(m.size(), 400u) << m.substr(0, 200);
+            EXPECT_NE(m.find("(100000 characters)"), std::string::npos) << m.substr(0, 200);
+        }
+    }
+}
+
 TEST(Synth, BadFilesAreRefusedNamingTheKey) {
     const std::pair<const char*, const char*> cases[] = {
         {R"([1, 2])", "content/sounds/x.json: expected an object"},
@@ -122,6 +137,11 @@ TEST(Synth, BadFilesAreRefusedNamingTheKey) {
         {R"({"lowPass": 5})", "content/sounds/x.json: lowPass: must be 0 (no filter) or from 20 Hz"},
         {R"({"attack": 0, "sustain": 0, "decay": 0})", "content/sounds/x.json: decay: attack + sustain + decay"},
         {R"({"sustain": 10, "repeat": 32})", "content/sounds/x.json: repeat: the sound would last"},
+        // Just outside a range reads as outside, never rounded onto its end.
+        {R"({"repeatPitch": -48.0000001})",
+         "content/sounds/x.json: repeatPitch: must be from -48 to 48 semitones, got -48.0000001"},
+        {R"({"volume": 1.0000001})", "content/sounds/x.json: volume: must be from 0 to 1, got 1.0000001"},
+        {R"({"": 1})", "content/sounds/x.json: \"\": unknown field"},
     };
     for (auto& [json, message] : cases) {
         SCOPED_TRACE(json);

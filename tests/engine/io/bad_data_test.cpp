@@ -13,6 +13,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/core/testing/harness.h"
 #include "engine/io/content.h"
@@ -240,6 +241,34 @@ TEST_F(BadDataTest, AFailedSettingsWriteIsSaidOnceAndTheValuesStayInMemory) {
     ASSERT_TRUE(PlayerPrefs::Open(dir_));
     EXPECT_FALSE(PlayerPrefs::writeFailed());
     PlayerPrefs::OpenInMemory();
+}
+
+TEST_F(BadDataTest, LongPathsKeysAndValuesAreCutInTheMiddleWithTheCountLeftOut) {
+    // A bad field 256 objects down: the path keeps its start and end.
+    std::string e = LoadError([] {
+        std::string s = "{\"name\": \"leaf\", \"layer\": 99}";
+        for (int i = 1; i < 256; ++i) s = "{\"name\": \"o\", \"children\": [" + s + "]}";
+        return "{\"format\": \"railshot-scene/1\", \"root\": " + s + "}";
+    }());
+    EXPECT_LT(e.size(), 400u) << e;
+    EXPECT_EQ(e.rfind("bad.json: o/o/o/", 0), 0u) << e;
+    EXPECT_NE(e.find(" characters left out)..."), std::string::npos) << e;
+    EXPECT_NE(e.find("o/o/leaf: layer: expected a layer from 0 to 31, got 99"), std::string::npos) << e;
+    // A deep "format" value, an empty key, a huge unknown key.
+    std::string nested = "\"x\"";
+    for (int i = 0; i < 500; ++i) nested = "[" + nested + "]";
+    e = LoadError("{\"format\": " + nested + ", \"root\": {\"name\": \"R\"}}");
+    EXPECT_LT(e.size(), 200u) << e;
+    EXPECT_EQ(e.rfind("bad.json: format: expected \"railshot-scene/1\", got [[[[", 0), 0u) << e;
+    e = LoadError(R"({"format": "railshot-scene/1", "root": {"name": "R", "": 1}})");
+    EXPECT_EQ(e.rfind("bad.json: root: \"\": unknown key (expected one of:", 0), 0u) << e;
+    e = LoadError(R"({"format": "railshot-scene/1", "root": {"name": "R", ")" + std::string(100000, 'k') + "\": 1}}");
+    EXPECT_LT(e.size(), 400u) << e.substr(0, 300);
+    // Whatever reaches the console stays one line of at most 400 characters.
+    EXPECT_EQ(CutMiddle("abcdef", 6), "abcdef");
+    std::string cut = CutMiddle(std::string(1000, 'a') + std::string(1000, 'b'), 100);
+    EXPECT_EQ(cut.size(), 100u);
+    EXPECT_EQ(cut, std::string(34, 'a') + "...(1932 characters left out)..." + std::string(34, 'b'));
 }
 
 TEST_F(BadDataTest, BadValuesAreShownAsShortExcerpts) {
