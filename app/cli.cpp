@@ -70,7 +70,15 @@ std::string Usage() {
          "  --strict           a headless run ends with status 1 at the first error line\n"
          "  --list-components  every registered component, record and asset type as JSON\n"
          "exit status: 0 clean run; 1 the run failed (an input event, a scene load, a screenshot);\n"
-         "             2 bad arguments or bad files\n";
+         "             2 bad arguments or bad files\n"
+         "\n"
+         "demo scenes (--scene NAME, in a window; each has a button to the next):\n"
+         "  progress_bars_demo  screen line bars: Q empties, E fills, D raises, A lowers (held);\n"
+         "                      the object bar over the model: Z lowers, C raises its health (held)\n"
+         "  stage_bar_demo      the stage bar: D steps forward, A steps back\n"
+         "  pooler_demo         the object pooler: spawns from pools 1, 2, 3 and the group \"cubes\" by itself\n"
+         "debug keys in the game: RAILSHOT_DEBUG_KEYS=1 turns on A (win event), S (lose event), W (praise);\n"
+         "  the secondary mouse button shakes the camera\n";
     return u;
 }
 

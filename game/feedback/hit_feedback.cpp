@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
@@ -27,11 +28,17 @@ constexpr float kAboveHead = 0.5f;  // units over the enemy's head collider's ce
 void HitFeedback::OnEnable() {
     Enemy::OnHit.Add(this, &HitFeedback::EnemyHit);
     Enemy::OnKilled.Add(this, &HitFeedback::EnemyKilled);
+    // The hub's praise event shows the caption, whoever raises it (a kill
+    // here, the debug key W); without a hub a kill shows it directly.
+    const std::vector<Observer*> hubs = rs::Engine::Get().scene().FindAllActive<Observer>();
+    hub = rs::Ref<Observer>(hubs.empty() ? nullptr : hubs.front());
+    if (hub) hub->OnGetStimulationText.Add(this, &HitFeedback::Show);
 }
 
 void HitFeedback::OnDisable() {
     Enemy::OnHit.Remove(this, &HitFeedback::EnemyHit);
     Enemy::OnKilled.Remove(this, &HitFeedback::EnemyKilled);
+    if (hub) hub->OnGetStimulationText.Remove(this, &HitFeedback::Show);
 }
 
 StimulType HitFeedback::PraiseFor(int streak, bool headshot) {
@@ -67,7 +74,13 @@ void HitFeedback::EnemyKilled(Enemy& /*enemy*/, bool headshot) {
 }
 
 void HitFeedback::Praise(StimulType level) {
-    if (Observer* hub = Observer::Instance().get()) hub->OnGetStimulationText.Invoke(level);
+    if (hub)
+        hub->OnGetStimulationText.Invoke(level);
+    else
+        Show(level);
+}
+
+void HitFeedback::Show(StimulType level) {
     const rs::Ref<Canvas>& hud = LevelRun::Current().GetCanvas();
     if (!praise || !hud) return;
     rs::Scene& scene = rs::Engine::Get().scene();

@@ -9,9 +9,11 @@
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "game/core/observer.h"
 #include "game/feedback/stimul_type.h"
 
 class Enemy;
+
 
 class HitFeedback : public rs::Component {
 public:
@@ -32,7 +34,9 @@ private:
     void EnemyHit(Enemy& enemy, float damage, bool headshot);
     void EnemyKilled(Enemy& enemy, bool headshot);
     void Praise(StimulType level);
+    void Show(StimulType level);  // the caption on the HUD
 
+    rs::Ref<Observer> hub;           // the event hub of the scene, when there is one
     rs::Ref<rs::GameObject> shown;  // the caption on the HUD, until its time is up
     int streak = 0;
     float lastKill = -1000;  // game time of the last kill

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -317,6 +318,38 @@ TEST_F(TouchRoad, TheHelicopterFliesInAtTheWin) {
     EXPECT_LT(rs::Distance(heli.position(), run().Player->transform().position()),
               rs::Distance(from, run().Player->transform().position()))
         << "towards the player";
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST_F(TouchRoad, DebugKeysOnlyWithTheirEnvironmentVariable) {
+    Play({{{"t", 0.5}, {"click", "ButtonStart"}}});
+    UntilPack(0);
+    rs::Transform& hud = Canvas::Instance()->transform();
+    auto praised = [&] {
+        for (rs::Transform* child : hud.children())
+            if (child->gameObject().name() == "Praise(Clone)" && child->gameObject().activeSelf()) return true;
+        return false;
+    };
+    auto pressW = [&] {
+        rs::Input::QueueKey("W", true);
+        h.Step();
+        rs::Input::QueueKey("W", false);
+        h.Step();
+    };
+    // The shipped start scene: the keys are there but off.
+    rs::GameObject* keys = h.scene().FindByPath("Start/DebugKeys/Keys");
+    ASSERT_NE(keys, nullptr);
+    EXPECT_FALSE(keys->activeSelf());
+    pressW();
+    EXPECT_FALSE(praised());
+    // With RAILSHOT_DEBUG_KEYS=1 a copy of the object turns them on: W
+    // raises the hub's praise event, which shows the caption.
+    ::setenv("RAILSHOT_DEBUG_KEYS", "1", 1);
+    rs::GameObject& on = h.scene().Instantiate(*h.scene().FindByPath("Start/DebugKeys"));
+    ::unsetenv("RAILSHOT_DEBUG_KEYS");
+    ASSERT_TRUE(on.transform().GetChild(0)->gameObject().activeSelf());
+    pressW();
+    EXPECT_TRUE(praised());
     EXPECT_EQ(errors(), 0);
 }
 
