@@ -203,6 +203,7 @@ void World::SetGravity(const Vec3& g) {
 Collider* World::CreateCollider(void* user) {
     auto c = std::make_unique<Collider>();
     c->user = user;
+    c->index = colliders_.size();
     colliders_.push_back(std::move(c));
     return colliders_.back().get();
 }
@@ -210,11 +211,12 @@ Collider* World::CreateCollider(void* user) {
 void World::DestroyCollider(Collider* c) {
     if (!c) return;
     Unplace(c);
-    auto it = std::find_if(colliders_.begin(), colliders_.end(), [c](auto& p) { return p.get() == c; });
-    if (it != colliders_.end()) {
-        std::swap(*it, colliders_.back());
-        colliders_.pop_back();
-    }
+    // Swap-remove by the kept index.
+    size_t i = c->index;
+    if (i >= colliders_.size() || colliders_[i].get() != c) return;
+    std::swap(colliders_[i], colliders_.back());
+    colliders_[i]->index = i;
+    colliders_.pop_back();
 }
 
 void World::SetShape(Collider* c, const ShapeDesc& given) {
@@ -263,6 +265,7 @@ void World::PlaceInBody(Collider* c, Body* b, bool trigger, const Pose& givenLoc
     c->local = local;
     if (trigger) {
         c->place = Collider::Place::Follower;
+        b->followers.push_back(c);
         AddStandalone(c, world);
     } else {
         c->place = Collider::Place::Child;
@@ -276,8 +279,17 @@ void World::Unplace(Collider* c) {
         case Collider::Place::None:
             return;
         case Collider::Place::Static:
+            RemoveStandalone(c);
+            break;
         case Collider::Place::Follower:
             RemoveStandalone(c);
+            if (c->body) {
+                auto& f = c->body->followers;
+                if (auto it = std::find(f.begin(), f.end(), c); it != f.end()) {
+                    *it = f.back();
+                    f.pop_back();
+                }
+            }
             break;
         case Collider::Place::Child:
             DetachFromBody(c);
@@ -429,6 +441,7 @@ Body* World::CreateBody(void* user, const BodyParams& givenParams, const Pose& g
     // Bodies at rest fall asleep after Bullet's 2 s at these speeds (m/s, rad/s).
     b->rb->setSleepingThresholds(0.1f, 0.1f);
     Body* raw = b.get();
+    raw->index = bodies_.size();
     bodies_.push_back(std::move(b));
     MarkDirty(raw);
     return raw;
@@ -442,20 +455,20 @@ void World::DestroyBody(Body* b, std::vector<Collider*>* detached) {
         Unplace(c);
         if (detached) detached->push_back(c);
     }
-    for (auto& c : colliders_) {
-        if (c->body == b) {
-            Unplace(c.get());
-            if (detached) detached->push_back(c.get());
-        }
+    // The triggers following it: its own list, not a walk over every collider.
+    std::vector<Collider*> followers = b->followers;
+    for (Collider* c : followers) {
+        Unplace(c);
+        if (detached) detached->push_back(c);
     }
     auto d = std::find(dirtyBodies_.begin(), dirtyBodies_.end(), b);
     if (d != dirtyBodies_.end()) dirtyBodies_.erase(d);
     b->rb->setCollisionShape(emptyBodyShape_.get());
-    auto it = std::find_if(bodies_.begin(), bodies_.end(), [b](auto& p) { return p.get() == b; });
-    if (it != bodies_.end()) {
-        std::swap(*it, bodies_.back());
-        bodies_.pop_back();
-    }
+    size_t i = b->index;
+    if (i >= bodies_.size() || bodies_[i].get() != b) return;
+    std::swap(bodies_[i], bodies_.back());
+    bodies_[i]->index = i;
+    bodies_.pop_back();
 }
 
 void World::MarkDirty(Body* b) {

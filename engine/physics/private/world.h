@@ -88,6 +88,7 @@ struct Collider {
     bool inWorld = false;                       // the standalone object is in the Bullet world
     btCollisionWorld* home = nullptr;           // which one, while inWorld: the simulation or a trigger tree
     uint32_t stamp = 0;                         // per-query de-duplication
+    size_t index = 0;                           // in the world's list of colliders
     bool reportedBadInput = false;              // a bad size or pose was reported once already
 };
 
@@ -106,6 +107,8 @@ struct Body {
     std::unique_ptr<btRigidBody> rb;
     std::unique_ptr<btCompoundShape> compound;
     std::vector<Collider*> solids;  // in compound child order once built
+    std::vector<Collider*> followers;  // trigger volumes that follow it
+    size_t index = 0;                  // in the world's list of bodies
     Vec3 com{0, 0, 0};              // centre of mass in the body object's frame
     Vec3 unitInertia{1, 1, 1};      // principal moments per kilogram, m^2
     int layerBits = 0;
