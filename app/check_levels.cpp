@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/autoplay.h"
+#include "app/sight_lines.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
@@ -166,6 +167,9 @@ std::vector<std::string> CheckLevelData(const GameObject& level) {
     if (path && !countWins && !(winTrigger && winAt >= lastPack))
         problem(winTrigger ? "the WinAction trigger lies before the last pack's trigger"
                            : "no win: the path has no WinAction trigger and the pack count cannot reach a win");
+
+    // The view from the rail.
+    for (std::string& p : CheckSightLines(level)) problem(std::move(p));
     return problems;
 }
 

@@ -72,6 +72,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"win_before_pack", "the WinAction trigger lies before the last pack's trigger"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.fixture); });
 
+// The view from the rail (app/sight_lines.h): the good level's enemy moved
+// 8 m off the rail, and scenery around it. A low bench beside the rail, the
+// ground, the road and a tower turned 45 degrees well off the rail are fine;
+// a wall across the line from the rail to the enemy, a hut 1.5 m from the
+// rail, a rock on the enemy and a fence whose turn brings it within 1.6 m of
+// the rail are named, each with what it stands too close to.
+TEST_F(CheckLevelDataTest, SceneryThatBlocksTheViewFromTheRailIsNamed) {
+    const std::vector<std::string> problems = Check("sight_lines");
+    const std::vector<std::string> want{
+        "scenery Scenery/Wall blocks the sight line from the rail at 19% to Packs/Pack1/Enemy1",
+        "scenery Scenery/Hut stands 1.5 m from the rail (tall scenery keeps 3.2 m clear)",
+        "scenery Scenery/Rock stands 0.5 m from Packs/Pack1/Enemy1 (scenery keeps 1 m off enemies, props and walk "
+        "targets)",
+        "scenery Scenery/Fence stands 1.6 m from the rail (tall scenery keeps 3.2 m clear)"};
+    EXPECT_EQ(problems, want) << Joined(problems);
+}
+
 TEST_F(CheckLevelDataTest, ALevelWithoutAControllerFailsAtOnce) {
     // The packs and path mean nothing without the controller that reads them.
     rs::GameObject& bare = engine_.scene().CreateObject("Bare");
