@@ -121,6 +121,33 @@ TEST_F(PoolerTest, AutoReturnAfterOneSecondOfGameTime) {
     }
 }
 
+TEST_F(PoolerTest, AutoReturnAcrossFramesLongerThanTheCap) {
+    // Frames of 1 s with the cap at 0.25 s: the second of game time takes
+    // 4 frames, at half speed 8.
+    for (auto [scale, frames] : {std::pair{1.0f, 4}, std::pair{0.5f, 8}}) {
+        SCOPED_TRACE(scale);
+        Harness local(1.0f);
+        local.engine().time().maximumDeltaTime = 0.25f;
+        Time::SetTimeScale(scale);
+        auto pool = std::make_shared<Pool>();
+        pool->template_ = Ref<GameObject>(&local.scene().CreateDetached("Shell"));
+        pool->nameAsTag = true;
+        pool->autoReturn = true;
+        GameObject& go = local.Create("Pooler");
+        go.SetActive(false);
+        ObjectPooler& pooler = go.AddComponent<ObjectPooler>();
+        pooler.pools = {pool};
+        go.SetActive(true);
+        local.Step();
+        Ref<GameObject> shell = pooler.SpawnObject("Shell");
+        local.Step(frames - 1);
+        EXPECT_TRUE(shell->activeSelf());
+        local.Step();
+        EXPECT_FALSE(shell->activeSelf());
+        Time::SetTimeScale(1);
+    }
+}
+
 TEST_F(PoolerTest, DelayedReturnOfAnObjectAlreadyQueuedDoesNothing) {
     auto pool = MakePool("Cube", "1");
     ObjectPooler& pooler = MakePooler({pool});
