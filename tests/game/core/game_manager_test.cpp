@@ -333,6 +333,28 @@ TEST(GameManagerTest, HeldFingerFiresAfterPointThreeSecondsOfGameTime) {
     EXPECT_TRUE(Called("Shooting.PointerDown"));
 }
 
+TEST(GameManagerTest, HeldFingerWaitAcrossFramesLongerThanTheCap) {
+    // Frames of 1 s with the cap at 0.25 s: 0.3 s of game time ends in the
+    // second frame, at half speed in the third.
+    for (auto [scale, frames] : {std::pair{1.0f, 2}, std::pair{0.5f, 3}}) {
+        SCOPED_TRACE(scale);
+        FlowWorld w({{"E1"}}, {{0.2f, "StartShooting", "Pack1"}});
+        w.h.Step();
+        w.h.engine().time().maximumDeltaTime = 0.25f;
+        Time::SetTimeScale(scale);
+        GameManager& run = w.run();
+        run.StartGame();
+        w.touch().OnPointerDown(rs::PointerEventData{});  // a finger down before the area opens
+        Calls().clear();
+        run.StartShooting(*run.transform().parent()->Find("Packs/Pack1"));
+        for (int i = 0; i < frames - 1; ++i) w.h.engine().Step(1.0f);
+        EXPECT_FALSE(Called("Shooting.PointerDown"));
+        w.h.engine().Step(1.0f);
+        EXPECT_TRUE(Called("Shooting.PointerDown"));
+        Time::SetTimeScale(1);
+    }
+}
+
 TEST(GameManagerTest, DeathFailsTheLevelAndHidesTheTouchArea) {
     FlowWorld w({{"E1"}}, {{0.2f, "StartShooting", "Pack1"}});
     w.h.Step();
