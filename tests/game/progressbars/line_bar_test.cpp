@@ -108,6 +108,24 @@ TEST_F(LineBarTest, ReversedRangeIsLoggedAtEachCheckBeforeTheFinish) {
     EXPECT_TRUE(h.log().ContainsSubstring("range is reversed"));
 }
 
+TEST_F(LineBarTest, OnlyAMinimumAboveTheMaximumIsAReversedRange) {
+    // Minimum 5 against maxima of 4, 5 and 6: only the first is reversed
+    // (said at the check of an update).
+    for (auto [max, lines] : {std::pair{4.0f, 1u}, std::pair{5.0f, 0u}, std::pair{6.0f, 0u}}) {
+        SCOPED_TRACE(max);
+        h.log().Clear();
+        auto& bar = LineBar<ExampleGOProgressBar>("Bar");
+        bar.Initialize(5, max, 5);
+        bar.UpdateCurrentProgress(5);
+        size_t reversed = 0;
+        for (const std::string& line : h.log().Lines(LogLevel::Error))
+            reversed += line.find("range is reversed") != std::string::npos;
+        EXPECT_EQ(reversed, lines);
+        h.scene().Destroy(bar.gameObject());
+        h.Step();
+    }
+}
+
 TEST_F(LineBarTest, VisuallyOnlyFinishesAtTheCallAndTheFillCatchesUp) {
     auto& bar = LineBar<ExampleGOProgressBar>("Bar", ::SmoothType::VisuallyOnly, 0.5f);
     float fillAtFinish = -1;

@@ -31,6 +31,17 @@ TEST_F(StageBarTest, UpdatesMoveTheCurrentPointAndSkippedPointsKeepTheirSprites)
     }
 }
 
+TEST_F(StageBarTest, GoingBackMarksThePointAfterTheCurrentOneAsNext) {
+    // 2 then back to 0 of 5: point 1 (completed at 2) is next again; point
+    // 2, not next to the value, keeps its sprite.
+    auto& bar = StageBar<ExampleStageBar>("Stages");
+    ExampleStageBar::InitializeProgress.Invoke({0, 5, 0});
+    ExampleStageBar::UpdateProgress.Invoke({2});
+    EXPECT_EQ(Row(bar), "CDCNN");
+    ExampleStageBar::UpdateProgress.Invoke({0});
+    EXPECT_EQ(Row(bar), "CNCNN");
+}
+
 TEST_F(StageBarTest, FinishAtTheLastStageThenNoPointIsCurrent) {
     auto& bar = StageBar<ExampleStageBar>("Stages");
     int finishes = 0;

@@ -75,4 +75,13 @@ TEST(RocketTest, ItsStepFollowsTheFrameTime) {
         w.h.Step();
         EXPECT_NEAR(rocket.transform().position().z - z, full * scale, 1e-4f) << scale;
     }
+    // A frame longer than the cap (0.25 s here) moves it by the capped game time.
+    w.h.engine().time().maximumDeltaTime = 0.25f;
+    for (float scale : {1.0f, 0.5f}) {
+        rs::Time::SetTimeScale(scale);
+        float z = rocket.transform().position().z;
+        w.h.engine().Step(1.0f);
+        EXPECT_NEAR(rocket.transform().position().z - z, 20 * 0.25f * scale, 1e-3f) << scale;
+    }
+    rs::Time::SetTimeScale(1);
 }
