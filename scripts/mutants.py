@@ -92,8 +92,7 @@ class Runner:
 
 
 def module_regex(spec, module):
-    binaries = "|".join(spec["modules"][module]["tests"])
-    return "^(%s)\\.shuffled\\.1$|%s" % (binaries, spec["e2e"])
+    return "^(%s)\\.shuffled\\.1$" % "|".join(spec["modules"][module]["tests"])
 
 
 def apply_edit(src, edit):
@@ -182,7 +181,9 @@ def main():
                 if not r.build_targets(mod_targets):
                     broken.append(name)
                     verdict = "NOBUILD"
-                elif r.tests_pass(module_regex(spec, m)):
+                # The module's own tests first; the end-to-end tests only
+                # when those pass.
+                elif r.tests_pass(module_regex(spec, m)) and r.tests_pass(spec["e2e"]):
                     missed.append(name)
                     verdict = "MISSED"
                 else:
