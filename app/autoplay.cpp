@@ -293,6 +293,8 @@ void Autoplayer::CountHits(GameManager& gm) {
 
 void Autoplayer::OnPlay(GameManager& gm) {
     CountHits(gm);
+    if (settings_.style == PlayStyle::NeverFires) return;
+    const bool careless = settings_.style == PlayStyle::Careless;
     Shooting* shooting = gm.Canvas ? gm.Canvas->CrosshairControllArea.get() : nullptr;
     ::Player* player = gm.Player.get();
     if (player) Watch(gm, *player);
@@ -307,13 +309,13 @@ void Autoplayer::OnPlay(GameManager& gm) {
         return;
     }
     // Reload behind the shield.
-    if (shooting->state().reloadStarted) {
+    if (!careless && shooting->state().reloadStarted) {
         if (holding_) Release("reload");
         return;
     }
     // Duck under fire when the shield is there to take it: lift just before
     // an enemy shot arrives, press again once no shot is due for a while.
-    const bool cover = player->Shield && player->Shield->activeInHierarchy();
+    const bool cover = !careless && player->Shield && player->Shield->activeInHierarchy();
     if (cover) {
         switch (DecideCover(holding_, ducking_, Incoming())) {
             case CoverStep::Lift:
@@ -333,7 +335,7 @@ void Autoplayer::OnPlay(GameManager& gm) {
     const Vec2 crosshair(c.x, c.y);
     Vec2 aim;
     if (!PickTarget(gm, crosshair) || !Aim(aim)) {
-        if (holding_) Release("no target");
+        if (holding_ && !careless) Release("no target");
         return;
     }
     DataGameMain* tuning = DataGameMain::Default();
@@ -356,7 +358,7 @@ void Autoplayer::OnPlay(GameManager& gm) {
     // A frame's real length: the fire loop waits real time, and past the
     // engine's cap a frame is longer than the game time it advances.
     const double frame = Engine::Get().time().realDeltaTime;
-    if (firstShotDue_ && Now() - pressedAt_ > 1.5 * frame &&
+    if (!careless && firstShotDue_ && Now() - pressedAt_ > 1.5 * frame &&
         Now() + 1.5 * frame >= pressedAt_ + frame + shooting->state()._firingRate && aimError_ > AimTolerance()) {
         Release("not aimed");
         return;
@@ -365,7 +367,7 @@ void Autoplayer::OnPlay(GameManager& gm) {
     const Vec2 next = ClampToScreen(want);
     if (glm::length(next - want) > 1.0f) {
         if (clampedSince_ < 0) clampedSince_ = Now();
-        if (Now() - clampedSince_ > kEdgeSeconds) {
+        if (Now() - clampedSince_ > kEdgeSeconds) {  // a re-grip, not cover: careless players do it too
             Release("screen edge");
             return;
         }

@@ -64,7 +64,13 @@ struct AutoplayReport {
 };
 const AutoplayReport& LastAutoplayReport();
 
+// How the bot plays: as a careful person (above), as one who never fires
+// (presses start and then only waits), or as a careless one who aims and
+// fires but never lifts the finger (never ducks, not even to reload).
+enum class PlayStyle { Careful, NeverFires, Careless };
+
 struct AutoplaySettings {
+    PlayStyle style = PlayStyle::Careful;
     int maxAttempts = 3;           // tries per level before the run fails
     double attemptSeconds = 300;   // real seconds one attempt may take
     bool print = true;             // one line per attempt on standard output

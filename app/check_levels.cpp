@@ -182,80 +182,6 @@ struct Entry {
     Ref<GameObject> prefab;
 };
 
-// Frame times every level is played at: 1/60 s first (the line's figures),
-// then phones at 120 frames a second down to slow ones at 10 and 8, where a
-// frame is longer than the game time it may advance.
-struct FrameTime {
-    const char* name;    // as the line writes it
-    const char* folder;  // the run's data folder inside the level's ("": the level's own)
-    float seconds;
-};
-constexpr FrameTime kFrameTimes[] = {
-    {"1/60", "", 1.0f / 60.0f}, {"1/120", "dt120", 1.0f / 120.0f}, {"1/30", "dt30", 1.0f / 30.0f},
-    {"1/20", "dt20", 1.0f / 20.0f}, {"1/10", "dt10", 1.0f / 10.0f},    {"1/8", "dt8", 1.0f / 8.0f},
-};
-
-// One autoplay run of level `number` at frame time `dt`.
-struct Played {
-    bool ok = false;
-    std::string result;   // "won, time 23.4 s, ..." (and " (attempt 2)")
-    std::string attempt;  // " (attempt 2)" when the win took more than one
-    std::string failure;
-};
-
-Played PlayLevel(CommandContext& ctx, const std::string& scene, const fs::path& data, int number, float dt) {
-    Played out;
-    std::error_code ec;
-    fs::create_directories(data, ec);
-    if (!PlayerPrefs::Open(data.string())) {
-        out.failure = "cannot open the data folder " + data.string();
-        return out;
-    }
-    PlayerPrefs::SetInt("CurrentLevelCount", number - 1);
-
-    std::vector<std::string> errors;
-    const int sink = Log::AddSink([&errors](const LogRecord& r) {
-        // The autoplayer's own verdict is read from its report.
-        if (r.level == LogLevel::Error && r.text.rfind("autoplay: ", 0) != 0 && errors.size() < 3)
-            errors.push_back(r.text);
-    });
-    RunOptions o;
-    o.headless = true;
-    o.autoplay = true;
-    o.scene = scene;
-    o.dataDir = data.string();
-    o.fixedDt = dt;
-    o.strict = true;  // the first error line ends the level's run as failed
-    AutoplaySettings settings;
-    settings.print = false;
-    settings.levels = 1;
-    SetAutoplaySettings(settings);
-    const int status = ctx.run(o);
-    Log::RemoveSink(sink);
-    SetAutoplaySettings(AutoplaySettings{});
-
-    const AutoplayReport& report = LastAutoplayReport();
-    const LevelResult* win = nullptr;
-    int tries = 0;
-    for (const LevelResult& r : report.attempts) {
-        ++tries;
-        if (r.won) win = &r;
-    }
-    if (status == 0 && report.finished && win && errors.empty()) {
-        out.ok = true;
-        if (tries > 1) out.attempt = " (attempt " + std::to_string(tries) + ")";
-        out.result = FormatResult(*win).substr(FormatResult(*win).find(':') + 2) + out.attempt;
-    } else if (!errors.empty()) {
-        out.failure = "error lines while playing: " + errors.front();
-    } else if (!report.failure.empty()) {
-        out.failure = "cannot be won: " + report.failure;
-    } else {
-        out.failure = "the run ended with status " + std::to_string(status) + " before a win";
-    }
-    return out;
-}
-
-
 // The catalogue of a scene file, read without waking anything.
 bool ReadCatalogue(Engine& engine, const std::string& scene, std::vector<Entry>& out, std::string& error) {
     try {
@@ -286,6 +212,109 @@ bool ReadCatalogue(Engine& engine, const std::string& scene, std::vector<Entry>&
         error = e.what();
         return false;
     }
+}
+
+// Frame times the autoplayer plays every level at: 1/60 s first (the
+// table's figures), then phones at 120 frames a second down to slow ones at
+// 10 and 8, where a frame is longer than the game time it may advance. The
+// idle and careless players play at 1/60 s.
+struct FrameTime {
+    const char* name;    // as the table writes it
+    const char* folder;  // the run's data folder inside the level's ("": the level's own)
+    float seconds;
+};
+constexpr FrameTime kFrameTimes[] = {
+    {"1/60", "", 1.0f / 60.0f}, {"1/120", "dt120", 1.0f / 120.0f}, {"1/30", "dt30", 1.0f / 30.0f},
+    {"1/20", "dt20", 1.0f / 20.0f}, {"1/10", "dt10", 1.0f / 10.0f},    {"1/8", "dt8", 1.0f / 8.0f},
+};
+
+// From this level on, a player who fires but never ducks must lose.
+constexpr int kCarelessLosesFrom = 3;
+// Game seconds a never-firing or careless player is given to lose a level.
+constexpr double kLoseSeconds = 150;
+
+// One headless play of level `number` in a fresh data folder where the
+// levels before it are completed.
+struct Play {
+    bool won = false;
+    bool lost = false;
+    LevelResult result;
+    int tries = 0;
+    std::string fault;  // error lines, or the run broke; empty when it played out
+
+    // "won 23.4 s, hits taken 1", "lost at 26.4 s", "alive after 150 s".
+    std::string Summary() const {
+        if (!fault.empty()) return "broken";
+        char text[96];
+        if (won)
+            std::snprintf(text, sizeof text, "won %.1f s, hits taken %d%s", result.seconds, result.hitsTaken,
+                          tries > 1 ? " (retried)" : "");
+        else if (lost)
+            std::snprintf(text, sizeof text, "lost at %.1f s, %d kills", result.seconds, result.kills);
+        else
+            std::snprintf(text, sizeof text, "alive after %.0f s", kLoseSeconds);
+        return text;
+    }
+};
+
+Play PlayLevel(CommandContext& ctx, const std::string& scene, const fs::path& data, int number, PlayStyle style,
+               float dt = 1.0f / 60.0f) {
+    Play play;
+    std::error_code ec;
+    fs::create_directories(data, ec);
+    if (!PlayerPrefs::Open(data.string())) {
+        play.fault = "cannot open the data folder " + data.string();
+        return play;
+    }
+    PlayerPrefs::SetInt("CurrentLevelCount", number - 1);
+
+    std::vector<std::string> errors;
+    const int sink = Log::AddSink([&errors](const LogRecord& r) {
+        // The autoplayer's own verdict is read from its report.
+        if (r.level == LogLevel::Error && r.text.rfind("autoplay: ", 0) != 0 && errors.size() < 3)
+            errors.push_back(r.text);
+    });
+    RunOptions o;
+    o.headless = true;
+    o.autoplay = true;
+    o.scene = scene;
+    o.dataDir = data.string();
+    o.fixedDt = dt;
+    o.strict = true;  // the first error line ends the level's run as failed
+    o.traceFile = (data / "trace.jsonl").string();  // what each play did, for whoever tunes the level
+    AutoplaySettings settings;
+    settings.print = false;
+    settings.levels = 1;
+    settings.style = style;
+    if (style != PlayStyle::Careful) {
+        // One attempt, to be lost.
+        settings.maxAttempts = 1;
+        settings.attemptSeconds = kLoseSeconds;
+    }
+    SetAutoplaySettings(settings);
+    const int status = ctx.run(o);
+    Log::RemoveSink(sink);
+    SetAutoplaySettings(AutoplaySettings{});
+
+    const AutoplayReport& report = LastAutoplayReport();
+    int tries = 0;
+    for (const LevelResult& r : report.attempts) {
+        ++tries;
+        play.result = r;
+        if (r.won) {
+            play.won = true;
+            break;
+        }
+    }
+    play.lost = !play.won && tries > 0;
+    if (!errors.empty()) {
+        play.fault = "error lines while playing: " + errors.front();
+    } else if (style == PlayStyle::Careful && !(status == 0 && report.finished && play.won)) {
+        play.fault = !report.failure.empty() ? "cannot be won: " + report.failure
+                                             : "the run ended with status " + std::to_string(status) + " before a win";
+    }
+    play.tries = tries;
+    return play;
 }
 
 int CheckLevelsCommand(CommandContext& ctx) {
@@ -329,44 +358,55 @@ int CheckLevelsCommand(CommandContext& ctx) {
     std::error_code ec;
     fs::remove_all(runs, ec);
     int failed = 0;
+    bool header = false;
     for (size_t i = 0; i < levels.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
-        std::string line = "level " + std::to_string(number) + " (" + levels[i].name + "): ";
+        const std::string name = "level " + std::to_string(number) + " (" + levels[i].name + ")";
         if (!problems[i].empty()) {
             ++failed;
-            line += "FAILED:";
+            std::string line = name + ": FAILED:";
             for (size_t p = 0; p < problems[i].size(); ++p) line += (p ? "; " : " ") + problems[i][p];
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
             continue;
         }
-        // Played at every frame time, each from a fresh folder where the
-        // levels before this one are completed; the line's figures are
-        // those of the first frame time.
-        std::string first;    // the first frame time's figures
-        std::string also;     // the other frame times it was won at
-        std::string failure;  // the first frame time it was not
+        std::vector<std::string> faults;
+        // Each play from a fresh folder where the levels before this one
+        // are completed; the autoplayer at every frame time.
+        const fs::path level = runs / ("level" + std::to_string(number));
+        Play careful;
         for (size_t f = 0; f < std::size(kFrameTimes); ++f) {
             const FrameTime& frame = kFrameTimes[f];
-            const Played played =
-                PlayLevel(ctx, scene, runs / ("level" + std::to_string(number)) / frame.folder, number, frame.seconds);
-            if (!played.ok) {
-                failure = (f == 0 ? std::string() : std::string(" at ") + frame.name + " s frames") + ": " +
-                          played.failure;
-                break;
-            }
-            if (f == 0)
-                first = played.result;
-            else
-                also += (also.empty() ? "" : ", ") + std::string(frame.name) + played.attempt;
+            Play played = PlayLevel(ctx, scene, level / frame.folder, number, PlayStyle::Careful, frame.seconds);
+            const std::string at = f == 0 ? std::string() : std::string(" at ") + frame.name + " s frames";
+            if (!played.fault.empty())
+                faults.push_back("autoplay" + at + ": " + played.fault);
+            else if (!played.won)
+                faults.push_back("autoplay" + at + ": " + played.Summary());
+            if (f == 0) careful = played;
+            if (!faults.empty()) break;
         }
-        if (!failure.empty()) {
+        const Play idle = PlayLevel(ctx, scene, runs / ("level" + std::to_string(number) + "-never-fires"), number,
+                                    PlayStyle::NeverFires);
+        if (!idle.fault.empty()) faults.push_back("never fires: " + idle.fault);
+        else if (!idle.lost) faults.push_back("never fires: " + idle.Summary());
+        const Play careless = PlayLevel(ctx, scene, runs / ("level" + std::to_string(number) + "-careless"), number,
+                                        PlayStyle::Careless);
+        if (!careless.fault.empty()) faults.push_back("careless: " + careless.fault);
+        else if (number >= kCarelessLosesFrom && !careless.lost) faults.push_back("careless: " + careless.Summary());
+        if (!header) {
+            std::printf("%-24s %-34s %-30s %-30s %s\n", "level", "autoplay (must win)", "never fires (must lose)",
+                        "careless (must lose from 3)", "verdict");
+            header = true;
+        }
+        std::string verdict = "ok";
+        if (!faults.empty()) {
             ++failed;
-            line += "FAILED" + failure;
-        } else {
-            line += "ok: " + first + " (also won at " + also + " s frames)";
+            verdict = "FAILED:";
+            for (size_t f = 0; f < faults.size(); ++f) verdict += (f ? "; " : " ") + faults[f];
         }
-        std::printf("%s\n", line.c_str());
+        std::printf("%-24s %-34s %-30s %-30s %s\n", name.c_str(), careful.Summary().c_str(),
+                    idle.Summary().c_str(), careless.Summary().c_str(), verdict.c_str());
         std::fflush(stdout);
     }
     const std::string outcome = failed ? std::to_string(failed) + " failed" : std::string("all passed");

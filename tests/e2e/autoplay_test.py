@@ -279,41 +279,68 @@ def never_fires(tmp):
     check(stored(data).get("CurrentLevelCount", 0) == 0, "a fail completes no level")
 
 
+# One row of the check-levels table: the level, then each play's summary
+# (autoplay, never fires, careless), then the verdict.
+ROW = re.compile(r"^(level \d+ \(\S+\))\s+(won [\d.]+ s, hits taken \d+(?: \(retried\))?|lost at [\d.]+ s, \d+ kills|"
+                 r"alive after \d+ s|broken)\s{2,}(.+?)\s{2,}(.+?)\s{2,}(ok|FAILED: .*)$")
+
+
+def table(stdout):
+    """The header, the rows as (level, autoplay, never fires, careless, verdict), the last line."""
+    lines = stdout.splitlines()
+    check(lines and lines[0].split()[:2] == ["level", "autoplay"], f"no table header: {lines[:1]}")
+    rows = []
+    for line in lines[1:-1]:
+        m = ROW.match(line)
+        check(m, f"not a table row: {line!r}")
+        rows.append(m.groups())
+    return rows, lines[-1]
+
+
 def check_levels(tmp):
-    """check-levels passes every level of a winnable catalogue, one line each."""
+    """check-levels plays each level of a catalogue three ways: a ride-only
+    level, where a player who never fires wins, fails its row (and the exit
+    status); the fight, won by the autoplayer and lost by the idle player,
+    passes. Each play runs in a data folder of its own."""
     scene = fight_scene(tmp)
-    n = levels_of(scene)
     data = os.path.join(tmp, "data")
     p = subprocess.run([RAILSHOT, "check-levels", "--scene", scene, "--data-dir", data], capture_output=True,
                        text=True, timeout=1800)
-    lines = p.stdout.splitlines()
-    check(p.returncode == 0, f"exit status {p.returncode}: {p.stdout.strip()[-800:]} {p.stderr.strip()[-400:]}")
-    check(len(lines) == n + 1, f"{len(lines)} lines for {n} levels: {lines}")
-    for i, line in enumerate(lines[:n]):
-        check(re.match(rf"^level {i + 1} \(\S+\): ok: won, time ", line), f"line {line!r}")
-    check(lines[1].startswith("level 2 (Fight): ok: won"), f"the fight's line {lines[1]!r}")
-    check(lines[-1] == f"check-levels: {n} levels, all passed", f"last line {lines[-1]!r}")
-    # Each level ran in a folder of its own under the data folder; the
-    # folder's own stored settings stay as they were.
-    for i in range(n):
+    check(p.returncode == 1, f"exit status {p.returncode}: {p.stdout.strip()[-800:]} {p.stderr.strip()[-400:]}")
+    rows, last = table(p.stdout)
+    check([r[0] for r in rows] == ["level 1 (TestWin)", "level 2 (Fight)"], f"rows {rows}")
+    ride, fight = rows
+    check(ride[1].startswith("won") and ride[2].startswith("won") and
+          ride[4] == f"FAILED: never fires: {ride[2]}", f"the ride-only level's row {ride}")
+    check(fight[1].startswith("won") and fight[2].startswith("lost at") and fight[4] == "ok", f"the fight's row {fight}")
+    check(last == "check-levels: 2 levels, 1 failed", f"last line {last!r}")
+    # The autoplayer's wins were counted in their own folders; the idle
+    # player's loss completed nothing; the data folder's own settings stay.
+    for i in range(2):
         check(stored(os.path.join(data, "check-levels", f"level{i + 1}")).get("CurrentLevelCount") == i + 1,
               f"level {i + 1}'s run did not count its win")
+    check(stored(os.path.join(data, "check-levels", "level2-never-fires")).get("CurrentLevelCount") == 1,
+          "the idle player's loss counted a level")
     check(stored(data) == {}, f"the data folder's own settings changed: {stored(data)}")
 
 
 def start_scene_check(tmp):
-    """check-levels passes every level of the start scene's own catalogue,
-    each won at its first attempt: one ok line per level, exit status 0."""
+    """check-levels passes every level of the start scene's own catalogue:
+    the autoplayer wins each at its first attempt, a player who never fires
+    loses each, a careless one who never ducks loses from level 3 on."""
     n = len(catalogue(start_scene())["Levels"])
     p = subprocess.run([RAILSHOT, "check-levels", "--data-dir", os.path.join(tmp, "data")], capture_output=True,
                        text=True, timeout=3000)
-    lines = p.stdout.splitlines()
-    print("\n".join(lines))
-    check(len(lines) == n + 1, f"{len(lines)} lines for {n} levels: {lines}")
-    for i, line in enumerate(lines[:n]):
-        check(re.match(rf"^level {i + 1} \(levels/Level{i + 1}\): ok: won, time [\d.]+ s, .*\)$", line), f"line {line!r}")
-        check("(attempt" not in line, f"not won at the first attempt: {line!r}")
-    check(lines[-1] == f"check-levels: {n} levels, all passed", f"last line {lines[-1]!r}")
+    print(p.stdout)
+    rows, last = table(p.stdout)
+    check(len(rows) == n, f"{len(rows)} rows for {n} levels")
+    for i, (level, careful, idle, careless, verdict) in enumerate(rows):
+        check(level == f"level {i + 1} (levels/Level{i + 1})", f"row {i + 1}: {level!r}")
+        check(careful.startswith("won") and "retried" not in careful, f"{level}: autoplay {careful!r}")
+        check(idle.startswith("lost at"), f"{level}: never fires {idle!r}")
+        check(i + 1 < 3 or careless.startswith("lost at"), f"{level}: careless {careless!r}")
+        check(verdict == "ok", f"{level}: {verdict!r}")
+    check(last == f"check-levels: {n} levels, all passed", f"last line {last!r}")
     check(p.returncode == 0, f"exit status {p.returncode}: {p.stderr.strip()[-400:]}")
 
 
