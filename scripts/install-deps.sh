@@ -2,9 +2,11 @@
 # Installs the Debian packages that building, testing and running railshot
 # need, and only those that are missing: when everything is present it
 # installs nothing and prints one line. Uses sudo when not root; without root
-# or sudo it prints the missing packages and exits non-zero.
+# or sudo it prints the missing packages and exits non-zero. Another install
+# holding the package manager's lock is waited for (scripts/apt-wait.sh).
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
+source "$(dirname "${BASH_SOURCE[0]}")/apt-wait.sh"
 
 PACKAGES=(
     # toolchain
@@ -55,14 +57,14 @@ else
 fi
 
 install_missing() {
-    "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+    apt_get install -y --no-install-recommends "${missing[@]}"
 }
 
 # The package lists are refreshed only when the install fails without it
 # (a fresh machine may have none, or stale ones).
 if ! install_missing; then
     echo "install-deps: install failed; refreshing package lists and retrying"
-    "${as_root[@]}" apt-get update || true
+    apt_get update || true
     install_missing || true
 fi
 

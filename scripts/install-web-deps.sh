@@ -7,10 +7,12 @@
 #     compiles Bullet with emcc itself;
 #   - the browser test's npm packages (puppeteer-core, told never to fetch a
 #     browser of its own) into web/test/node_modules.
-# Idempotent: a second run installs nothing and says so.
+# Idempotent: a second run installs nothing and says so. Another install
+# holding the package manager's lock is waited for (scripts/apt-wait.sh).
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$ROOT/scripts/apt-wait.sh"
 DEPS=${1:-$ROOT/build/web-deps}
 
 PACKAGES=(emscripten chromium dpkg-dev)
@@ -35,9 +37,9 @@ for p in "${PACKAGES[@]}"; do
 done
 if ((${#missing[@]} > 0)); then
     echo "install-web-deps: installing ${missing[*]}"
-    if ! "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
-        "${as_root[@]}" apt-get update
-        "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+    if ! apt_get install -y --no-install-recommends "${missing[@]}"; then
+        apt_get update
+        apt_get install -y --no-install-recommends "${missing[@]}"
     fi
 fi
 
@@ -55,12 +57,12 @@ Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
-        "${as_root[@]}" apt-get update
+        apt_get update
     fi
     rm -rf "$DEPS/bullet-src" "$DEPS/bullet-fetch"
     mkdir -p "$DEPS/bullet-fetch"
     (cd "$DEPS/bullet-fetch" && apt-get source --download-only bullet >/dev/null 2>&1) ||
-        { "${as_root[@]}" apt-get update && (cd "$DEPS/bullet-fetch" && apt-get source --download-only bullet); }
+        { apt_get update && (cd "$DEPS/bullet-fetch" && apt-get source --download-only bullet); }
     # Only the sources the engine links (Bullet's own src/ folder) are kept.
     tarball=$(ls "$DEPS"/bullet-fetch/bullet_*.orig.tar.* | head -n 1)
     mkdir -p "$DEPS/bullet-src"

@@ -18,8 +18,10 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace rs {
 
@@ -27,6 +29,8 @@ namespace {
 
 // SDL video is shared by every window of the process.
 int g_sdlVideoUsers = 0;
+// How long a window waits for a named display that refuses it.
+constexpr auto kDisplayRetry = std::chrono::seconds(8);
 // Our EGL surfaceless context while it is current on this thread.
 EGLContext g_surfacelessCurrent = EGL_NO_CONTEXT;
 
@@ -222,14 +226,34 @@ struct Window::Impl {
             error = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
             return false;
         }
-        if (!AcquireSdlVideo(driver, error)) return false;
+        // A display that is named but refuses the connection is asked again
+        // for a while: an X server started without -noreset (a plain
+        // xvfb-run) resets whenever its last client leaves and refuses
+        // connections meanwhile, and SDL then settles on its offscreen
+        // driver. Only the first user of SDL video can start it again; a
+        // driver chosen by SDL_VIDEODRIVER is taken as it is.
+        const char* chosen = std::getenv("SDL_VIDEODRIVER");
+        const bool retry = visible && g_sdlVideoUsers == 0 && !(chosen && *chosen);
+        const auto deadline = std::chrono::steady_clock::now() + kDisplayRetry;
+        auto pause = std::chrono::milliseconds(10);
+        const char* current = nullptr;
+        for (;;) {
+            const bool up = AcquireSdlVideo(driver, error);
+            current = up ? SDL_GetCurrentVideoDriver() : nullptr;
+            if (up && (!visible || IsRealDisplayDriver(current))) break;
+            if (up) error = std::string("no display (SDL video driver '") + (current ? current : "none") + "')";
+            if (!retry || std::chrono::steady_clock::now() + pause > deadline) {
+                if (!up) return false;
+                sdlVideo = true;  // released by Close
+                sdlViaVideoInit = false;
+                return false;
+            }
+            if (up) ReleaseSdlVideo(false);
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(250));
+        }
         sdlVideo = true;
         sdlViaVideoInit = driver != nullptr && g_sdlVideoUsers == 1;
-        const char* current = SDL_GetCurrentVideoDriver();
-        if (visible && !IsRealDisplayDriver(current)) {
-            error = std::string("no display (SDL video driver '") + (current ? current : "none") + "')";
-            return false;
-        }
         SetGlAttributes();
         ReleaseEglContext();
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;

@@ -64,7 +64,8 @@ void ProjectileBase::OnFlightHit(const rs::RaycastHit& hit, const rs::Vec3& next
 ProjectileBase::HitTargets ProjectileBase::TargetsOf(const rs::GameObject& target) {
     HitTargets found;
     for (const auto& c : target.components()) {
-        const std::type_info& type = typeid(*c);
+        const rs::Component& component = *c;  // typeid of a plain reference: no side effects to warn about
+        const std::type_info& type = typeid(component);
         if (type == typeid(HeadCollision))
             found.head = found.head ? found.head : static_cast<HeadCollision*>(c.get());
         else if (type == typeid(BodyCollisionTracker))

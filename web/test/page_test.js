@@ -17,9 +17,12 @@
 //             the menu moves on from level 1;
 //   no webgl2 a browser without WebGL2 gets a clear message, not a blank page.
 // The run's trace is the page's /trace.jsonl (the page passes --trace for
-// ?trace=1); the scene is read through the page's dump hook. The game runs
-// on the real clock, so a slow machine plays fewer, longer frames; every
-// wait is bounded (RAILSHOT_BROWSER_SLOWNESS multiplies the bounds).
+// ?trace=1); the scene is read through the page's dump hook. The menu, start
+// and aim cases run on the real clock, so a slow machine plays fewer, longer
+// frames there. The autoplay and reload cases open the page with
+// ?fixed-dt=0.05: each drawn frame advances the game by exactly 1/20 s, so
+// they play the same game on any machine, a slow one only taking longer.
+// Every wait is bounded (RAILSHOT_BROWSER_SLOWNESS multiplies the bounds).
 //
 //   node page_test.js SITE_DIR [SCREENSHOT_DIR]
 // Prints "N passed, N failed"; exit status 0 only when all passed.
@@ -34,6 +37,8 @@ const {VIEW, PREFS_FILE, PREFS_STORAGE_KEY, sleep, Failed, check, serve, launch,
 const SITE = path.resolve(process.argv[2] || "");
 const SHOTS = process.argv[3] ? path.resolve(process.argv[3]) : "";
 const STORED_MONEY = 250;
+// Game seconds per drawn frame in the cases that do not run on the real clock.
+const FIXED_DT = "0.05";
 // Seconds of every bound below are multiplied by this (a slow CI machine
 // may set it above 1).
 const SLOWNESS = Math.max(1, Number(process.env.RAILSHOT_BROWSER_SLOWNESS) || 1);
@@ -245,7 +250,7 @@ async function main() {
             check(page, "no page");
             // The same browser storage: the seeded money is still there, no
             // level is done yet.
-            await load(page, base + "?autoplay=1&trace=1&seed=1");
+            await load(page, base + "?autoplay=1&trace=1&seed=1&fixed-dt=" + FIXED_DT);
             const start = Date.now();
             // The autoplay player prints a line per attempt; it may need more
             // than one, and ends the run with an "autoplay:" line if it gives up.
@@ -256,6 +261,11 @@ async function main() {
                 return lines.find((l) => /^level 1: won/.test(l));
             }, 300);
             for (const l of page.railshotLines.filter((l) => /^level \d+: /.test(l))) console.log("  " + l);
+            // Every drawn frame was 1/20 s, whatever the page's frame rate.
+            const lines = await trace(page);
+            const last = lines[lines.length - 1];
+            check(Math.abs(last.rt - last.frame * Number(FIXED_DT)) < 1e-3,
+                  "frame " + last.frame + " at " + last.rt + " s of real time, not " + FIXED_DT + " s a frame");
             // It taps Next on the win screen: that stores the level count.
             const t = await waitFor("the level count stored after Next", async () => {
                 const t = await trace(page);
@@ -272,7 +282,7 @@ async function main() {
         await step("reload", async () => {
             check(page && won, "no won level to keep");
             // The page again, as a player opens it: no autoplay.
-            await load(page, base + "?trace=1&seed=1");
+            await load(page, base + "?trace=1&seed=1&fixed-dt=" + FIXED_DT);
             const stored = JSON.parse(await page.evaluate((f) => FS.readFile(f, {encoding: "utf8"}), PREFS_FILE));
             check(stored.CurrentMoney === won.money, "stored money " + stored.CurrentMoney + ", not " + won.money);
             check(stored.CurrentLevelCount === 1, "stored level count " + stored.CurrentLevelCount);

@@ -1,10 +1,16 @@
 // tests/engine/platform/window_test.cpp
 // Opening windows and offscreen contexts, their framebuffer sizes and
-// resizing. Each kind skips with the reason when it cannot be made here
-// (offscreen needs Mesa's EGL; a window needs a display such as Xvfb).
+// resizing, and a named display that comes up late. Each kind skips with the
+// reason when it cannot be made here (offscreen needs Mesa's EGL; a window
+// needs a display such as Xvfb).
 #include "engine/platform/window.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -89,6 +95,58 @@ TEST(Window, DisplayAvailableFollowsTheEnvironment) {
     WindowDesc desc;
     EXPECT_EQ(Window::Create(desc, error), nullptr);
     EXPECT_NE(error.find("no display"), std::string::npos) << error;
+}
+
+// A display that is named but not up yet (an X server that resets between
+// its clients refuses connections meanwhile) is waited for a while: here an
+// Xvfb started a moment after the window asks for it.
+TEST(Window, ANamedDisplayThatComesUpLateIsWaitedFor) {
+    const char* xvfb = "/usr/bin/Xvfb";
+    if (access(xvfb, X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+    // A display number nothing uses.
+    int number = 0;
+    for (int n = 100 + getpid() % 400; n < 1000 && !number; ++n) {
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (access(lock.c_str(), F_OK) != 0 && access(socket.c_str(), F_OK) != 0) number = n;
+    }
+    ASSERT_NE(number, 0);
+    const std::string display = ":" + std::to_string(number);
+    const pid_t server = fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        usleep(300 * 1000);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(xvfb, "Xvfb", display.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const char* oldDisplay = std::getenv("DISPLAY");
+    const std::string saved = oldDisplay ? oldDisplay : "";
+    const char* oldWayland = std::getenv("WAYLAND_DISPLAY");
+    const std::string savedWayland = oldWayland ? oldWayland : "";
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+
+    WindowDesc desc;
+    desc.width = 64;
+    desc.height = 64;
+    desc.vsync = false;
+    std::string error;
+    std::unique_ptr<Window> window = Window::Create(desc, error);
+    const bool opened = window != nullptr;
+    const std::string backend = opened ? window->backend() : "";
+    window.reset();
+
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    if (oldDisplay) setenv("DISPLAY", saved.c_str(), 1);
+    else unsetenv("DISPLAY");
+    if (oldWayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+    EXPECT_TRUE(opened) << error;
+    EXPECT_EQ(backend, "x11");
 }
 
 }  // namespace
