@@ -6,11 +6,16 @@
 # two desktop builds) and tests it in headless Chromium.
 # Both folders are kept and reused by the next run. Tests that draw run under
 # a virtual X screen when there is no display. Stops at the first failing
-# step with a non-zero status; the last line is the summary.
+# step with a non-zero status. Each phase prints its wall time as it ends,
+# and all of them again before the summary, which is the last line.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/build-common.sh"
 cd "$RAILSHOT_ROOT"
 
+# Wall time of each phase, printed as it ends and again before the summary.
+phase_times=()
+phase_start=$SECONDS
+phase_name="installing packages"
 "$RAILSHOT_ROOT/scripts/install-deps.sh" || rs_fail "installing dependencies"
 "$RAILSHOT_ROOT/scripts/install-web-deps.sh" "$RAILSHOT_ROOT/build/web-deps" || rs_fail "installing the browser build's dependencies"
 
@@ -66,7 +71,25 @@ test_build() {
     fi
 }
 
+# phase NAME: the phase before it ends (its wall time printed and kept for
+# the summary) and NAME begins; "" ends the last one.
+phase() {
+    local now=$SECONDS
+    if [[ -n "$phase_name" ]]; then
+        echo "test.sh: phase '$phase_name' took $((now - phase_start)) s"
+        phase_times+=("$phase_name $((now - phase_start)) s")
+    fi
+    phase_name=$1
+    phase_start=$now
+}
+
 summary() {
+    phase ""
+    if ((${#phase_times[@]} > 0)); then
+        local joined
+        joined=$(printf '%s, ' "${phase_times[@]}")
+        echo "test.sh: wall time by phase: ${joined%, } (all $SECONDS s)"
+    fi
     local line="$1: $total_passed passed, $total_failed failed"
     if ((total_skipped > 0)); then
         line+=", $total_skipped skipped"
@@ -84,11 +107,14 @@ web_pid=$!
 web_start=$SECONDS
 
 # --- build/release -----------------------------------------------------------
+phase "build/release build"
 rs_configure build/release "${RAILSHOT_RELEASE_ARGS[@]}" "${shuffle_args[@]}" || rs_fail "configuring build/release"
 cmake --build build/release -j"$RAILSHOT_JOBS" || rs_fail "building build/release"
+phase "build/release tests"
 test_build build/release
 
 # --- build/asan --------------------------------------------------------------
+phase "build/asan build"
 rs_configure build/asan -DCMAKE_BUILD_TYPE=Debug -DRAILSHOT_SANITIZE=ON -DRAILSHOT_WERROR=ON \
     "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "${shuffle_args[@]}" || rs_fail "configuring build/asan"
 cmake --build build/asan -j"$RAILSHOT_JOBS" || rs_fail "building build/asan"
@@ -111,11 +137,13 @@ fi
 # where the heap happens to lie (the length of a temporary folder's name is
 # enough to flip it). Without that record LSan still scans stacks, static TLS
 # and globals.
+phase "build/asan tests"
 test_build build/asan \
     "ASAN_OPTIONS=detect_leaks=$detect_leaks:abort_on_error=1:intercept_tls_get_addr=0" \
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
 
 # --- fuzz smoke (build/asan) --------------------------------------------------
+phase "fuzz smoke"
 # A short seeded run of every fuzz target under the sanitizers: the same
 # inputs each time, so a failure here is a reproducible bad-data bug.
 # ./fuzz.sh N runs the targets longer.
@@ -128,6 +156,7 @@ if ! ASAN_OPTIONS="detect_leaks=$detect_leaks:abort_on_error=1" UBSAN_OPTIONS="p
 fi
 
 # --- the page in a browser ---------------------------------------------------
+phase "waiting for build/web"
 if ! wait "$web_pid"; then
     tail -n 40 "$web_log"
     echo "test.sh: building build/web failed (log: $web_log)"
@@ -141,6 +170,7 @@ echo "test.sh: build/web ready $((SECONDS - web_start)) s after it started: $(gr
 # hung browser cannot eat the CI budget. RAILSHOT_BROWSER_TEST=0 skips it
 # (the page is still built above, warnings as errors).
 if [[ "${RAILSHOT_BROWSER_TEST:-1}" != 0 ]]; then
+    phase "browser test"
     browser_log=build/web-test.log
     browser_status=0
     NODE_PATH="$RAILSHOT_ROOT/web/test/node_modules" timeout --kill-after=30 1200 \
