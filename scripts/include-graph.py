@@ -46,9 +46,8 @@ KNOWN = [
     ({"game/player/player", "game/player/shooting"},
      "the player re-binds the touch area's gun, the touch area reads the player's gun and cover flag"),
     ({"game/enemies/enemy", "game/enemies/head_collision", "game/enemies/body_collision_tracker",
-      "game/enemies/barrel_explosion", "game/projectiles/projectile_base", "game/projectiles/projectile_enemy"},
-     "an enemy writes its damage into the projectiles it fires, projectiles hit the enemies' hit zones, "
-     "and the base projectile looks for its enemy subclass"),
+      "game/enemies/barrel_explosion", "game/projectiles/projectile_base"},
+     "an enemy writes its damage into the projectiles it fires, and projectiles hit the enemies' hit zones"),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(game/[^"]+)"')
