@@ -4,6 +4,7 @@
 // "check-levels", ...).
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -127,13 +128,23 @@ int Main(int argc, char** argv) {
     }
     return rs::app::RunGame(parsed.options);
 }
+
+// A run ended by Ctrl-C or a kill ends the command by that same signal.
+int EndedBySignalOr(int status) {
+    if (int sig = rs::app::InterruptedBy()) {
+        std::fflush(nullptr);
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    }
+    return status;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     // Memory that cannot be had outside the per-frame boundary (a huge
     // screen, a huge file) ends the command with one line, not an abort.
     try {
-        return Main(argc, argv);
+        return EndedBySignalOr(Main(argc, argv));
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "railshot: not enough memory for this run\n");
         return 1;

@@ -1,12 +1,14 @@
 // app/run.cpp
 #include "app/run.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <new>
 #include <cstdio>
@@ -33,6 +35,11 @@
 
 namespace rs::app {
 namespace {
+
+// Ctrl-C or a kill while a run plays: the run ends after its frame (the last
+// settings stored, the trace closed), then the command ends by that signal.
+volatile std::sig_atomic_t g_interrupt = 0;
+extern "C" void OnInterrupt(int sig) { g_interrupt = sig; }
 
 using Json = nlohmann::json;
 
@@ -192,7 +199,7 @@ public:
         bool over = (frameLimit_ >= 0 && framesRun_ >= frameLimit_) ||
                     (frameLimit_ < 0 && options_.seconds >= 0 &&
                      engine_.time().realtime + 1e-6 >= options_.seconds) ||
-                    engine_.quitRequested();
+                    engine_.quitRequested() || g_interrupt != 0;
         if (over) Finish();
         return !over;
     }
@@ -239,8 +246,14 @@ private:
 
 }  // namespace
 
+int InterruptedBy() { return g_interrupt; }
+
 int RunGame(const RunOptions& given) {
     RunOptions o = given;
+    struct sigaction interrupt {};
+    interrupt.sa_handler = OnInterrupt;
+    sigemptyset(&interrupt.sa_mask);
+    for (int sig : {SIGINT, SIGTERM}) ::sigaction(sig, &interrupt, nullptr);
     if (o.dataDir.empty()) o.dataDir = DataDir::Default();
     if (!o.headless && !GetWindowLoop()) {
         Say("no window support built (run with --headless)");

@@ -10,5 +10,8 @@ namespace rs::app {
 
 // Returns the exit status: 0 clean, 1 the run failed, 2 bad arguments or files.
 int RunGame(const RunOptions& options);
+// The signal (SIGINT, SIGTERM) that ended the last run early, or 0. The
+// command then ends by that signal, so its status is the conventional one.
+int InterruptedBy();
 
 }  // namespace rs::app

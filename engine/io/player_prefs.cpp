@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -332,6 +333,11 @@ std::string& Chosen() {
 std::string Default() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return std::string(x) + "/railshot";
     if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/railshot";
+    // No HOME (a service, a bare container): the home the system records for the user.
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir == '/')
+        return std::string(pw->pw_dir) + "/.local/share/railshot";
+    Log::Warning("HOME and XDG_DATA_HOME are unset and the user has no home folder: settings are stored in "
+                 "./.railshot (give --data-dir to choose)");
     return ".railshot";
 }
 

@@ -45,7 +45,9 @@ public:
 };
 
 // The folder of stored settings and other per-user data files (analytics
-// log). Default: $XDG_DATA_HOME/railshot, else ~/.local/share/railshot.
+// log). Default: $XDG_DATA_HOME/railshot, else ~/.local/share/railshot (the
+// home the system records for the user when HOME is unset); ./.railshot with
+// a warning when there is no home at all.
 namespace DataDir {
 std::string Default();
 // The folder of this run (set by the railshot command); Default() unless set.

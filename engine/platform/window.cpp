@@ -21,7 +21,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+
+#include "engine/core/log.h"
 
 namespace rs {
 
@@ -36,6 +39,17 @@ EGLContext g_surfacelessCurrent = EGL_NO_CONTEXT;
 
 bool SdlVideoUp() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
+// Names the display that could not be reached: DISPLAY=:99 with no server
+// behind it leaves SDL on a driver that shows nothing.
+std::string NoDisplayMessage(const char* driver) {
+    std::string named;
+    for (const char* var : {"WAYLAND_DISPLAY", "DISPLAY"})
+        if (const char* v = std::getenv(var); v && *v)
+            named += (named.empty() ? "" : ", ") + std::string(var) + "=" + CutMiddle(v, 60);
+    return "no display" + (named.empty() ? std::string() : " (cannot reach " + named + ")") +
+           " (SDL video driver '" + (driver ? driver : "none") + "')";
+}
+
 bool IsRealDisplayDriver(const char* driver) {
     if (!driver) return false;
     return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
@@ -44,6 +58,8 @@ bool IsRealDisplayDriver(const char* driver) {
 
 // Starts SDL video with the given driver (nullptr: SDL's own choice).
 bool AcquireSdlVideo(const char* driver, std::string& error) {
+    // Ctrl-C stays a signal the run handles (ending with its status), not a quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (g_sdlVideoUsers > 0) {
         const char* current = SDL_GetCurrentVideoDriver();
         if (driver && (!current || std::strcmp(current, driver) != 0)) {
@@ -241,7 +257,7 @@ struct Window::Impl {
             const bool up = AcquireSdlVideo(driver, error);
             current = up ? SDL_GetCurrentVideoDriver() : nullptr;
             if (up && (!visible || IsRealDisplayDriver(current))) break;
-            if (up) error = std::string("no display (SDL video driver '") + (current ? current : "none") + "')";
+            if (up) error = NoDisplayMessage(current);
             if (!retry || std::chrono::steady_clock::now() + pause > deadline) {
                 if (!up) return false;
                 sdlVideo = true;  // released by Close

@@ -123,6 +123,24 @@ def write_errors(tmp):
     check(p.stderr.count("cannot store settings") == 1, f"said once: {p.stderr[-2000:]}")
 
 
+def interrupted(tmp):
+    """Ctrl-C or a kill ends a run after its frame, and the command by that signal (status 128 + n in a shell)."""
+    import signal
+    import time
+    for sig in (signal.SIGINT, signal.SIGTERM):
+        trace = f"{tmp}/t{int(sig)}.jsonl"
+        p = subprocess.Popen([e2e.RAILSHOT, "--headless", "--scene", "demo", "--frames", "100000000", "--trace", trace,
+                              "--data-dir", f"{tmp}/data"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        deadline = time.time() + 60
+        while time.time() < deadline and not (os.path.exists(trace) and '"kind":"prefs"' in open(trace).read()):
+            time.sleep(0.005)
+        p.send_signal(sig)
+        _, err = p.communicate(timeout=60)
+        check(p.returncode == -sig, f"{sig.name}: exit {p.returncode}: {err[-800:]}")
+    code, out, err = run(["debug", "show", "--data-dir", f"{tmp}/data"])
+    check(code == 0 and json.loads(out).get("DemoRuns") == 2, f"both runs stored their settings: {out} {err}")
+
+
 def strict(tmp):
     """--strict ends a headless run at the first error line with status 1; without it the run goes on."""
     data = ["--data-dir", f"{tmp}/data"]
@@ -154,7 +172,7 @@ def stored_settings(tmp):
     check(sorted(os.listdir(data)) == ["prefs.json"], f"left: {os.listdir(data)}")
 
 
-CASES = {f.__name__: f for f in [corpus_scenes, deep_objects, bad_asset, bad_arguments, write_errors, strict,
+CASES = {f.__name__: f for f in [corpus_scenes, deep_objects, bad_asset, bad_arguments, write_errors, interrupted, strict,
                                   stored_settings]}
 
 
