@@ -358,8 +358,8 @@ def mouse_play(tmp):
         json.dump(scene, f)
 
     trace, dump = os.path.join(tmp, "t.jsonl"), os.path.join(tmp, "d.json")
-    # Ended by SIGINT once the mouse is done, which SDL turns into a window
-    # close request: a quit, so the trace and dump are written as usual.
+    # Ended by SIGINT once the mouse is done: the run ends after its frame, so
+    # the trace and dump are written as usual, and the command by that signal.
     game = subprocess.Popen([RAILSHOT, "--scene", scene_file, "--seconds", "60", "--data-dir",
                              os.path.join(tmp, "data"), "--trace", trace, "--dump", dump],
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
@@ -387,7 +387,7 @@ def mouse_play(tmp):
         if game.poll() is None:
             game.kill()
             game.wait()
-    check(game.returncode == 0, f"exit status {game.returncode}: {err.strip()}")
+    check(game.returncode == -signal.SIGINT, f"exit status {game.returncode}: {err.strip()}")
 
     with open(trace) as f:
         events = [json.loads(line) for line in f if line.strip()]
