@@ -3,8 +3,9 @@
 // themselves (the player's shield). A receiver registers the trigger
 // BoxCollider that gives the volume its shape and place; each frame the
 // flight pass tests every projectile's look-ahead segment against it, and
-// the first frame a projectile's segment meets the box calls
-// OnProjectileEnter once (again only after a frame apart from it). A
+// the first frame a projectile's segment meets the box, coming from outside
+// it, calls OnProjectileEnter once (again only after a frame apart from it;
+// a segment that starts inside the box is no entry). A
 // disabled or inactive collider counts as no volume.
 #pragma once
 

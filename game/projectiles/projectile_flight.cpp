@@ -245,7 +245,7 @@ bool SegmentMeetsBox(const rs::Vec3& a, const rs::Vec3& b, const rs::Vec3& lo, c
 
 void ProjectileFlight::Contacts(size_t i, const rs::Vec3& from, const rs::Vec3& to) {
     const rs::Vec3 lo = glm::min(from, to), hi = glm::max(from, to);
-    uint32_t now = 0;
+    uint32_t now = 0, startedIn = 0;
     for (size_t k = 0; k < volumes_.size(); ++k) {
         const Volume& v = volumes_[k];
         if (!v.on) continue;
@@ -253,9 +253,12 @@ void ProjectileFlight::Contacts(size_t i, const rs::Vec3& from, const rs::Vec3& 
             hi.z < v.worldLo.z || lo.z > v.worldHi.z)
             continue;
         const rs::Vec3 a(v.toLocal * rs::Vec4(from, 1.0f)), b(v.toLocal * rs::Vec4(to, 1.0f));
-        if (SegmentMeetsBox(a, b, v.lo, v.hi)) now |= 1u << k;
+        if (!SegmentMeetsBox(a, b, v.lo, v.hi)) continue;
+        now |= 1u << k;
+        // Starting inside is no entry (a bullet fired from within the box).
+        if (glm::all(glm::greaterThanEqual(a, v.lo)) && glm::all(glm::lessThanEqual(a, v.hi))) startedIn |= 1u << k;
     }
-    const uint32_t entered = now & ~inside_[i];
+    const uint32_t entered = now & ~inside_[i] & ~startedIn;
     inside_[i] = now;
     for (size_t k = 0; entered && k < volumes_.size(); ++k) {
         if (!(entered & (1u << k)) || !owner_[i]) continue;
