@@ -252,6 +252,22 @@ TEST(Routines, StopRules) {
     }
 }
 
+TEST(Routines, StoppingOneRoutineLeavesTheOther) {
+    Harness h;
+    auto& w = h.Create("W").AddComponent<Waiter>();
+    Coroutine forever = w.StartCoroutine(w.Forever());
+    w.StartCoroutine(w.Frames());
+    EXPECT_EQ(w.runningRoutines(), 2);
+    w.StopCoroutine(forever);
+    EXPECT_EQ(w.runningRoutines(), 1);
+    w.StopCoroutine(forever);  // once only
+    EXPECT_EQ(w.runningRoutines(), 1);
+    h.Step(3);
+    EXPECT_EQ(w.Count("tick"), 0);
+    EXPECT_EQ(w.FrameOf("f2"), 2);
+    EXPECT_EQ(w.runningRoutines(), 0);
+}
+
 TEST(Routines, StoppingAllFromInsideOwnRoutineIsSafe) {
     Harness h;
     auto& w = h.Create("W").AddComponent<Waiter>();
