@@ -12,6 +12,7 @@
 // unexpected exception or a hang is a finding.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -116,9 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     o.frames = kFrames;
     try {
         int status = rs::app::RunGame(o);
-        if (std::getenv("RAILSHOT_FUZZ_VERBOSE")) std::fprintf(stderr, "railshot-fuzz play: %s: exit %d\n", file.c_str(), status);
+        if (std::getenv("RAILSHOT_FUZZ_VERBOSE"))  // one line per input: the file replaced, the run's status
+            std::fprintf(stderr, "railshot-fuzz play: %s: exit %d\n", file.c_str(), status);
     } catch (const std::exception& e) {
         FuzzFinding(e.what());
+    }
+    // A kill or Ctrl-C ends the run it interrupted; then the process ends by it.
+    if (int sig = rs::app::InterruptedBy()) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
     }
     rs::Log::SetConsoleEnabled(false);
     if (!replaced.empty()) WriteAll(replaced, original);
