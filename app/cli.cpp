@@ -48,7 +48,7 @@ std::string Usage() {
         "  railshot [--headless] [--scene NAME|FILE] [--data-dir DIR] [--seed N]\n"
         "           [--fixed-dt SECONDS] [--frames N | --seconds S]\n"
         "           [--input FILE] [--trace FILE] [--dump FILE] [--autoplay]\n"
-        "           [--screenshot FILE] [--size WxH] [--strict]\n"
+        "           [--screenshot FILE] [--size WxH] [--strict] [--verbose]\n"
         "  railshot --list-components\n";
     for (auto& c : Commands()) u += "  railshot " + c.usage + "\n";
     u += "\n"
@@ -68,6 +68,7 @@ std::string Usage() {
          "  --size             the window (or headless screen) in pixels (default 540x960, at most "
          "8192x8192)\n"
          "  --strict           a headless run ends with status 1 at the first error line\n"
+         "  --verbose          debug lines and the sound libraries' own messages on the console too\n"
          "  --list-components  every registered component, record and asset type as JSON\n"
          "exit status: 0 clean run; 1 the run failed (an input event, a scene load, a screenshot);\n"
          "             2 bad arguments or bad files\n"
@@ -129,6 +130,9 @@ bool ParseRunArguments(const std::vector<std::string>& args, Parsed& out, std::s
         } else if (arg == "--strict") {
             if (!flag()) return false;
             o.strict = true;
+        } else if (arg == "--verbose") {
+            if (!flag()) return false;
+            out.verbose = true;
         } else if (arg == "--scene") {
             if (!take()) return false;
             if (value.empty()) return bad("expected a scene name or file");

@@ -14,6 +14,7 @@ namespace rs::app {
 struct Parsed {
     enum What { Run, Help, ListComponents } what = Run;
     RunOptions options;
+    bool verbose = false;  // --verbose: debug and quiet log lines on the console
 };
 
 // Parses everything after the program name. Returns false with `error` set

@@ -13,6 +13,7 @@
 
 #include "app/cli.h"
 #include "app/run.h"
+#include "engine/core/log.h"
 #include "engine/io/app_hooks.h"
 #include "engine/io/content.h"
 #include "engine/io/player_prefs.h"
@@ -118,6 +119,7 @@ int Main(int argc, char** argv) {
         std::fprintf(stderr, "railshot: %s (railshot --help lists the options)\n", error.c_str());
         return 2;
     }
+    rs::Log::SetConsoleVerbose(parsed.verbose);
     if (parsed.what == Parsed::Help) {
         std::printf("%s", rs::app::Usage().c_str());
         return 0;

@@ -19,6 +19,7 @@ struct LogState {
     std::vector<SinkEntry> sinks;
     int nextId = 1;
     bool console = true;
+    bool verbose = false;
     bool consoleIsTerminal = isatty(fileno(stderr)) != 0;
 };
 
@@ -86,6 +87,7 @@ const char* LogLevelName(LogLevel level) {
         case LogLevel::Info: return "info";
         case LogLevel::Warning: return "warning";
         case LogLevel::Error: return "error";
+        case LogLevel::Debug: return "debug";
     }
     return "info";
 }
@@ -113,8 +115,9 @@ std::string CutMiddle(std::string_view text, size_t limit) {
 
 namespace Log {
 
-void Write(LogLevel level, std::string_view text) {
-    LogRecord record{level, std::string(text)};
+namespace {
+void WriteRecord(LogLevel level, std::string_view text, bool quiet) {
+    LogRecord record{level, std::string(text), quiet || level == LogLevel::Debug};
     std::vector<SinkEntry> sinks;
     bool console;
     bool terminal;
@@ -122,11 +125,14 @@ void Write(LogLevel level, std::string_view text) {
         LogState& s = State();
         std::lock_guard<std::mutex> lock(s.mutex);
         sinks = s.sinks;
-        console = s.console;
+        console = s.console && (!record.quiet || s.verbose);
         terminal = s.consoleIsTerminal;
     }
     if (console) {
-        const char* prefix = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
+        const char* prefix = level == LogLevel::Error     ? "error: "
+                             : level == LogLevel::Warning ? "warning: "
+                             : level == LogLevel::Debug   ? "debug: "
+                                                          : "";
         std::string line = terminal ? RichTextToAnsi(text) : StripRichText(text);
         if (line.size() + std::strlen(prefix) > kLongestConsoleLine)
             line = CutMiddle(line, kLongestConsoleLine - std::strlen(prefix));
@@ -134,7 +140,12 @@ void Write(LogLevel level, std::string_view text) {
     }
     for (auto& entry : sinks) entry.sink(record);
 }
+}  // namespace
 
+void Write(LogLevel level, std::string_view text) { WriteRecord(level, text, false); }
+void WriteQuiet(LogLevel level, std::string_view text) { WriteRecord(level, text, true); }
+
+void Debug(std::string_view text) { Write(LogLevel::Debug, text); }
 void Info(std::string_view text) { Write(LogLevel::Info, text); }
 void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
 void Error(std::string_view text) { Write(LogLevel::Error, text); }
@@ -157,6 +168,18 @@ void SetConsoleEnabled(bool enabled) {
     LogState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.console = enabled;
+}
+
+void SetConsoleVerbose(bool verbose) {
+    LogState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.verbose = verbose;
+}
+
+bool ConsoleVerbose() {
+    LogState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.verbose;
 }
 
 }  // namespace Log

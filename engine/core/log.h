@@ -1,8 +1,10 @@
 // engine/core/log.h
-// The log: info, warning and error lines. Every line goes to each installed
-// sink: the console (rich-text colour tags such as <color=red> shown as
-// terminal colours on a terminal, stripped otherwise), a capture buffer in
-// tests, the trace file of the railshot command.
+// The log: debug, info, warning and error lines. Every line goes to each
+// installed sink: the console (rich-text colour tags such as <color=red>
+// shown as terminal colours on a terminal, stripped otherwise), a capture
+// buffer in tests, the trace file of the railshot command. Debug lines, and
+// lines written as quiet, reach every sink but the console, which shows them
+// only when verbose (railshot --verbose).
 #pragma once
 
 #include <functional>
@@ -12,13 +14,14 @@
 
 namespace rs {
 
-enum class LogLevel { Info, Warning, Error };
+enum class LogLevel { Info, Warning, Error, Debug };
 
-const char* LogLevelName(LogLevel level);  // "info", "warning", "error"
+const char* LogLevelName(LogLevel level);  // "info", "warning", "error", "debug"
 
 struct LogRecord {
     LogLevel level;
     std::string text;
+    bool quiet = false;  // kept off the console unless it is verbose (always so for debug lines)
 };
 
 using LogSink = std::function<void(const LogRecord&)>;
@@ -27,7 +30,13 @@ namespace Log {
 void Info(std::string_view text);
 void Warning(std::string_view text);
 void Error(std::string_view text);
+// Developer notes ("DataGameMain Initialized"): in the trace and the
+// captures with their exact text, on the console only when verbose.
+void Debug(std::string_view text);
 void Write(LogLevel level, std::string_view text);
+// A line of any level kept off a console that is not verbose (expected
+// set-up notes such as a missing service key).
+void WriteQuiet(LogLevel level, std::string_view text);
 
 // Sinks are called in the order they were added. Returns an id for RemoveSink.
 int AddSink(LogSink sink);
@@ -36,6 +45,9 @@ void RemoveSink(int id);
 // The console sink is installed by default; tests and headless runs may
 // silence it.
 void SetConsoleEnabled(bool enabled);
+// Debug and quiet lines on the console too (off by default).
+void SetConsoleVerbose(bool verbose);
+bool ConsoleVerbose();
 }  // namespace Log
 
 // The longest line the console shows; a longer message is cut in its middle.

@@ -91,7 +91,9 @@ void SetBackend(std::unique_ptr<Backend> backend) {
 Client GetClient(const Key& key) {
     switch (key.state()) {
         case Key::State::Missing:
-            Log::Warning(
+            // A build without a key is the usual case off the stores: kept
+            // off the console (still a warning in the trace).
+            Log::WriteQuiet(LogLevel::Warning,
                 "Attribution: no API key is configured (RAILSHOT_ATTRIBUTION_KEY or attribution.json in the "
                 "data "
                 "folder); no client");

@@ -12,7 +12,7 @@ DataGameMain::~DataGameMain() {
 
 void DataGameMain::Init() {
     _default = this;
-    rs::Log::Info("DataGameMain Initialized");
+    rs::Log::Debug("DataGameMain Initialized");
 }
 
 void DataGameMain::Fields(rs::TypeBuilder<DataGameMain>& t) {

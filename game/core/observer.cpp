@@ -5,15 +5,15 @@
 #include "engine/core/reflect.h"
 
 Observer::Observer() {
-    OnLoseLevel.Add([] { rs::Log::Info("OnLoseLevel trigerred"); });
-    OnWinLevel.Add([] { rs::Log::Info("OnWinLevel trigerred"); });
-    OnStartGame.Add([] { rs::Log::Info("OnStartGame trigerred"); });
-    OnRestartGame.Add([] { rs::Log::Info("OnRestart trigerred"); });
-    OnLoadMainMenu.Add([] { rs::Log::Info("OnLoadMainMenu trigerred"); });
-    OnLevelManagerLoaded.Add([](int) { rs::Log::Info("OnLevelManagerLoaded trigerred"); });
-    OnLoadNextLevel.Add([] { rs::Log::Info("OnLoadNextLevel trigerred"); });
-    OnAddingScore.Add([](int) { rs::Log::Info("OnAddingScore trigerred"); });
-    OnGetStimulationText.Add([](StimulType) { rs::Log::Info("OnGetStimulationText triggered"); });
+    OnLoseLevel.Add([] { rs::Log::Debug("OnLoseLevel trigerred"); });
+    OnWinLevel.Add([] { rs::Log::Debug("OnWinLevel trigerred"); });
+    OnStartGame.Add([] { rs::Log::Debug("OnStartGame trigerred"); });
+    OnRestartGame.Add([] { rs::Log::Debug("OnRestart trigerred"); });
+    OnLoadMainMenu.Add([] { rs::Log::Debug("OnLoadMainMenu trigerred"); });
+    OnLevelManagerLoaded.Add([](int) { rs::Log::Debug("OnLevelManagerLoaded trigerred"); });
+    OnLoadNextLevel.Add([] { rs::Log::Debug("OnLoadNextLevel trigerred"); });
+    OnAddingScore.Add([](int) { rs::Log::Debug("OnAddingScore trigerred"); });
+    OnGetStimulationText.Add([](StimulType) { rs::Log::Debug("OnGetStimulationText triggered"); });
 }
 
 void Observer::CallOnWinLevel() {

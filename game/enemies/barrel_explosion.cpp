@@ -22,7 +22,7 @@ void BarrelExplosion::Explode() {
     rs::Vec3 centre = transform().position();
     rs::Audio::Play(blastSound, centre);  // before the deaths it causes
     colliders = rs::Physics::OverlapSphere(centre, radius, rs::Physics::AllLayers);
-    rs::Log::Info("Barrel hited");
+    rs::Log::Debug("Barrel hited");
     for (const rs::Ref<rs::Collider>& collider : colliders) {
         if (!collider) continue;
         rs::GameObject& hit = collider->gameObject();

@@ -12,7 +12,7 @@
 void CameraShake::Update() {
     if (rs::Input::GetMouseButtonDown(1)) {
         ShakeCamera(duration, magnitude, noize);
-        rs::Log::Info("Shake");
+        rs::Log::Debug("Shake");
     }
 }
 

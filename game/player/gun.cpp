@@ -27,7 +27,7 @@ void Gun::OnEnable() {
     if (gunType != GunTypes::RPG) {
         transform().SetLocalEulerAngles(rotationAmount);
     } else {
-        rs::Log::Info("RPG");
+        rs::Log::Debug("RPG");
         transform().SetLocalEulerAngles({180, 0, 180});
     }
 }

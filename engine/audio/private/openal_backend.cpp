@@ -7,7 +7,15 @@
 #include <AL/alext.h>
 #endif
 
+#include <cstdio>
 #include <vector>
+
+#ifndef __EMSCRIPTEN__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "engine/core/log.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -152,10 +160,53 @@ private:
     std::vector<ALuint> buffers_;
 };
 
+#ifndef __EMSCRIPTEN__
+// Points standard error at /dev/null while it lives (when `on`).
+class QuietStderr {
+public:
+    explicit QuietStderr(bool on) {
+        if (!on) return;
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        int null = open("/dev/null", O_WRONLY);
+        if (saved_ < 0 || null < 0 || dup2(null, STDERR_FILENO) < 0) {
+            if (null >= 0) close(null);
+            if (saved_ >= 0) close(saved_);
+            saved_ = -1;
+            return;
+        }
+        close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+#else
+struct QuietStderr {
+    explicit QuietStderr(bool) {}
+};
+#endif
+
 }  // namespace
 
 std::unique_ptr<AudioBackend> OpenOpenAl(int voices, int beds) {
-    ALCdevice* device = alcOpenDevice(nullptr);
+    // The sound libraries under OpenAL (ALSA, PulseAudio) write their own
+    // lines to standard error while they look for a device ("ALSA lib
+    // pcm.c: ... Unknown PCM"); the game says in one line of its own when
+    // none opens. Their noise reaches the console only when it is verbose.
+    ALCdevice* device = nullptr;
+    {
+        QuietStderr quiet(!Log::ConsoleVerbose());
+        device = alcOpenDevice(nullptr);
+    }
     if (!device) return nullptr;
     const ALCint* attributes = nullptr;
 #ifdef ALC_OUTPUT_LIMITER_SOFT

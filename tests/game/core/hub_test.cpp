@@ -86,7 +86,7 @@ TEST(ObserverTest, DefaultHandlersLogExactTexts) {
         "OnLoseLevel trigerred",     "OnWinLevel trigerred",     "OnStartGame trigerred",
         "OnRestart trigerred",       "OnLoadMainMenu trigerred", "OnLevelManagerLoaded trigerred",
         "OnLoadNextLevel trigerred", "OnAddingScore trigerred",  "OnGetStimulationText triggered"};
-    EXPECT_EQ(h.log().Lines(LogLevel::Info), want);
+    EXPECT_EQ(h.log().Lines(LogLevel::Debug), want);
     EXPECT_TRUE(hub.OnLeftMouseButtonDown.empty());
 }
 

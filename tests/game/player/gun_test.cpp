@@ -191,7 +191,7 @@ TEST_F(GunTest, EachKindTakesItsRestPlacement) {
         ASSERT_TRUE(g.RpgProjeclile);
         if (g.gunType == GunTypes::RPG) {
             EXPECT_EQ(g.RpgProjeclile->name(), "Rocket");
-            EXPECT_EQ(h.log().Lines(rs::LogLevel::Info).back(), "RPG");
+            EXPECT_EQ(h.log().Lines(rs::LogLevel::Debug).back(), "RPG");
         } else {
             // Every enabling adds one more empty " projectile base" child.
             EXPECT_EQ(g.RpgProjeclile->name(), std::string(row.path) + " projectile base");
