@@ -137,7 +137,10 @@ private:
     int logSink_ = -1;
 };
 
-void Say(const std::string& message) { std::fprintf(stderr, "railshot: %s\n", message.c_str()); }
+// One line of at most kLongestConsoleLine characters, however long a path it names.
+void Say(const std::string& message) {
+    std::fprintf(stderr, "railshot: %s\n", CutMiddle(message, kLongestConsoleLine - 11).c_str());
+}
 
 class Runner : public RunContext {
 public:

@@ -83,6 +83,7 @@ def bad_arguments(tmp):
         f.write(" " * (17 << 20))
     rows = [
         (["--help=1"], "option '--help' takes no value"),
+        (["--headless", "--frames", "1", "--trace", f"{tmp}/no/{'a' * 3000}/t.jsonl"] + data, " characters left out)..."),
         (["--headless", "--frames", " 5"], "bad value ' 5' for --frames"),
         (["--headless", "--frames", "5 "], "bad value '5 ' for --frames"),
         (["--headless", "--fixed-dt", " 0.5"], "bad value ' 0.5' for --fixed-dt"),
