@@ -30,10 +30,15 @@ rs::Routine CameraShake::Shake(float d, float m, float n) {
     if (running == 0) rest = transform().localPosition();
     const rs::Vec3 start = rest;
     ++running;
+    // Counted down when the routine ends or is stopped; not once the
+    // component is gone (a frame may be destroyed after its owner, at
+    // teardown).
     struct Done {
-        int& count;
-        ~Done() { --count; }
-    } done{running};
+        rs::Ref<CameraShake> self;
+        ~Done() {
+            if (self) --self->running;
+        }
+    } done{rs::Ref<CameraShake>(this)};
     const rs::Vec2 a0 = rs::Random::insideUnitCircle() * n;
     const rs::Vec2 b0 = rs::Random::insideUnitCircle() * n;
     while (elapsed < d) {
