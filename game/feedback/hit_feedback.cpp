@@ -22,7 +22,7 @@
 namespace {
 const rs::Color kBodyNumber{1, 1, 1, 1};
 const rs::Color kHeadNumber{1, 0.8f, 0.15f, 1};
-constexpr float kAboveHead = 0.5f;  // units over the enemy's head collider's centre
+constexpr float kAboveHead = 0.9f;  // units over the head's centre, clear of the health bar
 }  // namespace
 
 void HitFeedback::OnEnable() {

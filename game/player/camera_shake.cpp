@@ -19,26 +19,16 @@ void CameraShake::Update() {
 void CameraShake::ShakeCamera(float d, float m, float n) {
     if (rs::Trace::Enabled())
         rs::Trace::Emit("shake", {{"object", gameObject().name()}, {"duration", d}, {"magnitude", m}});
+    // Shakes that overlap share the rest position the first one found (this
+    // component runs no other routine), so the last to end puts the object
+    // back where it was rather than where another shake had moved it.
+    if (runningRoutines() == 0) rest = transform().localPosition();
     StartCoroutine(Shake(d, m, n));
 }
 
 rs::Routine CameraShake::Shake(float d, float m, float n) {
     float elapsed = 0;
-    // Shakes that overlap share the rest position the first one found, so
-    // the last to end puts the object back where it was rather than where
-    // another shake had moved it.
-    if (running == 0) rest = transform().localPosition();
     const rs::Vec3 start = rest;
-    ++running;
-    // Counted down when the routine ends or is stopped; not once the
-    // component is gone (a frame may be destroyed after its owner, at
-    // teardown).
-    struct Done {
-        rs::Ref<CameraShake> self;
-        ~Done() {
-            if (self) --self->running;
-        }
-    } done{rs::Ref<CameraShake>(this)};
     const rs::Vec2 a0 = rs::Random::insideUnitCircle() * n;
     const rs::Vec2 b0 = rs::Random::insideUnitCircle() * n;
     while (elapsed < d) {

@@ -21,6 +21,5 @@ public:
 private:
     rs::Routine Shake(float duration, float magnitude, float noize);
 
-    int running = 0;           // shakes in progress
-    rs::Vec3 rest{0, 0, 0};    // local position before the first of them
+    rs::Vec3 rest{0, 0, 0};  // local position before the first of the shakes in progress
 };
