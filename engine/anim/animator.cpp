@@ -381,51 +381,34 @@ void Animator::OnEnable() {
     // Every enable starts over in the default state.
     bound_ = nullptr;
     Bind();
-    if (!system_) Engine::Get().System<AnimationSystem>().Add(*this);
+    if (!system_) {
+        system_ = &Engine::Get().System<AnimationSystem>();
+        system_->animators_.Add(*this);
+    }
 }
 
 void Animator::OnDisable() {
     RemoveMotion();
-    if (system_) system_->Remove(*this);
+    Leave();
 }
 
-Animator::~Animator() {
-    if (system_) system_->Remove(*this);
-}
+Animator::~Animator() { Leave(); }
 
-void AnimationSystem::Add(Animator& a) {
-    a.system_ = this;
-    a.systemSlot_ = int32_t(animators_.size());
-    animators_.push_back(&a);
-}
-
-void AnimationSystem::Remove(Animator& a) {
-    Animator* last = animators_.back();
-    animators_[size_t(a.systemSlot_)] = last;
-    last->systemSlot_ = a.systemSlot_;
-    animators_.pop_back();
-    a.system_ = nullptr;
-    a.systemSlot_ = -1;
+void Animator::Leave() {
+    if (!system_) return;
+    system_->animators_.Remove(*this);
+    system_ = nullptr;
 }
 
 void AnimationSystem::AfterRoutines() {
     float dt = Time::deltaTime();
-    // Ticking runs no game code, so the list does not change under the loop.
-    for (Animator* a : animators_) {
-        try {
-            a->Tick(dt);
-        } catch (const std::exception& e) {
-            Engine::ReportFailure("animation", a, e);
-        }
-    }
+    animators_.Walk([dt](Animator& a) { Engine::Guard("animation", &a, [&a, dt] { a.Tick(dt); }); });
 }
 
 void AnimationSystem::Shutdown() {
-    for (Animator* a : animators_) {
-        a->system_ = nullptr;
-        a->systemSlot_ = -1;
-    }
-    animators_.clear();
+    for (Animator* a : animators_.items())
+        if (a) a->system_ = nullptr;
+    animators_.Clear();
 }
 
 }  // namespace rs

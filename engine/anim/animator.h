@@ -31,6 +31,7 @@
 #include "engine/anim/animator_controller.h"
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
+#include "engine/core/slot_list.h"
 #include "engine/math/math.h"
 
 namespace rs {
@@ -128,6 +129,7 @@ public:
 
 private:
     friend class AnimationSystem;
+    void Leave();  // out of the system's list
     struct Pose {
         Vec3 position{0, 0, 0};  // in the model's own axes
         Quat rotation{1, 0, 0, 0};
@@ -189,13 +191,14 @@ public:
     SystemOrder order() const override { return SystemOrder::Animation; }
     void AfterRoutines() override;
     void Shutdown() override;
-    const std::vector<Animator*>& animators() const { return animators_; }
+    // Enabled animators on active objects, in enable order (null: one that
+    // left since the last frame).
+    const std::vector<Animator*>& animators() const { return animators_.items(); }
 
 private:
     friend class Animator;
-    void Add(Animator& a);
-    void Remove(Animator& a);
-    std::vector<Animator*> animators_;
+    static int32_t& SlotOf(Animator& a) { return a.systemSlot_; }
+    SlotList<Animator> animators_{&SlotOf};
 };
 
 }  // namespace rs

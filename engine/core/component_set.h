@@ -11,6 +11,7 @@
 // The sets belong to the scene of one engine, so a new engine starts empty.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -22,6 +23,14 @@ class Component;
 
 namespace detail {
 int NextEnabledSetId();  // 1, 2, 3...: an index per class that asked for a set
+
+// One set's members and how many times it has changed, which a walk over it
+// checks.
+struct EnabledSetItems {
+    std::vector<Component*> items;
+    uint32_t changes = 0;
+};
+
 }  // namespace detail
 
 namespace detail {
@@ -44,13 +53,14 @@ int EnabledSetIdOf() {
 }
 
 // A read-only view of one set: range-for, size(), operator[]. It reads the
-// set when used, so it stays valid while the set changes; do not change the
-// set (enable, disable, activate) while walking it.
+// set when used, so it stays valid while the set changes; but the set must
+// not change (enable, disable, activate, destroy immediately) while it is
+// walked: the walk asserts, naming the deferred alternatives.
 template <class T>
 class EnabledSet {
 public:
     EnabledSet() = default;
-    explicit EnabledSet(const std::vector<Component*>* items) : items_(items) {}
+    explicit EnabledSet(const detail::EnabledSetItems* set) : set_(set) {}
 
     class iterator {
     public:
@@ -60,31 +70,39 @@ public:
         using pointer = T* const*;
         using difference_type = std::ptrdiff_t;
         iterator() = default;
-        explicit iterator(Component* const* p) : p_(p) {}
-        T* operator*() const { return static_cast<T*>(*p_); }
+        iterator(const detail::EnabledSetItems* set, size_t i) : set_(set), i_(i), changes_(set ? set->changes : 0) {}
+        T* operator*() const {
+            assert(set_->changes == changes_ &&
+                   "an enabled set changed while it was walked (a component enabled, disabled, activated or "
+                   "destroyed inside the loop): collect what to change and change it after the loop, or defer it "
+                   "(Scene::Destroy, Engine::Get().delayed().Run)");
+            return static_cast<T*>(set_->items[i_]);
+        }
         iterator& operator++() {
-            ++p_;
+            ++i_;
             return *this;
         }
         iterator operator++(int) {
             iterator old = *this;
-            ++p_;
+            ++i_;
             return old;
         }
-        bool operator==(const iterator& o) const { return p_ == o.p_; }
+        bool operator==(const iterator& o) const { return i_ == o.i_; }
 
     private:
-        Component* const* p_ = nullptr;
+        const detail::EnabledSetItems* set_ = nullptr;
+        size_t i_ = 0;
+        uint32_t changes_ = 0;
     };
 
-    iterator begin() const { return iterator(items_ ? items_->data() : nullptr); }
-    iterator end() const { return iterator(items_ ? items_->data() + items_->size() : nullptr); }
-    size_t size() const { return items_ ? items_->size() : 0; }
+    iterator begin() const { return iterator(set_, 0); }
+    iterator end() const { return iterator(set_, size()); }
+    size_t size() const { return set_ ? set_->items.size() : 0; }
     bool empty() const { return size() == 0; }
-    T* operator[](size_t i) const { return static_cast<T*>((*items_)[i]); }
+    T* operator[](size_t i) const { return static_cast<T*>(set_->items[i]); }
 
 private:
-    const std::vector<Component*>* items_ = nullptr;
+    const detail::EnabledSetItems* set_ = nullptr;
 };
 
 }  // namespace rs

@@ -71,10 +71,8 @@ void Lifecycle::RefreshActive(GameObject& g) {
     std::vector<Ref<GameObject>>& stack = s->walk_;
     size_t base = stack.size();
     for (Transform* k : g.transform_->children()) stack.emplace_back(&k->gameObject());
-    ++s->walking_;
     for (size_t i = base; i < stack.size(); ++i)
         if (GameObject* k = stack[i].get()) RefreshActive(*k);
-    --s->walking_;
     assert(stack.size() >= base && "a nested walk pops only what it pushed");
     stack.resize(base);
 }

@@ -303,7 +303,7 @@ int NextEnabledSetId() {
 }
 }  // namespace detail
 
-const std::vector<Component*>& Scene::SetItems(int id) {
+detail::EnabledSetItems& Scene::SetItems(int id) {
     assert(id > 0 && "only classes that declare EnabledSetOf have a set");
     while (enabledSets_.size() <= static_cast<size_t>(id)) enabledSets_.emplace_back();
     return enabledSets_[static_cast<size_t>(id)];
@@ -312,16 +312,14 @@ const std::vector<Component*>& Scene::SetItems(int id) {
 void Scene::Track(Component& c) {
     assert(c.liveEnabled_ && "only live components join the frame's lists");
     if (c.enabledSet_ > 0) {
-        SetItems(c.enabledSet_);
-        enabledSets_[static_cast<size_t>(c.enabledSet_)].push_back(&c);
+        detail::EnabledSetItems& set = SetItems(c.enabledSet_);
+        set.items.push_back(&c);
+        ++set.changes;
     }
     UpdateList* lists[3] = {&update_, &lateUpdate_, &fixedUpdate_};
     uint32_t bits[3] = {kCbUpdate, kCbLateUpdate, kCbFixedUpdate};
-    for (int k = 0; k < 3; ++k) {
-        if (!(c.callbacks_ & bits[k]) || c.listSlot_[k] >= 0) continue;
-        c.listSlot_[k] = static_cast<int32_t>(lists[k]->items.size());
-        lists[k]->items.push_back(&c);
-    }
+    for (int k = 0; k < 3; ++k)
+        if ((c.callbacks_ & bits[k]) && c.listSlot_[k] < 0) lists[k]->Add(c);
     if (!c.started_ && !c.startQueued_) {
         c.startQueued_ = true;
         pendingStart_.push_back(Ref<Component>(&c));
@@ -331,50 +329,22 @@ void Scene::Track(Component& c) {
 void Scene::Untrack(Component& c) {
     if (c.enabledSet_ > 0 && static_cast<size_t>(c.enabledSet_) < enabledSets_.size()) {
         // Order-keeping removal (enable order is part of the set's contract).
-        auto& set = enabledSets_[static_cast<size_t>(c.enabledSet_)];
-        auto it = std::find(set.begin(), set.end(), &c);
-        if (it != set.end()) set.erase(it);
-    }
-    UpdateList* lists[3] = {&update_, &lateUpdate_, &fixedUpdate_};
-    for (int k = 0; k < 3; ++k) {
-        int32_t s = c.listSlot_[k];
-        if (s < 0) continue;
-        if (static_cast<size_t>(s) < lists[k]->items.size() && lists[k]->items[static_cast<size_t>(s)] == &c) {
-            lists[k]->items[static_cast<size_t>(s)] = nullptr;
-            lists[k]->dirty = true;
+        detail::EnabledSetItems& set = enabledSets_[static_cast<size_t>(c.enabledSet_)];
+        auto it = std::find(set.items.begin(), set.items.end(), &c);
+        if (it != set.items.end()) {
+            set.items.erase(it);
+            ++set.changes;
         }
-        c.listSlot_[k] = -1;
     }
+    for (UpdateList* list : {&update_, &lateUpdate_, &fixedUpdate_}) list->Remove(c);
 }
 
-void Scene::Compact(UpdateList& list, int slot) {
-    if (!list.dirty) return;
-    size_t w = 0;
-    for (size_t r = 0; r < list.items.size(); ++r) {
-        if (Component* c = list.items[r]) {
-            c->listSlot_[slot] = static_cast<int32_t>(w);
-            list.items[w++] = c;
-        }
-    }
-    list.items.resize(w);
-    list.dirty = false;
-}
-
-void Scene::RunList(UpdateList& list, int slot, void (Component::*fn)(), const char* what) {
-    ++iterating_;
-    size_t n = list.items.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = list.items[i];
-        if (!c || !c->started_) continue;
-        assert(c->liveEnabled_ && c->listSlot_[slot] == static_cast<int32_t>(i) && "listed means live, in its slot");
-        try {
-            (c->*fn)();
-        } catch (const std::exception& e) {
-            Engine::ReportFailure(what, c->alive() ? c : nullptr, e);
-        }
-    }
-    --iterating_;
-    if (iterating_ == 0) Compact(list, slot);
+void Scene::RunList(UpdateList& list, void (Component::*fn)(), const char* what) {
+    list.Walk([fn, what](Component& c) {
+        if (!c.started_) return;
+        assert(c.liveEnabled_ && "listed means live");
+        Engine::Guard(what, &c, [&c, fn] { (c.*fn)(); });
+    });
 }
 
 void Scene::RunPendingStarts() {
@@ -393,9 +363,9 @@ void Scene::RunPendingStarts() {
     }
 }
 
-void Scene::RunUpdate() { RunList(update_, 0, &Component::Update, "Update"); }
-void Scene::RunLateUpdate() { RunList(lateUpdate_, 1, &Component::LateUpdate, "LateUpdate"); }
-void Scene::RunFixedUpdate() { RunList(fixedUpdate_, 2, &Component::FixedUpdate, "FixedUpdate"); }
+void Scene::RunUpdate() { RunList(update_, &Component::Update, "Update"); }
+void Scene::RunLateUpdate() { RunList(lateUpdate_, &Component::LateUpdate, "LateUpdate"); }
+void Scene::RunFixedUpdate() { RunList(fixedUpdate_, &Component::FixedUpdate, "FixedUpdate"); }
 
 void Scene::FlushDestroyed() {
     double now = engine_.time().time;

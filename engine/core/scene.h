@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/slot_list.h"
 
 namespace rs {
 
@@ -117,14 +118,15 @@ private:
     friend class Transform;
     friend class Lifecycle;
 
-    struct UpdateList {
-        std::vector<Component*> items;
-        bool dirty = false;
-    };
+    using UpdateList = SlotList<Component>;
+    // A component's slot in the Update (0), LateUpdate (1) or FixedUpdate (2) list.
+    template <int K>
+    static int32_t& ListSlot(Component& c) {
+        return c.listSlot_[K];
+    }
     void Track(Component& c);    // on OnEnable: join the per-frame lists
     void Untrack(Component& c);  // on OnDisable
-    void Compact(UpdateList& list, int slot);
-    void RunList(UpdateList& list, int slot, void (Component::*fn)(), const char* what);
+    void RunList(UpdateList& list, void (Component::*fn)(), const char* what);
     void AddRoot(GameObject& g);
     void RemoveRoot(GameObject& g);
     GameObject& NewObject(std::string name);
@@ -140,7 +142,7 @@ private:
     std::string name_ = "Scene";
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;
-    UpdateList update_, lateUpdate_, fixedUpdate_;
+    UpdateList update_{&ListSlot<0>}, lateUpdate_{&ListSlot<1>}, fixedUpdate_{&ListSlot<2>};
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<GameObject>> destroyQueue_;
     struct Delayed {
@@ -149,15 +151,13 @@ private:
     };
     std::vector<Delayed> delayedDestroy_;
     std::vector<Ref<Component>> componentDestroyQueue_;
-    int iterating_ = 0;
     // Sets by EnabledSetIdOf (index 0 unused); a deque keeps each set in
     // place as new ones are added, so views stay valid.
-    std::deque<std::vector<Component*>> enabledSets_;
-    const std::vector<Component*>& SetItems(int id);
-    // The activation walk's pending children (Lifecycle::RefreshActive) and
-    // how deep walks are nested.
+    std::deque<detail::EnabledSetItems> enabledSets_;
+    detail::EnabledSetItems& SetItems(int id);
+    // The activation walk's pending children (Lifecycle::RefreshActive);
+    // nested walks push and pop their own part.
     std::vector<Ref<GameObject>> walk_;
-    int walking_ = 0;
 };
 
 template <class T>

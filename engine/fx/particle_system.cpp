@@ -248,52 +248,19 @@ bool ParticleSystem::IsAlive(bool withChildren) const {
 
 void FxSystem::Add(ParticleSystem& p) {
     p.system_ = this;
-    p.systemSlot_ = int32_t(systems_.size());
-    systems_.push_back(&p);
+    systems_.Add(p);
 }
 
 void FxSystem::Remove(ParticleSystem& p) {
-    size_t slot = size_t(p.systemSlot_);
     p.system_ = nullptr;
-    p.systemSlot_ = -1;
-    if (stepping_) {
-        // A stop action may deactivate an effect during the step: leave a
-        // hole and pack the list afterwards.
-        systems_[slot] = nullptr;
-        holes_ = true;
-        return;
-    }
-    ParticleSystem* last = systems_.back();
-    systems_[slot] = last;
-    last->systemSlot_ = int32_t(slot);
-    systems_.pop_back();
+    systems_.Remove(p);
 }
 
 void FxSystem::AfterRoutines() {
     float dt = Time::deltaTime();
-    stepping_ = true;
-    // Effects enabled during the step join at the end and wait for the next frame.
-    size_t n = systems_.size();
-    for (size_t i = 0; i < n; ++i) {
-        ParticleSystem* p = systems_[i];
-        if (!p) continue;
-        try {
-            p->Simulate(dt);
-        } catch (const std::exception& e) {
-            Engine::ReportFailure("particle step", p, e);
-        }
-    }
-    stepping_ = false;
-    if (holes_) {
-        size_t w = 0;
-        for (ParticleSystem* p : systems_)
-            if (p) {
-                p->systemSlot_ = int32_t(w);
-                systems_[w++] = p;
-            }
-        systems_.resize(w);
-        holes_ = false;
-    }
+    // Effects enabled during the step join at the end and wait for the next
+    // frame; a stop action that turns an effect off leaves its slot empty.
+    systems_.Walk([dt](ParticleSystem& p) { Engine::Guard("particle step", &p, [&p, dt] { p.Simulate(dt); }); });
 }
 
 GameObject& FxSystem::SpawnPooled(const GameObject& effect, const Vec3& position, const Quat& rotation) {
@@ -351,12 +318,9 @@ size_t FxSystem::PooledCopies(const GameObject& effect) const {
 
 void FxSystem::Shutdown() {
     pools_.clear();
-    for (ParticleSystem* p : systems_)
-        if (p) {
-            p->system_ = nullptr;
-            p->systemSlot_ = -1;
-        }
-    systems_.clear();
+    for (ParticleSystem* p : systems_.items())
+        if (p) p->system_ = nullptr;
+    systems_.Clear();
 }
 
 }  // namespace rs

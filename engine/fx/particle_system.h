@@ -29,6 +29,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
+#include "engine/core/slot_list.h"
 #include "engine/math/math.h"
 
 namespace rs {
@@ -147,9 +148,9 @@ public:
     SystemOrder order() const override { return SystemOrder::Particles; }
     void AfterRoutines() override;
     void Shutdown() override;
-    // Enabled particle systems on active objects (may hold null while a
-    // step is running; never afterwards).
-    const std::vector<ParticleSystem*>& systems() const { return systems_; }
+    // Enabled particle systems on active objects, in enable order (null:
+    // one that left since the last step).
+    const std::vector<ParticleSystem*>& systems() const { return systems_.items(); }
 
     // Places a copy of an effect template at a pose and plays it. A copy
     // that has finished (its stop action "Disable" turned it off) is moved
@@ -178,9 +179,8 @@ private:
     void ReturnToPool(uint32_t pool, GameObject& copy);
     void Add(ParticleSystem& p);
     void Remove(ParticleSystem& p);
-    std::vector<ParticleSystem*> systems_;
-    bool stepping_ = false;
-    bool holes_ = false;
+    static int32_t& SlotOf(ParticleSystem& p) { return p.systemSlot_; }
+    SlotList<ParticleSystem> systems_{&SlotOf};
 };
 
 }  // namespace rs

@@ -72,14 +72,12 @@ void Deliver(GameObject& go, Collider& other, bool enter) {
         if (!alive || !otherAlive || !go.activeInHierarchy()) return;
         Component* c = go.components()[i].get();
         if (c == &go.transform()) continue;
-        try {
+        Engine::Guard(enter ? "OnTriggerEnter" : "OnTriggerExit", c, [c, &other, enter] {
             if (enter)
                 c->OnTriggerEnter(other);
             else
                 c->OnTriggerExit(other);
-        } catch (const std::exception& e) {
-            Engine::ReportFailure(enter ? "OnTriggerEnter" : "OnTriggerExit", c->alive() ? c : nullptr, e);
-        }
+        });
     }
 }
 
