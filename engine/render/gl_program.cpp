@@ -68,6 +68,19 @@ GLuint LinkProgram(const char* vs, const char* fs, std::string& error) {
     return p;
 }
 
+void MakeStreamArray(GLuint& vao, GLuint& vbo, GLsizei stride, std::initializer_list<VertexAttribute> attributes) {
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    for (const VertexAttribute& a : attributes) {
+        glEnableVertexAttribArray(a.location);
+        glVertexAttribPointer(a.location, a.components, a.type, a.normalized ? GL_TRUE : GL_FALSE, stride,
+                              reinterpret_cast<void*>(a.offset));
+    }
+    glBindVertexArray(0);
+}
+
 void SetSampling(bool smooth) {
     GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);

@@ -25,21 +25,11 @@ bool UiBatch::Init(GLuint white, Before& before, std::string& error) {
     glUniform1i(atlasUnit_, 1);
     glUseProgram(0);
 
-    glGenVertexArrays(1, &vao_);
-    glBindVertexArray(vao_);
-    glGenBuffers(1, &vbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, x)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                          reinterpret_cast<void*>(offsetof(Vertex, r)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<void*>(offsetof(Vertex, mode)));
-    glBindVertexArray(0);
+    gl::MakeStreamArray(vao_, vbo_, sizeof(Vertex),
+                        {{0, 2, GL_FLOAT, false, offsetof(Vertex, x)},
+                         {1, 2, GL_FLOAT, false, offsetof(Vertex, u)},
+                         {2, 4, GL_UNSIGNED_BYTE, true, offsetof(Vertex, r)},
+                         {3, 1, GL_FLOAT, false, offsetof(Vertex, mode)}});
     atlas_.Init();
     vertices_.reserve(6 * 2048);
     return true;

@@ -526,30 +526,44 @@ static void KillOf(TweenId id, bool complete) {
     if (auto* m = TrySys()) m->KillTween(id, complete);
 }
 
+// ---- what both handles share ----
+
+template <class Self>
+Self& TweenHandle<Self>::SetDelay(float seconds) {
+    SetDelayOf(id_, seconds);
+    return static_cast<Self&>(*this);
+}
+
+template <class Self>
+Self& TweenHandle<Self>::OnComplete(std::function<void()> fn) {
+    OnCompleteOf(id_, std::move(fn));
+    return static_cast<Self&>(*this);
+}
+
+template <class Self>
+Self& TweenHandle<Self>::SetLink(const Object& o) {
+    SetLinkOf(id_, o);
+    return static_cast<Self&>(*this);
+}
+
+template <class Self>
+bool TweenHandle<Self>::IsActive() const {
+    return IsActiveOf(id_);
+}
+
+template <class Self>
+void TweenHandle<Self>::Kill(bool complete) {
+    KillOf(id_, complete);
+}
+
+template class TweenHandle<Tween>;
+template class TweenHandle<Sequence>;
+
 Tween& Tween::SetEase(Ease ease) {
     if (auto* m = TrySys())
         if (Slot* s = m->FindLive(id_)) s->ease = ease;
     return *this;
 }
-
-Tween& Tween::SetDelay(float seconds) {
-    SetDelayOf(id_, seconds);
-    return *this;
-}
-
-Tween& Tween::OnComplete(std::function<void()> fn) {
-    OnCompleteOf(id_, std::move(fn));
-    return *this;
-}
-
-Tween& Tween::SetLink(const Object& o) {
-    SetLinkOf(id_, o);
-    return *this;
-}
-
-bool Tween::IsActive() const { return IsActiveOf(id_); }
-
-void Tween::Kill(bool complete) { KillOf(id_, complete); }
 
 float Tween::duration() const {
     auto* m = TrySys();
@@ -564,10 +578,10 @@ Sequence Sequence::Create() { return Sequence(Sys().Create(Kind::Sequence, 0)); 
 Sequence& Sequence::Append(Tween t) {
     auto* m = TrySys();
     Slot *q = nullptr, *c = nullptr;
-    if (!m || !m->TakeOver(q, c, id_, t.id_)) return *this;
+    if (!m || !m->TakeOver(q, c, id_, t.id())) return *this;
     double start = q->length + c->delay;
     q->lastStart = q->length;
-    m->AddEntry(*q, {t.id_, start, {}, false});
+    m->AddEntry(*q, {t.id(), start, {}, false});
     q->length = std::max(q->length, start + c->duration);
     return *this;
 }
@@ -575,9 +589,9 @@ Sequence& Sequence::Append(Tween t) {
 Sequence& Sequence::Join(Tween t) {
     auto* m = TrySys();
     Slot *q = nullptr, *c = nullptr;
-    if (!m || !m->TakeOver(q, c, id_, t.id_)) return *this;
+    if (!m || !m->TakeOver(q, c, id_, t.id())) return *this;
     double start = q->lastStart + c->delay;
-    m->AddEntry(*q, {t.id_, start, {}, false});
+    m->AddEntry(*q, {t.id(), start, {}, false});
     q->length = std::max(q->length, start + c->duration);
     return *this;
 }
@@ -585,10 +599,10 @@ Sequence& Sequence::Join(Tween t) {
 Sequence& Sequence::Insert(float seconds, Tween t) {
     auto* m = TrySys();
     Slot *q = nullptr, *c = nullptr;
-    if (!m || !m->TakeOver(q, c, id_, t.id_)) return *this;
+    if (!m || !m->TakeOver(q, c, id_, t.id())) return *this;
     double start = std::max(0.0f, seconds) + c->delay;
     q->lastStart = std::max(0.0f, seconds);
-    m->AddEntry(*q, {t.id_, start, {}, false});
+    m->AddEntry(*q, {t.id(), start, {}, false});
     q->length = std::max(q->length, start + c->duration);
     return *this;
 }
@@ -616,25 +630,6 @@ Sequence& Sequence::AppendCallback(std::function<void()> fn) {
     m->AddEntry(*q, {TweenId{}, q->length, std::move(fn), false});
     return *this;
 }
-
-Sequence& Sequence::SetDelay(float seconds) {
-    SetDelayOf(id_, seconds);
-    return *this;
-}
-
-Sequence& Sequence::OnComplete(std::function<void()> fn) {
-    OnCompleteOf(id_, std::move(fn));
-    return *this;
-}
-
-Sequence& Sequence::SetLink(const Object& o) {
-    SetLinkOf(id_, o);
-    return *this;
-}
-
-bool Sequence::IsActive() const { return IsActiveOf(id_); }
-
-void Sequence::Kill(bool complete) { KillOf(id_, complete); }
 
 float Sequence::duration() const {
     auto* m = TrySys();

@@ -48,7 +48,38 @@ struct TweenId {
     uint64_t serial = 0;  // 0: no tween
 };
 
-class Tween {
+// What a tween and a sequence handle share: the options either takes, and
+// asking after or stopping what the handle names. Each option returns the
+// handle itself, so calls chain.
+template <class Self>
+class TweenHandle {
+public:
+    // Seconds of game time before it starts (a tween in a sequence: counted
+    // from where it is appended; set it before appending).
+    Self& SetDelay(float seconds);
+    // Runs once when it finishes (or is killed with complete = true).
+    Self& OnComplete(std::function<void()> fn);
+    // Ends it quietly when `o` is destroyed.
+    Self& SetLink(const Object& o);
+
+    // Running, waiting for its delay, or (a tween) held by a running sequence.
+    bool IsActive() const;
+    // Stops it where it is. With complete = true a tween lands on its end
+    // value and runs OnComplete first (unless its target is gone), and a
+    // tween in a sequence is skipped by the sequence from then on; a
+    // sequence runs the rest of its timeline at once, in order (tweens land
+    // on their end values, callbacks run), then OnComplete. Without, a
+    // sequence runs neither.
+    void Kill(bool complete = false);
+    TweenId id() const { return id_; }
+
+protected:
+    TweenHandle() = default;
+    explicit TweenHandle(TweenId id) : id_(id) {}
+    TweenId id_;
+};
+
+class Tween : public TweenHandle<Tween> {
 public:
     Tween() = default;  // an empty, inactive handle
 
@@ -77,34 +108,17 @@ public:
                       float duration);
 
     Tween& SetEase(Ease ease);
-    // Seconds of game time before the tween starts (in a sequence: counted
-    // from where it is appended; set it before appending).
-    Tween& SetDelay(float seconds);
-    // Runs once when the tween finishes (or is killed with complete = true).
-    Tween& OnComplete(std::function<void()> fn);
-    // Ends the tween quietly when `o` is destroyed.
-    Tween& SetLink(const Object& o);
-
-    // Running, waiting for its delay, or held by a running sequence.
-    bool IsActive() const;
-    // Stops the tween where it is. With complete = true it lands on its end
-    // value and runs OnComplete first (unless its target is gone). A tween
-    // in a sequence is skipped by the sequence from then on.
-    void Kill(bool complete = false);
     // The duration in seconds of game time (0 for an inactive handle).
     float duration() const;
-    TweenId id() const { return id_; }
 
 private:
-    friend class Sequence;
     friend class TweenSystem;
-    explicit Tween(TweenId id) : id_(id) {}
-    TweenId id_;
+    explicit Tween(TweenId id) : TweenHandle(id) {}
 };
 
 // Tweens, intervals and callbacks on one timeline. Build it in the frame it
 // is created: once it has started running, its timeline is fixed.
-class Sequence {
+class Sequence : public TweenHandle<Sequence> {
 public:
     Sequence() = default;  // an empty, inactive handle
     static Sequence Create();
@@ -119,25 +133,16 @@ public:
     Sequence& AppendInterval(float seconds);
     // A call at the end of the timeline.
     Sequence& AppendCallback(std::function<void()> fn);
-    Sequence& SetDelay(float seconds);
-    Sequence& OnComplete(std::function<void()> fn);
-    Sequence& SetLink(const Object& o);
-
-    bool IsActive() const;
-    // Stops where it is, without running the rest of the timeline or
-    // OnComplete. With complete = true, the rest of the timeline runs at
-    // once, in order (tweens land on their end values, callbacks run), then
-    // OnComplete.
-    void Kill(bool complete = false);
     // Length of the timeline in seconds of game time.
     float duration() const;
-    TweenId id() const { return id_; }
 
 private:
     friend class TweenSystem;
-    explicit Sequence(TweenId id) : id_(id) {}
-    TweenId id_;
+    explicit Sequence(TweenId id) : TweenHandle(id) {}
 };
+
+extern template class TweenHandle<Tween>;
+extern template class TweenHandle<Sequence>;
 
 // Runs every tween after the frame's routines (frame phase 6). Found with
 // Engine::Get().System<TweenSystem>(), made on first use.

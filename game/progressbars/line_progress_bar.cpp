@@ -21,12 +21,10 @@ float MoveTowards(float current, float target, float maxDelta) {
 
 }  // namespace
 
-float LineProgressBar::CurrentProgress() const { return (currentValue_ - minValue_) / (maxValue_ - minValue_); }
-
 float LineProgressBar::CurrentVisualProgress() const {
     if (visualBehaviour == ::VisualBehaviour::InvertedRelativeToActual)
-        return (maxValue_ - currentValue_ - minValue_) / (maxValue_ - minValue_);
-    return (currentValue_ - minValue_) / (maxValue_ - minValue_);
+        return (range_.maxValue - range_.currentValue - range_.minValue) / (range_.maxValue - range_.minValue);
+    return (range_.currentValue - range_.minValue) / (range_.maxValue - range_.minValue);
 }
 
 void LineProgressBar::InitializeVisual() {
@@ -40,42 +38,29 @@ void LineProgressBar::InitializeVisual() {
 void LineProgressBar::UpdateVisual() { progressBarImage.checked()->SetFillAmount(CurrentVisualProgress()); }
 
 void LineProgressBar::StartRange(float minValue, float maxValue, float currentValue) {
-    finished_ = false;
-    minValue_ = minValue;
-    maxValue_ = maxValue;
-    currentValue_ = currentValue;
-    // A bar that starts full counts down, as a health bar does. Nothing
-    // clears the flag again on a later start.
-    if (CurrentProgress() >= 1) decrease_ = true;
+    range_.Start(minValue, maxValue, currentValue);
     InitializeVisual();
-    rs::Log::Info(rs::Format("Initialized {0} with Values (click for full details)", BarName()) +
-                  rs::Format("\n MinValue = {0}, MaxValue = {1}, CurrentValue = {2}.", minValue_, maxValue_,
-                             currentValue_) +
-                  rs::Format("\n Is this progress decreasing?={0}.", decrease_) +
-                  rs::Format("\n Visual behaviour == {0}", visualBehaviour) +
-                  rs::Format("\n Fill direction == {0}", fillDirection));
+    range_.LogStart(BarName(), visualBehaviour, fillDirection);
     UpdateVisual();
 }
 
 void LineProgressBar::CheckProgress() {
-    if (finished_) return;
-    if (!ReachesFinish(BarName(), minValue_, maxValue_, CurrentProgress(), decrease_,
-                       decrease_ ? "Finish was triggered in {0} with CurrentProgress() == 0"
-                                 : "Finish was triggered in {0} with CurrentProgress() == 1"))
+    if (!range_.FinishDue(BarName(), "Finish was triggered in {0} with CurrentProgress() == 1",
+                          "Finish was triggered in {0} with CurrentProgress() == 0"))
         return;
     RaiseFinish();
-    finished_ = true;
+    range_.finished = true;
 }
 
 void LineProgressBar::BringIn(float currentValue) {
     switch (smoothType) {
         case ::SmoothType::None:
-            currentValue_ = currentValue;
+            range_.currentValue = currentValue;
             CheckProgress();
             UpdateVisual();
             break;
         case ::SmoothType::VisuallyOnly:
-            currentValue_ = currentValue;
+            range_.currentValue = currentValue;
             CheckProgress();
             StartCoroutine(SmoothVisual());
             break;
@@ -87,8 +72,8 @@ void LineProgressBar::BringIn(float currentValue) {
 
 rs::Routine LineProgressBar::SmoothValue(float target) {
     const float start = rs::Time::time();
-    while (currentValue_ != target) {
-        currentValue_ = MoveTowards(currentValue_, target, (rs::Time::time() - start) / smoothDuration);
+    while (range_.currentValue != target) {
+        range_.currentValue = MoveTowards(range_.currentValue, target, (rs::Time::time() - start) / smoothDuration);
         CheckProgress();
         UpdateVisual();
         co_await waitForFixedFrame;

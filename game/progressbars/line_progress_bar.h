@@ -13,7 +13,7 @@
 #include "engine/ui/image.h"
 #include "game/progressbars/progress_bar.h"
 
-class LineProgressBar : public rs::Component, public IProgressBar {
+class LineProgressBar : public RangedProgressBar {
 public:
     // Editor values.
     rs::Ref<rs::Image> progressBarImage;
@@ -24,17 +24,11 @@ public:
     // image (visual smoothing); must be above 0 when smoothType is not None.
     float smoothDuration = 0;
 
-    bool Finished() const final { return finished_; }
-    float MinValue() const final { return minValue_; }
-    float MaxValue() const final { return maxValue_; }
-    float CurrentValue() const final { return currentValue_; }
     ::VisualBehaviour VisualBehaviour() const final { return visualBehaviour; }
     ::FillDirection FillDirection() const final { return fillDirection; }
     ::SmoothType SmoothType() const final { return smoothType; }
     float SmoothDuration() const final { return smoothDuration; }
-    bool Decrease() const final { return decrease_; }
 
-    float CurrentProgress() const final;
     void InitializeVisual() final;
     void UpdateVisual() final;
     void CheckProgress() final;
@@ -61,11 +55,6 @@ private:
     rs::Routine SmoothValue(float target);
     rs::Routine SmoothVisual();
 
-    float minValue_ = 0;
-    float maxValue_ = 0;
-    float currentValue_ = 0;
-    bool finished_ = false;
-    bool decrease_ = false;
 };
 
 template <class T>
@@ -79,15 +68,7 @@ void LineProgressBar::LineFields(rs::TypeBuilder<T>& t) {
                  "with Reverted fills from the right corner of the image to its left.")
         .field("smoothType", &LineProgressBar::smoothType)
         .tooltip("Represents how and how long will be smoothed progress in this progress bar.")
-        .field("smoothDuration", &LineProgressBar::smoothDuration)
-        .template property<float>("MinValue", [](const T& b) { return b.MinValue(); }, [](T&, float) {})
-        .hidden()
-        .template property<float>("MaxValue", [](const T& b) { return b.MaxValue(); }, [](T&, float) {})
-        .hidden()
-        .template property<float>("CurrentValue", [](const T& b) { return b.CurrentValue(); }, [](T&, float) {})
-        .hidden()
-        .template property<bool>("Finished", [](const T& b) { return b.Finished(); }, [](T&, bool) {})
-        .hidden()
-        .template property<bool>("Decrease", [](const T& b) { return b.Decrease(); }, [](T&, bool) {})
-        .hidden();
+        .field("smoothDuration", &LineProgressBar::smoothDuration);
+    BarRange::Properties(t);
+    t.template property<bool>("Decrease", [](const T& b) { return b.Decrease(); }, [](T&, bool) {}).hidden();
 }

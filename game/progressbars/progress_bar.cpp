@@ -13,3 +13,26 @@ bool ReachesFinish(const std::string& barName, float minValue, float maxValue, f
     rs::Log::Info(rs::Format(finishLine, barName));
     return true;
 }
+
+void BarRange::Start(float min, float max, float current) {
+    finished = false;
+    minValue = min;
+    maxValue = max;
+    currentValue = current;
+    if (Progress() >= 1) decrease = true;
+}
+
+void BarRange::LogStart(const std::string& barName, VisualBehaviour visualBehaviour,
+                        FillDirection fillDirection) const {
+    rs::Log::Info(rs::Format("Initialized {0} with Values (click for full details)", barName) +
+                  rs::Format("\n MinValue = {0}, MaxValue = {1}, CurrentValue = {2}.", minValue, maxValue,
+                             currentValue) +
+                  rs::Format("\n Is this progress decreasing?={0}.", decrease) +
+                  rs::Format("\n Visual behaviour == {0}", visualBehaviour) +
+                  rs::Format("\n Fill direction == {0}", fillDirection));
+}
+
+bool BarRange::FinishDue(const std::string& barName, const char* increasingLine, const char* decreasingLine) const {
+    if (finished) return false;
+    return ReachesFinish(barName, minValue, maxValue, Progress(), decrease, decrease ? decreasingLine : increasingLine);
+}

@@ -20,25 +20,14 @@ float StageProgressBar::SmoothDuration() const {
     return 0;
 }
 
-float StageProgressBar::CurrentProgress() const { return (currentValue_ - minValue_) / (maxValue_ - minValue_); }
-
 float StageProgressBar::CurrentVisualValue() const {
-    if (visualBehaviour == ::VisualBehaviour::InvertedRelativeToActual) return maxValue_ - (currentValue_ - 1);
-    return currentValue_;
+    if (visualBehaviour == ::VisualBehaviour::InvertedRelativeToActual) return range_.maxValue - (range_.currentValue - 1);
+    return range_.currentValue;
 }
 
 void StageProgressBar::StartRange(float minValue, float maxValue, float currentValue) {
-    finished_ = false;
-    minValue_ = minValue;
-    maxValue_ = maxValue;
-    currentValue_ = currentValue;
-    if (CurrentProgress() >= 1) decrease_ = true;
-    rs::Log::Info(rs::Format("Initialized {0} with Values (click for full details)", BarName()) +
-                  rs::Format("\n MinValue = {0}, MaxValue = {1}, CurrentValue = {2}.", minValue_, maxValue_,
-                             currentValue_) +
-                  rs::Format("\n Is this progress decreasing?={0}.", decrease_) +
-                  rs::Format("\n Visual behaviour == {0}", visualBehaviour) +
-                  rs::Format("\n Fill direction == {0}", fillDirection));
+    range_.Start(minValue, maxValue, currentValue);
+    range_.LogStart(BarName(), visualBehaviour, fillDirection);
     InitializeVisual();
 }
 
@@ -50,14 +39,14 @@ void StageProgressBar::InitializeVisual() {
 
     // One point per whole stage. Without a single stage there is no point 0
     // to show as current: say so and build nothing.
-    if (maxValue_ < 1) {
+    if (range_.maxValue < 1) {
         rs::Log::Error(rs::Format(
             "Stage progress bar {0} needs a MaxValue of at least 1 (one point per stage), got {1}: no stage "
             "points built.",
-            BarName(), maxValue_));
+            BarName(), range_.maxValue));
         return;
     }
-    const int count = static_cast<int>(maxValue_);
+    const int count = static_cast<int>(range_.maxValue);
     rs::GameObject& pointTemplate = *stagePointImageTemplate.checked();
     rs::GameObject& panel = *stagePointsParentPanel.checked();
     stagePoints.reserve(static_cast<size_t>(count));
@@ -75,19 +64,17 @@ void StageProgressBar::InitializeVisual() {
 }
 
 void StageProgressBar::BringIn(float currentValue) {
-    currentValue_ = currentValue;
+    range_.currentValue = currentValue;
     CheckProgress();
     UpdateVisual();
 }
 
 void StageProgressBar::CheckProgress() {
-    if (finished_) return;
-    if (!ReachesFinish(BarName(), minValue_, maxValue_, CurrentProgress(), decrease_,
-                       decrease_ ? "Finish was triggered in {0} with CurrentProgress() <= 0"
-                                 : "Finish was triggered in {0} with CurrentProgress() >= 1"))
+    if (!range_.FinishDue(BarName(), "Finish was triggered in {0} with CurrentProgress() >= 1",
+                          "Finish was triggered in {0} with CurrentProgress() <= 0"))
         return;
     RaiseFinish();
-    finished_ = true;
+    range_.finished = true;
 }
 
 void StageProgressBar::UpdateVisual() {

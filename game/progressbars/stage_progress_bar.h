@@ -14,7 +14,7 @@
 #include "engine/ui/sprite.h"
 #include "game/progressbars/progress_bar.h"
 
-class StageProgressBar : public rs::Component, public IProgressBar {
+class StageProgressBar : public RangedProgressBar {
 public:
     // Editor values.
     rs::AssetRef<rs::Sprite> nextStageSprite;
@@ -26,18 +26,12 @@ public:
     ::VisualBehaviour visualBehaviour = ::VisualBehaviour::SameAsActual;
     ::FillDirection fillDirection = ::FillDirection::Original;
 
-    bool Finished() const final { return finished_; }
-    float MinValue() const final { return minValue_; }
-    float MaxValue() const final { return maxValue_; }
-    float CurrentValue() const final { return currentValue_; }
     ::VisualBehaviour VisualBehaviour() const final { return visualBehaviour; }
     ::FillDirection FillDirection() const final { return fillDirection; }
     // Stage bars have no smoothing: both log an error and read None / 0.
     ::SmoothType SmoothType() const final;
     float SmoothDuration() const final;
-    bool Decrease() const final { return decrease_; }
 
-    float CurrentProgress() const final;
     void InitializeVisual() final;
     void UpdateVisual() final;
     void CheckProgress() final;
@@ -65,11 +59,6 @@ private:
     void PlayCompletion(rs::Image& point);
 
     std::vector<rs::Ref<rs::Image>> stagePoints;
-    float minValue_ = 0;
-    float maxValue_ = 0;
-    float currentValue_ = 0;
-    bool finished_ = false;
-    bool decrease_ = false;
 };
 
 template <class T>
@@ -85,13 +74,6 @@ void StageProgressBar::StageFields(rs::TypeBuilder<T>& t) {
         .field("visualBehaviour", &StageProgressBar::visualBehaviour)
         .tooltip("Represents visual behaviour of progress.")
         .field("fillDirection", &StageProgressBar::fillDirection)
-        .tooltip("Reverted reverses the stage order of the points: the stages advance from the far end of the row.")
-        .template property<float>("MinValue", [](const T& b) { return b.MinValue(); }, [](T&, float) {})
-        .hidden()
-        .template property<float>("MaxValue", [](const T& b) { return b.MaxValue(); }, [](T&, float) {})
-        .hidden()
-        .template property<float>("CurrentValue", [](const T& b) { return b.CurrentValue(); }, [](T&, float) {})
-        .hidden()
-        .template property<bool>("Finished", [](const T& b) { return b.Finished(); }, [](T&, bool) {})
-        .hidden();
+        .tooltip("Reverted reverses the stage order of the points: the stages advance from the far end of the row.");
+    BarRange::Properties(t);
 }

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "engine/math/math.h"
@@ -46,6 +47,18 @@ void Upload(GLuint vbo, size_t& capacity, const V* data, size_t count) {
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(count * sizeof(V)), data);
 }
+
+// One attribute of a vertex in a stream buffer.
+struct VertexAttribute {
+    GLuint location;
+    GLint components;
+    GLenum type;
+    bool normalized;  // bytes read as 0..1
+    size_t offset;    // bytes into the vertex
+};
+// A new vertex array over a new stream buffer of `stride`-byte vertices
+// with these attributes; no array is left bound.
+void MakeStreamArray(GLuint& vao, GLuint& vbo, GLsizei stride, std::initializer_list<VertexAttribute> attributes);
 
 inline uint8_t ToByte(float c) { return uint8_t(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
 
