@@ -61,7 +61,10 @@ void Shield::Raise(std::function<void()> covered) {
     if (covered) rotation.OnComplete(std::move(covered));
 }
 
-void Shield::OnTriggerEnter(rs::Collider& other) { Struck(other.transform().position()); }
+// Any collider entering the volume throws the spark. Only a projectile's
+// strike rings: a lowered shield brushing the ground or a ragdoll's limb
+// falling against it must not sound like incoming fire.
+void Shield::OnTriggerEnter(rs::Collider& other) { Spark(other.transform().position()); }
 
 void Shield::OnEnable() {
     // The trigger box of the shield's object is the volume projectiles strike.
@@ -78,6 +81,10 @@ void Shield::OnProjectileEnter(rs::Component&, const rs::Vec3& at) { Struck(at);
 
 void Shield::Struck(const rs::Vec3& at) {
     rs::Audio::Play(ricochetSound, at);
+    Spark(at);
+}
+
+void Shield::Spark(const rs::Vec3& at) {
     rs::Engine::Get().scene().Instantiate(*_effectPrefab, at, rs::LookRotation(transform().up()));
 }
 

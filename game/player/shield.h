@@ -63,8 +63,10 @@ public:
     static void Fields(rs::TypeBuilder<Shield>& t);
 
 private:
-    // The spark and the ricochet where something struck the shield.
+    // The spark and the ricochet where a projectile struck the shield.
     void Struck(const rs::Vec3& at);
+    // The spark alone, where a collider entered the shield's volume.
+    void Spark(const rs::Vec3& at);
     rs::Routine _FrontCameraSheildSetup();
     rs::Routine _SetupSheildPos();
     rs::Routine EaseInto(rs::Vec3 position, rs::Vec3 euler);

@@ -1,7 +1,7 @@
 // tests/game/player/sound_test.cpp
 // The player's sounds as the trace hears them: the shot of each gun kind
-// (the template names the rifle's and the launcher's), and the ricochet where
-// a bullet strikes the shield.
+// (the template names the rifle's and the launcher's), the ricochet where a
+// bullet strikes the shield, and only the spark where anything else enters it.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -26,18 +26,21 @@ TEST_F(PlayerSoundTest, EachGunKindHasItsShot) {
                          {GunTypes::Pistol, "pistol_shot"}, {GunTypes::Scar, "rifle_shot"}, {GunTypes::RPG, "rocket_launch"}}));
 }
 
-TEST_F(PlayerSoundTest, ARicochetSoundsWhereTheBulletStrikes) {
-    std::vector<json> heard;
-    rs::Trace::SetSink([&heard](std::string_view kind, json f) {
+TEST_F(PlayerSoundTest, AColliderEnteringTheShieldSparksSilently) {
+    // The ground under a lowered shield, a ragdoll's limb: the spark where it
+    // enters (every collider counts), but no ricochet, which is for fire.
+    std::vector<json> heard, spawned;
+    rs::Trace::SetSink([&](std::string_view kind, json f) {
         if (kind == "sound") heard.push_back(std::move(f));
+        if (kind == "spawn") spawned.push_back(std::move(f));
     });
-    rs::GameObject& bullet = h.Create("Bullet");
-    bullet.transform().SetPosition({0.3f, 1.2f, 0.8f});
-    shieldPose().OnTriggerEnter(bullet.AddComponent<rs::BoxCollider>());
+    rs::GameObject& ground = h.Create("Ground");
+    ground.transform().SetPosition({0.3f, 0.1f, 0.8f});
+    shieldPose().OnTriggerEnter(ground.AddComponent<rs::BoxCollider>());
     rs::Trace::SetSink({});
-    ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard[0]["name"], "shield_ricochet");
-    EXPECT_EQ(heard[0]["position"], json::array({0.3f, 1.2f, 0.8f}));
+    EXPECT_TRUE(heard.empty()) << heard.front().dump();
+    ASSERT_EQ(spawned.size(), 1u);
+    EXPECT_EQ(spawned[0]["name"], "ShieldSpark(Clone)");
 }
 
 // The real flight: an enemy bullet flown by the flight pass into the raised
