@@ -114,6 +114,17 @@ void Frame(SpriteArt& out) {
     });
 }
 
+// A vignette: white (tinted by the image), clear over the middle of the
+// screen and thickening smoothly towards the edges and corners.
+void Vignette(SpriteArt& out) {
+    Paint(out, 128, 128, [](float x, float y) {
+        const float dx = (x - 64) / 64, dy = (y - 64) / 64;
+        const float r = std::sqrt(dx * dx + dy * dy);  // 0 at the centre, 1 at the edges' middles
+        const float t = std::clamp((r - 0.55f) / 0.85f, 0.0f, 1.0f);
+        return Rgba{1, 1, 1, t * t * (3 - 2 * t)};
+    });
+}
+
 }  // namespace
 
 bool PaintSpriteArt(std::string_view name, SpriteArt& out) {
@@ -125,6 +136,8 @@ bool PaintSpriteArt(std::string_view name, SpriteArt& out) {
         Crosshair(out);
     else if (name == "Frame")
         Frame(out);
+    else if (name == "Vignette")
+        Vignette(out);
     else
         return false;
     return true;

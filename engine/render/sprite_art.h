@@ -1,7 +1,7 @@
 // engine/render/sprite_art.h
 // HUD images the engine paints itself, so icons need no image files: a
-// bullet (one per round in the magazine), a coin, a crosshair and a frame for
-// bars. Shapes are drawn from distance functions with a one-pixel soft edge
+// bullet (one per round in the magazine), a coin, a crosshair, a frame for
+// bars and a vignette for the screen's edges. Shapes are drawn from distance functions with a one-pixel soft edge
 // and a dark rim, so they read on a bright sky and scale cleanly.
 #pragma once
 
@@ -17,7 +17,8 @@ struct SpriteArt {
     std::vector<uint8_t> rgba;  // rows top first, straight alpha
 };
 
-// The image called `name` ("Bullet", "Coin", "Crosshair", "Frame"); false
+// The image called `name` ("Bullet", "Coin", "Crosshair", "Frame",
+// "Vignette"); false
 // for an unknown name.
 bool PaintSpriteArt(std::string_view name, SpriteArt& out);
 

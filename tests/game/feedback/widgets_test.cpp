@@ -16,6 +16,7 @@
 #include "engine/input/input.h"
 #include "engine/input/input_system.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "game/core/observer.h"
@@ -23,6 +24,7 @@
 #include "game/feedback/directional_indicator_arc.h"
 #include "game/feedback/directional_indicator_slider.h"
 #include "game/feedback/event_triggers.h"
+#include "game/feedback/slow_motion_view.h"
 #include "game/feedback/stimulation_text.h"
 
 using namespace rs;
@@ -233,3 +235,50 @@ TEST_F(FeedbackTest, DebugKeysRaiseTheHubEvents) {
 }
 
 }  // namespace
+
+// Slow motion on the HUD: the vignette and the caption fade in over their
+// fade time of real time while the time scale is below 1, whatever the scale
+// does to game time, stay hidden on a stopped clock, and fade out when the
+// scale is back to 1. 1/60 s frames, a 0.25 s fade: 15 frames.
+TEST(SlowMotionViewTest, FadesInAndOutOnRealTimeWhileTheScaleIsBelowOne) {
+    Harness h(1.0f / 60.0f);
+    GameObject& o = h.Create("SlowMotion");
+    o.SetActive(false);
+    Image& vignette = o.AddComponent<Image>();
+    vignette.color = Color(0.3f, 0.55f, 1, 0);
+    GameObject& c = h.Create("Caption", &o.transform());
+    Text& caption = c.AddComponent<Text>();
+    caption.color = Color(0.8f, 0.9f, 1, 0);
+    SlowMotionView& view = o.AddComponent<SlowMotionView>();
+    view.vignette = Ref<Image>(&vignette);
+    view.caption = Ref<Text>(&caption);
+    o.SetActive(true);
+
+    h.Step(5);
+    EXPECT_EQ(view.shown(), 0.0f);
+    EXPECT_EQ(vignette.color.a, 0.0f);
+
+    struct Row {
+        float scale;
+        int frames;
+        float shown;
+    } rows[] = {
+        {0.5f, 7, 7.0f / 15},  // half way in: game time runs at half, the fade does not
+        {0.5f, 8, 1.0f},       // in at frame 15
+        {0.5f, 30, 1.0f},      // and stays
+        {1.0f, 3, 12.0f / 15}, // back to full speed: fading out
+        {0.0f, 12, 0.0f},      // a stopped clock is no slow motion
+        {0.25f, 15, 1.0f},     // any scale below 1
+    };
+    for (const Row& r : rows) {
+        Time::SetTimeScale(r.scale);
+        h.Step(r.frames);
+        EXPECT_NEAR(view.shown(), r.shown, 1e-4f) << r.scale << " x" << r.frames;
+        EXPECT_NEAR(vignette.color.a, r.shown * view.vignetteAlpha, 1e-4f);
+        EXPECT_NEAR(caption.color.a, r.shown, 1e-4f);
+    }
+    // Only the alpha is driven: the hues stay.
+    EXPECT_FLOAT_EQ(vignette.color.b, 1.0f);
+    EXPECT_FLOAT_EQ(caption.color.r, 0.8f);
+    Time::SetTimeScale(1);
+}
