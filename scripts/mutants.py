@@ -91,8 +91,8 @@ class Runner:
         return run(cmd, self.src, self.log, timeout=1800) == 0
 
 
-def module_regex(spec, module):
-    return "^(%s)\\.shuffled\\.1$" % "|".join(spec["modules"][module]["tests"])
+def module_regex(plan, module):
+    return "^(%s)\\.shuffled\\.1$" % "|".join(plan["modules"][module]["tests"])
 
 
 def apply_edit(src, edit):
@@ -112,17 +112,17 @@ def apply_edit(src, edit):
 
 
 def main():
-    spec = load_edits()
+    plan = load_edits()
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("modules", nargs="*", help="modules to run (default: all of " + ", ".join(spec["modules"]) + ")")
+    p.add_argument("modules", nargs="*", help="modules to run (default: all of " + ", ".join(plan["modules"]) + ")")
     p.add_argument("-j", "--jobs", type=int, default=4)
     p.add_argument("--scratch", help="scratch folder (kept; reused when it holds a clone)")
     p.add_argument("--only", help="comma-separated edits: 1-based numbers with one module, or MODULE#N")
     p.add_argument("--list", action="store_true", help="print the edits and stop")
     args = p.parse_args()
-    modules = args.modules or list(spec["modules"])
+    modules = args.modules or list(plan["modules"])
     for m in modules:
-        if m not in spec["modules"]:
+        if m not in plan["modules"]:
             sys.exit("mutants: no module %s in %s" % (m, EDITS))
     only = None  # module -> edit numbers
     if args.only:
@@ -139,7 +139,7 @@ def main():
 
     if args.list:
         for m in modules:
-            for i, e in enumerate(spec["modules"][m]["edits"], 1):
+            for i, e in enumerate(plan["modules"][m]["edits"], 1):
                 print("%s #%d %s: %s" % (m, i, e["file"], e["why"]))
         return 0
 
@@ -154,19 +154,19 @@ def main():
     r = Runner(scratch, args.jobs, log)
     r.prepare()
 
-    targets = sorted({t for m in modules for t in spec["modules"][m]["tests"]} | {"railshot"})
+    targets = sorted({t for m in modules for t in plan["modules"][m]["tests"]} | {"railshot"})
     if not r.build_targets(targets):
         sys.exit("mutants: the unchanged clone does not build (see %s)" % log)
     everything = "^(%s)\\.shuffled\\.1$|%s" % (
-        "|".join(sorted({t for m in modules for t in spec["modules"][m]["tests"]})), spec["e2e"])
+        "|".join(sorted({t for m in modules for t in plan["modules"][m]["tests"]})), plan["e2e"])
     if not r.tests_pass(everything):
         sys.exit("mutants: the unchanged clone fails its tests (see %s)" % log)
 
     table = []
     for m in modules:
         caught, missed, broken, stale = 0, [], [], []
-        mod_targets = spec["modules"][m]["tests"] + ["railshot"]
-        for i, edit in enumerate(spec["modules"][m]["edits"], 1):
+        mod_targets = plan["modules"][m]["tests"] + ["railshot"]
+        for i, edit in enumerate(plan["modules"][m]["edits"], 1):
             if only is not None and i not in only.get(m, ()):
                 continue
             name = "%s #%d (%s: %s)" % (m, i, edit["file"], edit["why"])
@@ -183,7 +183,7 @@ def main():
                     verdict = "NOBUILD"
                 # The module's own tests first; the end-to-end tests only
                 # when those pass.
-                elif r.tests_pass(module_regex(spec, m)) and r.tests_pass(spec["e2e"]):
+                elif r.tests_pass(module_regex(plan, m)) and r.tests_pass(plan["e2e"]):
                     missed.append(name)
                     verdict = "MISSED"
                 else:

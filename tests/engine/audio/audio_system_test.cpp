@@ -18,6 +18,7 @@
 #include "engine/io/content.h"
 #include "engine/io/player_prefs.h"
 #include "engine/io/scene_loader.h"
+#include "tests/engine/audio/audio_world.h"
 #include "tests/engine/audio/fake_backend.h"
 
 using namespace rs;
@@ -27,35 +28,9 @@ namespace {
 
 const std::string kFixtures = std::string(RAILSHOT_TEST_FIXTURES) + "/audio";
 
-struct TraceLine {
-    long frame;
-    Json fields;
-};
-
-class AudioSystemTest : public ::testing::Test {
+class AudioSystemTest : public rs::testing_audio::AudioWorld {
 protected:
-    void SetUp() override {
-        Content::SetRoot(kFixtures);
-        PlayerPrefs::OpenInMemory();
-        Trace::SetSink([this](std::string_view kind, Json fields) {
-            if (kind == "sound") trace_.push_back({Engine::Get().time().frameCount, std::move(fields)});
-        });
-        h_ = std::make_unique<Harness>(0.02f);
-        audio_ = &h_->engine().System<AudioSystem>();
-        auto fake = std::make_unique<FakeBackend>(4);
-        fake_ = fake.get();
-        audio_->UseBackend(std::move(fake));
-    }
-    void TearDown() override {
-        h_.reset();
-        Trace::SetSink({});
-        Content::SetRoot("");
-    }
-
-    std::unique_ptr<Harness> h_;
-    AudioSystem* audio_ = nullptr;
-    FakeBackend* fake_ = nullptr;
-    std::vector<TraceLine> trace_;
+    AudioSystemTest() : AudioWorld("sound") {}
 };
 
 }  // namespace

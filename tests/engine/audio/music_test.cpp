@@ -18,6 +18,7 @@
 #include "engine/core/trace.h"
 #include "engine/io/content.h"
 #include "engine/io/player_prefs.h"
+#include "tests/engine/audio/audio_world.h"
 #include "tests/engine/audio/fake_backend.h"
 
 using namespace rs;
@@ -25,7 +26,6 @@ using rs::testing_audio::FakeBackend;
 
 namespace {
 
-const std::string kFixtures = std::string(RAILSHOT_TEST_FIXTURES) + "/audio";
 
 float Peak(const std::vector<int16_t>& s, size_t from, size_t to) {
     int peak = 0;
@@ -116,33 +116,20 @@ TEST(Music, ANoteRingingPastTheEndWrapsToTheStart) {
 
 namespace {
 
-class MusicBedTest : public ::testing::Test {
+class MusicBedTest : public rs::testing_audio::AudioWorld {
 protected:
+    MusicBedTest() : AudioWorld("music") {}
     void SetUp() override {
-        Content::SetRoot(kFixtures);
-        PlayerPrefs::OpenInMemory();
-        Trace::SetSink([this](std::string_view kind, Json fields) {
-            if (kind == "music") music_.push_back(std::move(fields));
-        });
+        AudioWorld::SetUp();
         log_ = std::make_unique<LogCapture>();
-        h_ = std::make_unique<Harness>(0.02f);
-        audio_ = &h_->engine().System<AudioSystem>();
-        auto fake = std::make_unique<FakeBackend>(4);
-        fake_ = fake.get();
-        audio_->UseBackend(std::move(fake));
     }
     void TearDown() override {
-        h_.reset();
-        Trace::SetSink({});
         log_.reset();
-        Content::SetRoot("");
+        AudioWorld::TearDown();
     }
     int Buffer(const char* track) { return audio_->track(audio_->LoadTrack(track)).buffer; }
+    Json Music(size_t i) const { return trace_[i].fields; }
 
-    std::unique_ptr<Harness> h_;
-    AudioSystem* audio_ = nullptr;
-    FakeBackend* fake_ = nullptr;
-    std::vector<Json> music_;
     std::unique_ptr<LogCapture> log_;
 };
 
@@ -166,11 +153,11 @@ TEST_F(MusicBedTest, BedsPlayTheNamedTrackUntilReplacedOrStopped) {
     EXPECT_EQ(fake_->bedBuffer[0], -1);
     EXPECT_EQ(fake_->bedBuffer[1], Buffer("ring"));
 
-    ASSERT_EQ(music_.size(), 4u);
-    EXPECT_EQ(music_[0], (Json{{"bed", "music"}, {"name", "pulse"}}));
-    EXPECT_EQ(music_[1], (Json{{"bed", "ambience"}, {"name", "ring"}}));
-    EXPECT_EQ(music_[2], (Json{{"bed", "music"}, {"name", "ring"}}));
-    EXPECT_EQ(music_[3], (Json{{"bed", "music"}, {"name", nullptr}}));
+    ASSERT_EQ(trace_.size(), 4u);
+    EXPECT_EQ(Music(0), (Json{{"bed", "music"}, {"name", "pulse"}}));
+    EXPECT_EQ(Music(1), (Json{{"bed", "ambience"}, {"name", "ring"}}));
+    EXPECT_EQ(Music(2), (Json{{"bed", "music"}, {"name", "ring"}}));
+    EXPECT_EQ(Music(3), (Json{{"bed", "music"}, {"name", nullptr}}));
     EXPECT_TRUE(log_->Lines(LogLevel::Error).empty());
 }
 

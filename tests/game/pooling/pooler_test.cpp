@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
@@ -96,20 +97,27 @@ TEST_F(PoolerTest, NameAsTagKeysThePoolByTheTemplateName) {
     EXPECT_TRUE(stray.activeSelf());
 }
 
+// A pooler with one pool of "Shell" copies that return by themselves,
+// awake and one frame on.
+std::pair<std::shared_ptr<Pool>, ObjectPooler&> AutoReturningShells(Harness& local) {
+    auto pool = std::make_shared<Pool>();
+    pool->template_ = Ref<GameObject>(&local.scene().CreateDetached("Shell"));
+    pool->nameAsTag = true;
+    pool->autoReturn = true;
+    GameObject& go = local.Create("Pooler");
+    go.SetActive(false);
+    ObjectPooler& pooler = go.AddComponent<ObjectPooler>();
+    pooler.pools = {pool};
+    go.SetActive(true);
+    local.Step();
+    return {pool, pooler};
+}
+
 TEST_F(PoolerTest, AutoReturnAfterOneSecondOfGameTime) {
     for (float scale : {1.0f, 0.5f}) {
         Harness local;
         Time::SetTimeScale(scale);
-        auto pool = std::make_shared<Pool>();
-        pool->template_ = Ref<GameObject>(&local.scene().CreateDetached("Shell"));
-        pool->nameAsTag = true;
-        pool->autoReturn = true;
-        GameObject& go = local.Create("Pooler");
-        go.SetActive(false);
-        ObjectPooler& pooler = go.AddComponent<ObjectPooler>();
-        pooler.pools = {pool};
-        go.SetActive(true);
-        local.Step();
+        auto [pool, pooler] = AutoReturningShells(local);
         Ref<GameObject> shell = pooler.SpawnObject("Shell");
         const float real = 1.0f / scale;  // 1 s of game time
         local.StepSeconds(real - 0.05f);
@@ -129,16 +137,7 @@ TEST_F(PoolerTest, AutoReturnAcrossFramesLongerThanTheCap) {
         Harness local(1.0f);
         local.engine().time().maximumDeltaTime = 0.25f;
         Time::SetTimeScale(scale);
-        auto pool = std::make_shared<Pool>();
-        pool->template_ = Ref<GameObject>(&local.scene().CreateDetached("Shell"));
-        pool->nameAsTag = true;
-        pool->autoReturn = true;
-        GameObject& go = local.Create("Pooler");
-        go.SetActive(false);
-        ObjectPooler& pooler = go.AddComponent<ObjectPooler>();
-        pooler.pools = {pool};
-        go.SetActive(true);
-        local.Step();
+        auto [pool, pooler] = AutoReturningShells(local);
         Ref<GameObject> shell = pooler.SpawnObject("Shell");
         local.Step(frames - 1);
         EXPECT_TRUE(shell->activeSelf());
