@@ -3,7 +3,8 @@
 // template) fired from around a pack's side of the player at the point the
 // enemies aim at, 0.5 units below the first-person camera. Raised, the
 // shield stops the shots from ahead; lowered for firing, it leaves the
-// player open from every direction a pack can stand in.
+// player open from every direction a pack can stand in. Only enemy fire
+// hurts: the player's own bullets end on its hit collider harmlessly.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,23 +25,28 @@ protected:
     // One enemy bullet from `degrees` right of ahead (negative: left),
     // `distance` units away, its muzzle `height` units above the player's
     // feet; true when it cost the player a point of health.
-    bool Hits(float degrees, float distance, float height) {
+    bool Hits(float degrees, float distance, float height, const char* templ = "projectiles/ProjectileEnemy") {
         player().Health(player().MaxHealth);
         const int before = player().Health();
         const rs::Transform& eye = player().firsFaceCam->transform();
         const Vec3 aim = eye.position() - eye.up() * 0.5f;
         const float a = degrees * 3.14159265f / 180.0f;
         const Vec3 muzzle = player().transform().position() + Vec3(std::sin(a) * distance, height, std::cos(a) * distance);
-        rs::GameObject* proto = rs::Templates::Load("projectiles/ProjectileEnemy");
+        rs::GameObject* proto = rs::Templates::Load(templ);
         EXPECT_NE(proto, nullptr);
         if (!proto) return false;
         // As an enemy fires it: gone after the run's ReflectTime if nothing ends it first.
         rs::GameObject& shot =
             scene().Instantiate(*proto, muzzle, rs::LookRotation(rs::Normalized(aim - muzzle)), &storage());
         scene().Destroy(shot, run().ReflectTime);
-        EXPECT_TRUE(h.StepUntil([&] { return storage().childCount() == 0; }, 200));
+        framesToEnd = 0;
+        EXPECT_TRUE(h.StepUntil([&] {
+            ++framesToEnd;
+            return storage().childCount() == 0;
+        }, 200));
         return player().Health() < before;
     }
+    int framesToEnd = 0;  // of the last shot
 };
 
 // Directions in degrees right of ahead (a pack stands within 60 degrees of
@@ -77,6 +83,31 @@ TEST_F(ShieldCoverTest, RaisedItStopsShotsFromAheadLoweredForFiringItStopsNone) 
     Release();
     h.StepSeconds(0.5f);
     EXPECT_FALSE(Hits(0, 8, 1.4f));
+    EXPECT_EQ(errors(), 0);
+}
+
+// Only enemy fire hurts: the player's own bullets (as one bounced back off a
+// wall would come) end on the player's hit collider, harmlessly. The shield
+// is lowered for firing, so nothing stands in the way; 8 units at 12 units a
+// second (the slowest, enemy fire) is 34 frames, far short of the 2 s timer.
+TEST_F(ShieldCoverTest, OwnBulletsEndOnThePlayerWithoutHurting) {
+    gun().firstShotDelay = 100;
+    StartLevel();
+    ArmPack();
+    h.StepSeconds(1.0f);
+    Press();
+    h.StepSeconds(0.5f);
+    ASSERT_TRUE(touch().state().ShootStarted);
+    struct Case {
+        const char* templ;
+        bool hurts;
+    };
+    for (Case c : {Case{"projectiles/ProjectileEnemy", true}, Case{"projectiles/ProjectilePistol", false},
+                   Case{"projectiles/ProjectileScar", false}}) {
+        SCOPED_TRACE(c.templ);
+        EXPECT_EQ(Hits(0, 8, 1.4f, c.templ), c.hurts);
+        EXPECT_LT(framesToEnd, 50);  // ended by the hit, not by its timer
+    }
     EXPECT_EQ(errors(), 0);
 }
 

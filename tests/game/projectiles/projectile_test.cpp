@@ -67,6 +67,29 @@ TEST(ProjectileTest, TheStepLengthIsFixedAtCreation) {
     }
 }
 
+// raycast() by hand flies the bullet one frame the way the pass does, also
+// when it is out of the pass (its component disabled): one step of the
+// creation frame's length, the hit test two steps ahead. The wall's face
+// is 2.5 steps from the muzzle: the first frame's test (0 to 2 steps) misses
+// it, the hand call's (1 to 3 steps) sees it before the bullet gets there.
+TEST(ProjectileTest, RaycastByHandStepsOnceAndLooksTwoStepsAhead) {
+    for (bool inPass : {true, false}) {
+        SCOPED_TRACE(inPass ? "in the pass" : "out of the pass");
+        CombatWorld w(Packs{json::array()}, json::array({Wall("Wall", {0, 0, 2.5f * kPistolStep + 0.25f}, {4, 4, 0.5f})}));
+        w.h.Step();
+        rs::GameObject& bullet = Fire(w, Proto(w, "projectiles/ProjectilePistol"), {0, 0, 0}, kForward);
+        w.h.Step();  // its first frame in the pass
+        ASSERT_NEAR(bullet.transform().position().z, kPistolStep, 1e-4f);
+        ASSERT_GT(bullet.transform().forward().z, 0.99f);
+        auto& shot = *bullet.GetComponent<ProjectileBase>();
+        if (!inPass) shot.SetEnabled(false);
+        shot.raycast();
+        EXPECT_NEAR(bullet.transform().position().z, 2 * kPistolStep, 1e-4f);
+        EXPECT_LT(bullet.transform().forward().z, -0.99f);  // bounced
+        EXPECT_EQ(CountNamed(w, "Sparks(Clone)"), 1);
+    }
+}
+
 TEST(ProjectileTest, OutsideTheCurrentPackAHeadLetsThroughAndABodyBounces) {
     CombatWorld w(Packs{json::array(), json::array({EnemyAt("Later", {0, 0, 10})})});
     w.h.Step();

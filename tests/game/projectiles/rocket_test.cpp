@@ -3,6 +3,10 @@
 // blast's push.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "engine/core/trace.h"
 #include "engine/physics/rigidbody.h"
 #include "game/projectiles/projectile_rpg.h"
 #include "shots.h"
@@ -83,5 +87,50 @@ TEST(RocketTest, ItsStepFollowsTheFrameTime) {
         w.h.engine().Step(1.0f);
         EXPECT_NEAR(rocket.transform().position().z - z, 20 * 0.25f * scale, 1e-3f) << scale;
     }
+    // By hand, in the pass and out of it (disabled): one move at the last
+    // frame's game time.
+    rs::Time::SetTimeScale(0.5f);
+    w.h.Step();
+    auto& flier = *rocket.GetComponent<ProjectileRPG>();
+    for (bool inPass : {true, false}) {
+        if (!inPass) flier.SetEnabled(false);
+        float z = rocket.transform().position().z;
+        flier.raycast();
+        EXPECT_NEAR(rocket.transform().position().z - z, full * 0.5f, 1e-4f) << (inPass ? "in the pass" : "out of it");
+    }
     rs::Time::SetTimeScale(1);
+}
+
+// What a strike sounds like: a zone of the current pack rings with its hit
+// sound before the blast; a zone of another pack takes nothing and stays
+// silent, and only the blast is heard.
+TEST(RocketTest, OnlyTheCurrentPacksZonesRingUnderTheBlast) {
+    struct Row {
+        const char* what;
+        float x;       // Now stands at x = 0, Later at x = 6
+        float height;  // 1.65: the head, 1.1: the chest
+        std::vector<std::string> heard;
+    };
+    const std::vector<Row> rows = {
+        {"current pack, head", 0, 1.65f, {"enemy_head_hit", "rocket_blast"}},
+        {"current pack, body", 0, 1.1f, {"enemy_body_hit", "rocket_blast"}},
+        {"later pack, head", 6, 1.65f, {"rocket_blast"}},
+        {"later pack, body", 6, 1.1f, {"rocket_blast"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CombatWorld w(Packs{json::array({EnemyAt("Now", {0, 0, 10}, {{"MaxHealth", 20}})}),
+                            json::array({EnemyAt("Later", {6, 0, 10})})});
+        w.h.Step();
+        std::vector<std::string> heard;
+        rs::Trace::SetSink([&](std::string_view kind, json f) {
+            if (kind == "sound") heard.push_back(f.value("name", ""));
+        });
+        Fire(w, Proto(w, "projectiles/ProjectileRocket"), {row.x, row.height, 0}, kForward);
+        w.h.Step(40);
+        rs::Trace::SetSink({});
+        EXPECT_EQ(heard, row.heard);
+        EXPECT_EQ(CountNamed(w, "Explosion(Clone)"), 1);
+        EXPECT_FLOAT_EQ(w.enemy("Packs/Pack2/Later").Health(), 3);
+    }
 }
