@@ -16,7 +16,7 @@
 #include "game/player/health_bar.h"
 #include "game/player/camera_shake.h"
 #include "game/player/shield.h"
-#include "game/player/shooting.h"
+#include "game/player/touch_area.h"
 
 namespace {
 const DataGameMain& Tuning() {
@@ -56,7 +56,7 @@ void Player::Awake() {
 void Player::Validating() {
     // The editor's re-check of changed values; at creation `started` is
     // still false, so it does nothing.
-    if (started) LevelRun::Current().GetCanvas()->CrosshairControllArea->InitializeGun();
+    if (started) RebindTouchAreaGun(LevelRun::Current().GetCanvas()->CrosshairControllArea);
 }
 
 void Player::StartGame() {

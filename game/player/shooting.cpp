@@ -18,6 +18,7 @@
 #include "game/player/gun.h"
 #include "game/player/player.h"
 #include "game/player/shield.h"
+#include "game/player/touch_area.h"
 
 namespace {
 rs::Camera& MainCamera() {
@@ -77,6 +78,8 @@ void Shooting::_Untouchable(bool value) {
     if (!value) dragFromPointer = true;
     if (gunShoot->gunType != GunTypes::RPG) rs::Tween::LocalRotate(*Gun, _rotationAmount, kGunRestTweenSeconds);
 }
+
+void RebindTouchAreaGun(const rs::Ref<Shooting>& area) { area->InitializeGun(); }
 
 void Shooting::InitializeGun() {
     Player& player = CurrentPlayer();
