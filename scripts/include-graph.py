@@ -14,11 +14,9 @@ of B. The game stands in three storeys:
           screens, the debug commands.
 
 An arrow may stay on its storey or go down, never up, and no units may
-include each other round a circle. Two circles among the rooms are known
-and listed in KNOWN with what keeps them; a circle that is not one of them,
-or that grows past one of them, fails. The script prints the arrows between
-folders (the floor as core/floor), then every upward arrow and every circle,
-and exits 1 on an upward arrow or a new circle.
+include each other round a circle. The script prints the arrows between
+folders (the floor as core/floor), then every upward arrow and every circle
+with the include lines that close it, and exits 1 on either.
 
   scripts/include-graph.py            the folder graph and the check
   scripts/include-graph.py --units    every unit's arrows as well
@@ -39,16 +37,6 @@ FLOOR = {
     "game/core/level_run",
     "game/feedback/stimul_type",
 }
-
-# Circles that stand, each with what keeps it. A circle found must lie
-# inside one of these groups.
-KNOWN = [
-    ({"game/player/player", "game/player/shooting"},
-     "the player re-binds the touch area's gun, the touch area reads the player's gun and cover flag"),
-    ({"game/enemies/enemy", "game/enemies/head_collision", "game/enemies/body_collision_tracker",
-      "game/enemies/barrel_explosion", "game/projectiles/projectile_base"},
-     "an enemy writes its damage into the projectiles it fires, and projectiles hit the enemies' hit zones"),
-]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(game/[^"]+)"')
 
@@ -163,22 +151,15 @@ def main():
                 print(f"upward: {a} -> {b} ({', '.join(sources[(a, b)])})")
     found = circles(units, arrows)
     for group in found:
-        known = next((why for members, why in KNOWN if set(group) <= members), None)
-        if known:
-            print(f"known circle: {' <-> '.join(group)}\n  kept by: {known}")
-            continue
         bad += 1
         print(f"circle: {' <-> '.join(group)}")
         for a in group:
             for b in sorted(arrows[a] & set(group)):
                 print(f"  {a} -> {b} ({', '.join(sources[(a, b)])})")
-    for members, _ in KNOWN:
-        if not any(set(group) & members for group in found):
-            print(f"note: the known circle of {', '.join(sorted(members))} is gone; drop it from KNOWN")
     for m in missing:
         bad += 1
         print(f"missing: {m} is included but no such header exists")
-    print("include graph: " + (f"{bad} problem(s)" if bad else "no upward arrow, no new circle"))
+    print("include graph: " + (f"{bad} problem(s)" if bad else "no upward arrow, no circle"))
     return 1 if bad else 0
 
 

@@ -16,7 +16,7 @@
 #include "game/core/level_run.h"
 #include "game/player/health_bar.h"
 #include "game/player/player.h"
-#include "game/projectiles/projectile_base.h"
+#include "game/projectiles/fired_projectile.h"
 #include "game/projectiles/projectile_storage.h"
 
 namespace {
@@ -158,7 +158,7 @@ void Enemy::Shot() {
     scene.Instantiate(*shootParticles, muzzle, facing);
     rs::GameObject& bullet =
         scene.Instantiate(*_projectilePrefab, muzzle, facing, &ProjectileStorage::Instance()->transform());
-    rs::Ref<ProjectileBase>(bullet.GetComponent<ProjectileBase>())->ReboundDamage = ReboundDamage;
+    SetReboundDamage(bullet, ReboundDamage);
     scene.Destroy(bullet, LevelRun::Current().GetReflectTime());
 
     // Recoil: tip back, then settle upright at whatever yaw the enemy has then.
