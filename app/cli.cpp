@@ -47,8 +47,8 @@ std::string Usage() {
         "usage:\n"
         "  railshot [--headless] [--scene NAME|FILE] [--data-dir DIR] [--seed N]\n"
         "           [--fixed-dt SECONDS] [--frames N | --seconds S]\n"
-        "           [--input FILE] [--trace FILE] [--dump FILE] [--autoplay]\n"
-        "           [--screenshot FILE] [--size WxH] [--strict] [--verbose]\n"
+        "           [--input FILE] [--record FILE] [--trace FILE] [--dump FILE] [--autoplay]\n"
+        "           [--screenshot FILE] [--size WxH] [--strict] [--verbose] [--watch]\n"
         "  railshot --list-components\n";
     for (auto& c : Commands()) u += "  railshot " + c.usage + "\n";
     u += "\n"
@@ -60,6 +60,11 @@ std::string Usage() {
          "  --fixed-dt         real seconds per frame, exactly\n"
          "  --frames/--seconds how long to run (headless without either: until the game quits)\n"
          "  --input            input script {\"events\": [{\"t\": 0.5, \"click\": \"ButtonStart\"}, ...]}\n"
+         "  --record           the session written as an input script that --input replays exactly\n"
+         "                     (its events, seed, frame times, size and the stored settings at the start)\n"
+         "  --watch            in a window: a changed file under the content folder is loaded again and\n"
+         "                     the level restarts with it; a file that does not load is shown, the last\n"
+         "                     good one kept (headless runs never watch)\n"
          "  --trace            one JSON line per event: frame, t, rt, kind (log, spawn, destroy, prefs,\n"
          "                     analytics, timescale, scene)\n"
          "  --dump             the whole scene as JSON when the run ends\n"
@@ -127,6 +132,9 @@ bool ParseRunArguments(const std::vector<std::string>& args, Parsed& out, std::s
         } else if (arg == "--autoplay") {
             if (!flag()) return false;
             o.autoplay = true;
+        } else if (arg == "--watch") {
+            if (!flag()) return false;
+            o.watch = true;
         } else if (arg == "--strict") {
             if (!flag()) return false;
             o.strict = true;
@@ -166,10 +174,12 @@ bool ParseRunArguments(const std::vector<std::string>& args, Parsed& out, std::s
             double d = 0;
             if (!ToDouble(value, d) || d < 0) return bad("expected seconds, 0 or more");
             o.seconds = d;
-        } else if (arg == "--input" || arg == "--trace" || arg == "--dump" || arg == "--screenshot") {
+        } else if (arg == "--input" || arg == "--record" || arg == "--trace" || arg == "--dump" ||
+                   arg == "--screenshot") {
             if (!take()) return false;
             if (value.empty()) return bad("expected a file");
-            (arg == "--input"   ? o.inputFile
+            (arg == "--input"    ? o.inputFile
+             : arg == "--record" ? o.recordFile
              : arg == "--trace" ? o.traceFile
              : arg == "--dump"  ? o.dumpFile
                                 : o.screenshotFile) = value;
@@ -196,6 +206,7 @@ bool ParseRunArguments(const std::vector<std::string>& args, Parsed& out, std::s
         error = "use --frames or --seconds, not both";
         return false;
     }
+    o.fixedDtGiven = fixedGiven;
     if (o.headless && !fixedGiven) o.fixedDt = 1.0f / 60.0f;
     // The frame count of a --seconds run with fixed frames must fit.
     if (o.seconds >= 0 && o.fixedDt > 0 && o.seconds / static_cast<double>(o.fixedDt) > kMaxFrames) {

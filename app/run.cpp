@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "app/record.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -190,7 +191,11 @@ public:
             Finish();
             return false;
         }
-        engine_.Step(options_.fixedDt > 0 ? options_.fixedDt : realDt);
+        // A replayed session plays each frame's recorded time.
+        float dt = options_.fixedDt > 0 ? options_.fixedDt : realDt;
+        if (frameTimes_ && static_cast<size_t>(framesRun_) < frameTimes_->size())
+            dt = (*frameTimes_)[static_cast<size_t>(framesRun_)];
+        engine_.Step(dt);
         ++framesRun_;
         SceneSystem& scenes = engine_.System<SceneSystem>();
         if (!scenes.failure().empty() && !failed_) {
@@ -234,9 +239,12 @@ public:
     }
 
     bool done() const { return done_; }
+    // The recorded frame times to play instead of the window's (they outlive the run).
+    void PlayFrameTimes(const std::vector<float>* times) { frameTimes_ = times; }
 
 private:
     RunOptions options_;
+    const std::vector<float>* frameTimes_ = nullptr;
     Engine& engine_;
     long frameLimit_ = -1;
     long framesRun_ = 0;
@@ -281,9 +289,11 @@ int RunGame(const RunOptions& given) {
             Say(m);
             return 2;
         }
+        TakeRecordedOptions(script, o);
     }
     for (const auto& [option, path] : {std::pair<const char*, const std::string&>{"--dump", o.dumpFile},
-                                       std::pair<const char*, const std::string&>{"--screenshot", o.screenshotFile}}) {
+                                       std::pair<const char*, const std::string&>{"--screenshot", o.screenshotFile},
+                                       std::pair<const char*, const std::string&>{"--record", o.recordFile}}) {
         if (path.empty()) continue;
         if (std::string why = CannotWrite(path); !why.empty()) {
             Say(std::string(option) + " " + path + ": cannot write the file (" + why + ")");
@@ -297,16 +307,24 @@ int RunGame(const RunOptions& given) {
     }
     TraceSinks sinks(o.traceFile.empty() ? nullptr : &traceFile);
 
-    Random::InitState(o.seedGiven ? o.seed : o.headless ? 0u : std::random_device{}());
+    const uint32_t seed = o.seedGiven ? o.seed : o.headless ? 0u : std::random_device{}();
+    Random::InitState(seed);
     DataDir::Set(o.dataDir);
     if (!PlayerPrefs::Open(o.dataDir)) return 2;
+    if (!o.inputFile.empty()) TakeRecordedPrefs(script, o.dataDir);
+    // Taken before the scene loads: its first frame may already store settings.
+    InputScript recordingHeader;
+    if (!o.recordFile.empty()) recordingHeader = RecordingHeader(o, seed);
+    const std::vector<float> replayTimes = std::move(script.frameTimes);
 #ifdef RAILSHOT_HAVE_rs_services
     services::SetDataDir(o.dataDir);  // the analytics log and attribution.json
 #endif
 
     int status = 0;
     {
-        auto engine = std::make_unique<Engine>(o.fixedDt > 0);
+        // A recorded or replayed run keeps real time on the frames' clock,
+        // so what waits on real time comes due in the same frame both times.
+        auto engine = std::make_unique<Engine>(o.fixedDt > 0 || !o.recordFile.empty() || !replayTimes.empty());
         engine->SetScreenSize(o.width, o.height);
         engine->System<InputSystem>();
         engine->System<SceneSystem>();
@@ -333,6 +351,9 @@ int RunGame(const RunOptions& given) {
             return 2;
         }
         if (!o.inputFile.empty()) engine->System<InputSystem>().Play(std::move(script));
+        if (!replayTimes.empty()) run.PlayFrameTimes(&replayTimes);
+        if (!o.recordFile.empty()) engine->System<InputSystem>().Record(std::move(recordingHeader));
+        if (!o.recordFile.empty() || !o.inputFile.empty()) SettleFramesForReplay(*engine);
         if (o.autoplay) {
             if (const AutoplayHook& autoplay = GetAutoplayHook())
                 autoplay(run);
@@ -348,6 +369,13 @@ int RunGame(const RunOptions& given) {
             run.Finish();
         }
 
+        if (!o.recordFile.empty()) {
+            if (std::string why = WriteRecording(o.recordFile, engine->System<InputSystem>().recorded());
+                !why.empty()) {
+                Log::Error("--record " + o.recordFile + ": cannot write the file (" + why + ")");
+                status = 1;
+            }
+        }
         if (!o.dumpFile.empty()) {
             std::string text =
                 DumpScene(engine->scene()).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";

@@ -18,6 +18,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/input/input_system.h"
 #include "engine/io/scene_dump.h"
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* railshot_dump_scene() {
@@ -39,4 +40,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* railshot_screen_point(const char* pa
     const rs::Vec3 p = camera->WorldToScreenPoint(object->transform().position());
     std::snprintf(text, sizeof text, "[%.2f,%.2f,%.3f]", double(p.x), double(p.y), double(p.z));
     return text;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* railshot_recorded_script() {
+    static std::string text;
+    text.clear();
+    if (rs::Engine::Exists()) {
+        const rs::InputSystem* input = rs::Engine::Get().GetSystem<rs::InputSystem>();
+        if (input && input->recording()) text = input->recorded().ToText();
+    }
+    return text.c_str();
 }

@@ -40,6 +40,7 @@ struct State {
     std::vector<Queued> queue;
     std::vector<Queued> applying;
     std::vector<PointerEvent> pointerEvents;
+    std::vector<KeyEvent> keyEvents;
 };
 
 State& S() {
@@ -133,6 +134,7 @@ void BeginFrame() {
     for (auto& b : s.buttons) b.down = b.up = false;
     for (auto& k : s.keys) k.down = k.up = false;
     s.pointerEvents.clear();
+    s.keyEvents.clear();
     // Swap so that events queued while applying (none today) wait a frame.
     s.applying.swap(s.queue);
     s.queue.clear();
@@ -162,12 +164,16 @@ void BeginFrame() {
                 Key& k = KeyFor(q.key);
                 if (!k.held) k.down = true;
                 k.held = true;
+                s.keyEvents.push_back(KeyEvent{{}, true});
+                CopyName(s.keyEvents.back().key, q.key);
                 break;
             }
             case Queued::KeyUp: {
                 Key& k = KeyFor(q.key);
                 if (k.held) k.up = true;
                 k.held = false;
+                s.keyEvents.push_back(KeyEvent{{}, false});
+                CopyName(s.keyEvents.back().key, q.key);
                 break;
             }
         }
@@ -183,8 +189,10 @@ void Reset() {
     s.queue.clear();
     s.applying.clear();
     s.pointerEvents.clear();
+    s.keyEvents.clear();
 }
 
 const std::vector<PointerEvent>& PointerEventsThisFrame() { return S().pointerEvents; }
+const std::vector<KeyEvent>& KeyEventsThisFrame() { return S().keyEvents; }
 
 }  // namespace rs::Input

@@ -45,4 +45,12 @@ struct PointerEvent {
 };
 const std::vector<PointerEvent>& PointerEventsThisFrame();
 
+// The key changes applied in this frame's input phase, in order (a
+// recording of the session keeps them).
+struct KeyEvent {
+    char key[32];
+    bool down;
+};
+const std::vector<KeyEvent>& KeyEventsThisFrame();
+
 }  // namespace rs::Input

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -32,15 +33,146 @@ float Number(const Json& e, const char* key, const std::string& file, const std:
     return static_cast<float>(v);
 }
 
+// A frame time as the command takes it: above 0, at most 1 second.
+bool FrameTime(const Json& v) {
+    return v.is_number() && v.get<double>() > 0 && v.get<double>() <= 1;
+}
+
+void ParseHeader(const Json& j, const std::string& file, InputScript& script) {
+    if (j.contains("seed")) {
+        const Json& v = j["seed"];
+        if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 0xffffffffLL)
+            Fail(file, "seed", "expected a whole number from 0 to 4294967295, got " + Short(v));
+        script.hasSeed = true;
+        script.seed = static_cast<uint32_t>(v.get<long long>());
+    }
+    if (j.contains("fixedDt")) {
+        if (!FrameTime(j["fixedDt"]))
+            Fail(file, "fixedDt", "expected seconds per frame, above 0 and at most 1, got " + Short(j["fixedDt"]));
+        script.fixedDt = j["fixedDt"].get<float>();
+    }
+    if (j.contains("frameTimes")) {
+        const Json& list = j["frameTimes"];
+        if (!list.is_array()) Fail(file, "frameTimes", "expected a list of seconds per frame");
+        script.frameTimes.reserve(list.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            // A measured frame may be empty or long (the window was dragged):
+            // the engine caps what a frame plays, the file keeps what it took.
+            const Json& v = list[i];
+            if (!v.is_number() || !(v.get<double>() >= 0) || v.get<double>() > 3600)
+                Fail(file, "frameTimes[" + std::to_string(i) + "]",
+                     "expected seconds, from 0 to 3600, got " + Short(v));
+            script.frameTimes.push_back(list[i].get<float>());
+        }
+    }
+    if (j.contains("frames")) {
+        const Json& v = j["frames"];
+        if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > (1LL << 40))
+            Fail(file, "frames", "expected a whole number of frames from 0, got " + Short(v));
+        script.frames = static_cast<long>(v.get<long long>());
+    }
+    if (!script.frameTimes.empty() && script.frames > static_cast<long>(script.frameTimes.size()))
+        Fail(file, "frames",
+             "the session ran " + std::to_string(script.frames) + " frames but frameTimes holds " +
+                 std::to_string(script.frameTimes.size()));
+    if (j.contains("scene")) {
+        const Json& v = j["scene"];
+        if (!v.is_string() || v.get<std::string>().empty() || v.get<std::string>().size() > 4096)
+            Fail(file, "scene", "expected a scene name or file, got " + Short(v));
+        script.scene = v.get<std::string>();
+    }
+    if (j.contains("size")) {
+        const Json& v = j["size"];
+        auto side = [](const Json& n) {
+            return n.is_number_integer() && n.get<long long>() > 0 && n.get<long long>() <= 8192;
+        };
+        if (!v.is_array() || v.size() != 2 || !side(v[0]) || !side(v[1]))
+            Fail(file, "size", "expected [width, height] in pixels, each from 1 to 8192");
+        script.width = v[0].get<int>();
+        script.height = v[1].get<int>();
+    }
+    if (j.contains("prefs")) {
+        const Json& v = j["prefs"];
+        if (!v.is_object()) Fail(file, "prefs", "expected {\"key\": whole number, ...}, got " + Short(v));
+        for (auto& [key, value] : v.items())
+            if (!value.is_number_integer() || value.get<long long>() < INT32_MIN ||
+                value.get<long long>() > INT32_MAX)
+                Fail(file, "prefs." + Short(key), "expected a whole number, got " + Short(value));
+        script.prefs = v;
+    }
+}
+
 }  // namespace
+
+Json InputScript::ToJson() const {
+    Json j = Json::object();
+    if (hasSeed) j["seed"] = seed;
+    if (fixedDt > 0) j["fixedDt"] = fixedDt;
+    if (!frameTimes.empty()) j["frameTimes"] = frameTimes;
+    if (frames >= 0) j["frames"] = frames;
+    if (!scene.empty()) j["scene"] = scene;
+    if (width > 0 && height > 0) j["size"] = {width, height};
+    if (prefs.is_object()) j["prefs"] = prefs;
+    Json list = Json::array();
+    for (const ScriptEvent& e : events) {
+        Json o = {{"t", e.t}};
+        switch (e.kind) {
+            case ScriptEvent::PointerDown:
+            case ScriptEvent::PointerUp:
+            case ScriptEvent::PointerMove:
+                o["pointer"] = e.kind == ScriptEvent::PointerDown ? "down" : e.kind == ScriptEvent::PointerUp ? "up" : "move";
+                if (e.hasPosition || e.kind == ScriptEvent::PointerMove) {
+                    o["x"] = e.position.x;
+                    o["y"] = e.position.y;
+                }
+                if (e.button != 0) o["button"] = e.button;
+                break;
+            case ScriptEvent::KeyPress:
+            case ScriptEvent::KeyDown:
+            case ScriptEvent::KeyUp:
+                o["key"] = e.name;
+                if (e.kind != ScriptEvent::KeyPress) o["action"] = e.kind == ScriptEvent::KeyDown ? "down" : "up";
+                break;
+            case ScriptEvent::Click:
+                o["click"] = e.name;
+                break;
+        }
+        list.push_back(std::move(o));
+    }
+    j["events"] = std::move(list);
+    return j;
+}
+
+std::string InputScript::ToText() const {
+    Json j = ToJson();
+    auto dump = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
+    std::string text = "{";
+    for (auto& [key, value] : j.items()) {
+        if (key == "events") continue;
+        text += dump(key) + ": " + dump(value) + ",\n ";
+    }
+    text += "\"events\": [";
+    const Json& list = j["events"];
+    for (size_t i = 0; i < list.size(); ++i) text += (i ? ",\n  " : "\n  ") + dump(list[i]);
+    text += list.empty() ? "]}\n" : "\n]}\n";
+    return text;
+}
 
 InputScript InputScript::Parse(const Json& j, const std::string& file) {
     InputScript script;
     script.file = file;
     if (!j.is_object() || !j.contains("events") || !j["events"].is_array())
         throw InputScriptError(file + ": expected {\"events\": [...]}");
-    for (auto& [key, value] : j.items())
-        if (key != "events") Fail(file, Short(key), "unknown key (expected events)");
+    static constexpr const char* kTopKeys[] = {"events", "seed", "fixedDt", "frameTimes", "frames",
+                                                "scene",  "size", "prefs"};
+    for (auto& [key, value] : j.items()) {
+        bool known = false;
+        for (const char* k : kTopKeys) known = known || key == k;
+        if (!known)
+            Fail(file, Short(key),
+                 "unknown key (expected events, seed, fixedDt, frameTimes, frames, scene, size, prefs)");
+    }
+    ParseHeader(j, file, script);
     const Json& list = j["events"];
     for (size_t i = 0; i < list.size(); ++i) {
         const Json& e = list[i];

@@ -20,9 +20,29 @@
 // it in the next (see click_target.h).
 // An event is applied in the first frame whose real time has reached its
 // "t"; events with the same "t" keep their order.
+//
+// A recorded session (railshot --record FILE) is a script of the same form
+// with what its replay needs to be exact beside "events"; a hand-written
+// script may hold any of them too:
+//
+//   {"seed": 12345,               the random seed of the run
+//    "fixedDt": 0.0166666,        the frame time, when every frame had the same
+//    "frameTimes": [0.016, ...],  or each frame's time, when they were measured
+//    "frames": 5400,              how many frames the session ran
+//    "scene": "demo",             --scene, when one was given
+//    "size": [540, 960],          the screen in pixels
+//    "prefs": {"CurrentMoney": 0},  the stored settings at the start
+//    "events": [...]}
+//
+// Recorded events are the pointer's downs, moves and ups and the keys' downs
+// and ups as the frame applied them (a click or key press of a script is
+// recorded as its down and its up), each "t" the real time of the frame it
+// arrived in, written to the last bit so that the replay puts it in the
+// same frame.
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +69,21 @@ struct ScriptEvent {
 struct InputScript {
     std::string file;                 // for messages
     std::vector<ScriptEvent> events;  // sorted by t, stable
+
+    // What a recorded session adds; each one absent when not set.
+    bool hasSeed = false;
+    uint32_t seed = 0;
+    float fixedDt = 0;              // 0: not fixed
+    std::vector<float> frameTimes;  // empty: not recorded
+    long frames = -1;               // -1: not recorded
+    std::string scene;
+    int width = 0, height = 0;  // 0: not recorded
+    nlohmann::json prefs;       // null: not recorded; else {"key": integer, ...}
+
+    // The script as a file holds it (events in their order, header keys first).
+    nlohmann::json ToJson() const;
+    // ToJson as a file's text: the header keys, then one event a line.
+    std::string ToText() const;
 
     // Throws InputScriptError "file: events[2].pointer: ...".
     static InputScript Parse(const nlohmann::json& j, const std::string& displayName);

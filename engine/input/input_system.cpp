@@ -40,6 +40,43 @@ void InputSystem::PreFrame() {
     double now = Engine::Get().time().realtime - start_ + 1e-6;
     while (next_ < script_.events.size() && script_.events[next_].t <= now) Apply(script_.events[next_++]);
     Input::BeginFrame();
+    if (recording_) RecordFrame();
+}
+
+void InputSystem::Record(InputScript header) {
+    recorded_ = std::move(header);
+    recorded_.events.clear();
+    recorded_.frameTimes.clear();
+    recorded_.frames = 0;
+    // About an hour of frames at 60 a second, and a busy hour of events.
+    if (recorded_.fixedDt <= 0) recorded_.frameTimes.reserve(1 << 18);
+    recorded_.events.reserve(1 << 16);
+    recordStart_ = Engine::Exists() ? Engine::Get().time().realtime : 0;
+    recording_ = true;
+}
+
+void InputSystem::RecordFrame() {
+    const TimeState& time = Engine::Get().time();
+    // The same sum the replay's input phase makes, so each event lands in its frame.
+    const double t = time.realtime - recordStart_;
+    ++recorded_.frames;
+    if (recorded_.fixedDt <= 0) recorded_.frameTimes.push_back(time.realDeltaTime);
+    for (const Input::PointerEvent& p : Input::PointerEventsThisFrame()) {
+        ScriptEvent& e = recorded_.events.emplace_back();
+        e.t = t;
+        e.kind = p.kind == Input::PointerEvent::Down ? ScriptEvent::PointerDown
+                 : p.kind == Input::PointerEvent::Up ? ScriptEvent::PointerUp
+                                                     : ScriptEvent::PointerMove;
+        e.button = p.button;
+        e.hasPosition = true;
+        e.position = p.position;
+    }
+    for (const Input::KeyEvent& k : Input::KeyEventsThisFrame()) {
+        ScriptEvent& e = recorded_.events.emplace_back();
+        e.t = t;
+        e.kind = k.down ? ScriptEvent::KeyDown : ScriptEvent::KeyUp;
+        e.name = k.key;
+    }
 }
 
 void InputSystem::Apply(const ScriptEvent& e) {

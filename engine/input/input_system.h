@@ -5,6 +5,12 @@
 // (the window queues the player's events the same way). Get it with
 // Engine::Get().System<InputSystem>() before the first frame; making it
 // resets the input state.
+//
+// Record() keeps the session from then on: every pointer and key change the
+// input phase applies, at the real time of its frame, and each frame's time
+// unless the header says they are fixed. The buffers are reserved for a long
+// session and grow by doubling past it, so a frame appends without
+// allocating in steady play.
 #pragma once
 
 #include <vector>
@@ -28,8 +34,17 @@ public:
     // Events that could not be played (a click on nothing); each logged.
     int failures() const { return failures_; }
 
+    // Starts recording from the engine's current real time on; `header`
+    // holds the seed, size, fixedDt (0: each frame's time is kept) and the
+    // rest of what the replay needs.
+    void Record(InputScript header);
+    bool recording() const { return recording_; }
+    // The session so far ("frames" is the frames recorded).
+    const InputScript& recorded() const { return recorded_; }
+
 private:
     void Apply(const ScriptEvent& e);
+    void RecordFrame();
 
     struct Release {
         bool key;
@@ -44,6 +59,9 @@ private:
     std::vector<Release> releases_;  // the second half of presses and clicks, next frame
     std::vector<Release> releasing_;
     int failures_ = 0;
+    bool recording_ = false;
+    double recordStart_ = 0;
+    InputScript recorded_;
 };
 
 }  // namespace rs

@@ -37,9 +37,12 @@ struct RunOptions {
     uint32_t seed = 0;
     bool seedGiven = false;
     float fixedDt = 0;      // real seconds per frame; 0: measured frame times
+    bool fixedDtGiven = false;  // --fixed-dt was given (headless runs default to 1/60)
     long frames = -1;       // frames to run; -1: no limit
     double seconds = -1;    // real seconds to run; -1: no limit
     std::string inputFile;  // --input script
+    std::string recordFile;  // --record: the session written as an input script
+    bool watch = false;      // --watch: reload changed content (windowed runs only)
     std::string traceFile;
     std::string dumpFile;
     std::string screenshotFile;

@@ -23,7 +23,22 @@ TEST(InputScriptParse, RefusesBadScripts) {
         const char* message;
     } rows[] = {
         {R"([])", "in.json: expected {\"events\": [...]}"},
-        {R"({"events": [], "x": 1})", "in.json: x: unknown key (expected events)"},
+        {R"({"events": [], "x": 1})",
+         "in.json: x: unknown key (expected events, seed, fixedDt, frameTimes, frames, scene, size, prefs)"},
+        {R"({"events": [], "seed": -1})",
+         "in.json: seed: expected a whole number from 0 to 4294967295, got -1"},
+        {R"({"events": [], "fixedDt": 0})",
+         "in.json: fixedDt: expected seconds per frame, above 0 and at most 1, got 0"},
+        {R"({"events": [], "frameTimes": [0.1, "x"]})",
+         "in.json: frameTimes[1]: expected seconds, from 0 to 3600, got \"x\""},
+        {R"({"events": [], "frameTimes": [0.1], "frames": 2})",
+         "in.json: frames: the session ran 2 frames but frameTimes holds 1"},
+        {R"({"events": [], "frames": 1.5})", "in.json: frames: expected a whole number of frames from 0, got 1.5"},
+        {R"({"events": [], "scene": ""})", "in.json: scene: expected a scene name or file, got \"\""},
+        {R"({"events": [], "size": [540]})",
+         "in.json: size: expected [width, height] in pixels, each from 1 to 8192"},
+        {R"({"events": [], "prefs": {"CurrentMoney": "a lot"}})",
+         "in.json: prefs.CurrentMoney: expected a whole number, got \"a lot\""},
         {R"({"events": [{"click": "B"}]})", "in.json: events[0].t: expected a time in seconds from 0"},
         {R"({"events": [{"t": -1, "click": "B"}]})",
          "in.json: events[0].t: expected a time in seconds from 0"},
@@ -64,6 +79,28 @@ TEST(InputScriptParse, SortsByTimeKeepingOrder) {
     EXPECT_EQ(s.events[0].name, "B");
     EXPECT_EQ(s.events[1].name, "C");
     EXPECT_EQ(s.events[2].name, "A");
+}
+
+TEST(InputScriptParse, ReadsWhatItWrites) {
+    InputScript s = Script(R"({"seed": 9, "frameTimes": [0.016, 0.5, 0], "frames": 3, "scene": "demo",
+        "size": [300, 400], "prefs": {"CurrentMoney": 5},
+        "events": [{"t": 0.1, "pointer": "down", "x": 1.5, "y": 2},
+                   {"t": 0.1234567890123, "pointer": "move", "x": 3, "y": 4},
+                   {"t": 0.2, "pointer": "up", "button": 1},
+                   {"t": 0.3, "key": "Space", "action": "down"}, {"t": 0.4, "key": "W"},
+                   {"t": 0.5, "click": "ButtonStart"}]})");
+    InputScript again = InputScript::Parse(Json::parse(s.ToText()), "again.json");
+    EXPECT_EQ(again.ToJson(), s.ToJson());
+    EXPECT_TRUE(again.hasSeed);
+    EXPECT_EQ(again.seed, 9u);
+    EXPECT_EQ(again.frameTimes, (std::vector<float>{0.016f, 0.5f, 0.0f}));
+    EXPECT_EQ(again.frames, 3);
+    EXPECT_EQ(again.width, 300);
+    ASSERT_EQ(again.events.size(), 6u);
+    EXPECT_EQ(again.events[1].t, 0.1234567890123) << "times are written to the last bit";
+    EXPECT_FALSE(again.events[2].hasPosition) << "an up without a position keeps the last one";
+    // A script without a header writes none.
+    EXPECT_EQ(Script(R"({"events": []})").ToText(), "{\"events\": []}\n");
 }
 
 class InputScriptPlay : public ::testing::Test {
@@ -147,6 +184,80 @@ TEST_F(InputScriptPlay, ClicksPressAndReleaseTheNamedControl) {
     EXPECT_EQ(input().failures(), 2);
     EXPECT_TRUE(h.log().Contains(
         "input script in.json: click \"ButtonStart\" at 0 s: no screen controls are built to click on"));
+}
+
+}  // namespace
+
+namespace {
+
+// Each frame's input state, as the game reads it.
+std::string Seen() {
+    std::string s = std::to_string(Input::GetMouseButton(0)) + std::to_string(Input::GetMouseButtonDown(0)) +
+                    std::to_string(Input::GetMouseButtonUp(0)) + std::to_string(Input::GetMouseButton(1)) + " " +
+                    std::to_string(Input::mousePosition().x) + "," + std::to_string(Input::mousePosition().y) + " " +
+                    std::to_string(Input::GetKey("Space")) + std::to_string(Input::GetKeyDown("Space")) +
+                    std::to_string(Input::GetKeyUp("W"));
+    return s;
+}
+
+TEST(InputRecording, ReplaysIntoTheSameFramesAtMeasuredFrameTimes) {
+    // Uneven frames, as a window measures them; events queued between frames
+    // as the window does, and a script's key press and click played too.
+    const float times[] = {0.016f, 0.017f, 0.1f, 0.0004f, 0.033f, 0.016f, 0.25f, 0.016f, 0.02f, 0.016f};
+    std::vector<std::string> recordedFrames, replayedFrames;
+    InputScript recorded;
+    {
+        Harness h;
+        SetClickTargetResolver([](const std::string&) -> std::optional<Vec2> { return Vec2(10, 20); });
+        InputSystem& input = h.engine().System<InputSystem>();
+        input.Play(Script(R"({"events": [{"t": 0.1, "key": "W"}, {"t": 0.2, "click": "B"}]})"));
+        InputScript header;
+        header.hasSeed = true;
+        header.seed = 4;
+        input.Record(header);
+        for (size_t i = 0; i < std::size(times); ++i) {
+            if (i == 1) Input::QueuePointer(0, true, {100, 200});
+            if (i == 2) Input::QueuePointerMove({110, 190});
+            if (i == 2) Input::QueueKey("Space", true);
+            if (i == 3) Input::QueuePointerMove({120, 180});
+            if (i == 5) Input::QueuePointer(0, false, {120, 180});
+            if (i == 5) Input::QueuePointer(1, true, {1, 2});
+            if (i == 8) Input::QueueKey("Space", false);
+            h.engine().Step(times[i]);
+            recordedFrames.push_back(Seen());
+        }
+        recorded = InputScript::Parse(Json::parse(input.recorded().ToText()), "rec.json");
+        SetClickTargetResolver({});
+    }
+    EXPECT_EQ(recorded.frames, static_cast<long>(std::size(times)));
+    EXPECT_EQ(recorded.frameTimes, std::vector<float>(std::begin(times), std::end(times)));
+    EXPECT_EQ(recorded.seed, 4u);
+    for (const ScriptEvent& e : recorded.events)
+        EXPECT_TRUE(e.kind != ScriptEvent::Click && e.kind != ScriptEvent::KeyPress)
+            << "clicks and presses are recorded as their downs and ups";
+    {
+        Harness h;
+        InputSystem& input = h.engine().System<InputSystem>();
+        std::vector<float> replayTimes = recorded.frameTimes;
+        input.Play(std::move(recorded));
+        for (float dt : replayTimes) {
+            h.engine().Step(dt);
+            replayedFrames.push_back(Seen());
+        }
+    }
+    EXPECT_EQ(replayedFrames, recordedFrames);
+}
+
+TEST(InputRecording, FixedFramesKeepNoFrameTimes) {
+    Harness h(0.02f);
+    InputSystem& input = h.engine().System<InputSystem>();
+    InputScript header;
+    header.fixedDt = 0.02f;
+    input.Record(header);
+    h.Step(5);
+    EXPECT_EQ(input.recorded().frames, 5);
+    EXPECT_TRUE(input.recorded().frameTimes.empty());
+    EXPECT_TRUE(input.recorded().events.empty());
 }
 
 }  // namespace
