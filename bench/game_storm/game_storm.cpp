@@ -280,6 +280,7 @@ int main(int argc, char** argv) {
             a.frames.meanMs, a.frames.medianMs, a.allocs, a.allocatingFrames, kMeasuredFrames, a.spawns,
             AllocationCountSeesMalloc() ? "" : " (operator new only)");
         std::printf("bench allocs_per_frame %.3f allocs\n", static_cast<double>(a.allocs) / kMeasuredFrames);
+        std::printf("bench storm_allocs_per_frame %.3f allocs\n", static_cast<double>(a.allocs) / kMeasuredFrames);
         std::printf("bench allocating_frames %d frames\n", a.allocatingFrames);
     }
     return 0;
