@@ -88,22 +88,36 @@ struct Counts {
     int levelNumber = 0;
     long screenFrames = 0;
     bool started = false;  // a level has been started
-    std::string traced;    // --trace-allocations
+    // --trace-allocations: the screen traced (its state and level), when set.
+    bool tracing = false;
+    UIManager::State tracedState = UIManager::State::MainMenu;
+    int tracedLevel = 0;
 };
 Counts g;
 
-std::string ScreenName(UIManager::State s, int level) {
-    switch (s) {
-        case UIManager::State::MainMenu:
-            return "menu";
-        case UIManager::State::Win:
-            return "win";
-        case UIManager::State::Play:
-            return "level" + std::to_string(level);
-        case UIManager::State::Failed:
-            return "failed";
+// "menu", "win" or "levelK" as a screen; false for another name.
+bool ParseScreen(const std::string& name, UIManager::State& state, int& level) {
+    level = 0;
+    if (name == "menu") {
+        state = UIManager::State::MainMenu;
+    } else if (name == "win") {
+        state = UIManager::State::Win;
+    } else if (name.size() == 6 && name.rfind("level", 0) == 0 && name[5] >= '1' && name[5] <= '0' + kLevels) {
+        state = UIManager::State::Play;
+        level = name[5] - '0';
+    } else {
+        return false;
     }
-    return "?";
+    return true;
+}
+
+// Whether the frame after this one is traced: it is on the traced screen
+// past its warm-up.
+bool TraceNext() {
+    if (!g.tracing || g.screenFrames < kWarmupFrames || g.state != g.tracedState) return false;
+    if (g.state == UIManager::State::Play) return g.levelNumber == g.tracedLevel;
+    // A held screen: its counted frames only (the player acts after them).
+    return g.screenFrames < kWarmupFrames + kHeldFrames;
 }
 
 // The screen showing now, and the level the catalogue is on.
@@ -121,6 +135,7 @@ public:
     rs::SystemOrder order() const override { return static_cast<rs::SystemOrder>(1000); }
     void EndFrame() override {
         const long now = rs::AllocationCount();
+        if (g.tracing) rs::SetAllocationTrace(false);  // the bench's own look at the screen
         const long game = g.lastEnd < 0 ? 0 : now - g.lastEnd - g.bot;
         const long bot = g.bot;
         UIManager::State state;
@@ -143,8 +158,7 @@ public:
                 g.level[static_cast<size_t>(level)].Add(game, bot);
         }
         // The next frame is most likely on this screen: trace it when asked.
-        if (!g.traced.empty())
-            rs::SetAllocationTrace(g.screenFrames >= kWarmupFrames && ScreenName(state, level) == g.traced);
+        if (g.tracing) rs::SetAllocationTrace(TraceNext());
         g.bot = 0;
         g.lastEnd = rs::AllocationCount();
     }
@@ -160,12 +174,11 @@ public:
     void EndFrame() override {
         const bool held = (g.state == UIManager::State::MainMenu && !g.started) || g.state == UIManager::State::Win;
         if (held && g.screenFrames < kWarmupFrames + kHeldFrames) return;
-        const bool tracing = !g.traced.empty();
-        if (tracing) rs::SetAllocationTrace(false);
+        if (g.tracing) rs::SetAllocationTrace(false);
         const long before = rs::AllocationCount();
         bot_->EndFrame();
         g.bot += rs::AllocationCount() - before;
-        if (tracing) rs::SetAllocationTrace(g.screenFrames >= kWarmupFrames && ScreenName(g.state, g.levelNumber) == g.traced);
+        if (g.tracing) rs::SetAllocationTrace(TraceNext());
     }
 
 private:
@@ -201,7 +214,11 @@ void PrintTally(const char* name, const Tally& t) {
 
 int Play(const std::string& traced) {
     g = Counts{};
-    g.traced = traced;
+    if (!traced.empty() && !ParseScreen(traced, g.tracedState, g.tracedLevel)) {
+        std::fprintf(stderr, "bench_allocs: --trace-allocations takes menu, win or level1 to level%d\n", kLevels);
+        return 2;
+    }
+    g.tracing = !traced.empty();
     rs::AddStartupHook([](rs::Engine& engine, const rs::RunOptions&) { engine.AddSystem(std::make_unique<FrameEnd>()); });
     rs::app::AutoplaySettings settings;
     settings.print = false;
