@@ -187,6 +187,8 @@ void Enemy::MoveStep() {
     if (_moveTargetIndex >= static_cast<int>(moveTargetsPos.size())) _moveTargetIndex = 0;
 }
 
+rs::Component& EnemyComponent(Enemy& enemy) { return enemy; }
+
 void Enemy::SetDamage(float damage) {
     if (Dead || !CanShoot()) return;
     if (ragdollRoot) rs::MeshRenderer::FlashAll(*ragdollRoot, kHitFlash, kHitFlashSeconds);

@@ -30,6 +30,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/tween/tween.h"
+#include "game/enemies/enemy_events.h"
 #include "game/player/gun_types.h"
 
 namespace rs {
@@ -70,9 +71,10 @@ public:
     // For the player's feedback (damage numbers, praise, the killing blow's
     // throw): raised after every hit an enemy takes, with the damage dealt
     // and true for a head shot, and once at its death, true when a head shot
-    // killed it. A killing hit raises OnKilled first.
-    static inline rs::Event<Enemy&, float, bool> OnHit;
-    static inline rs::Event<Enemy&, bool> OnKilled;
+    // killed it. A killing hit raises OnKilled first. The events live in
+    // enemy_events.h, so that listeners need not include this header.
+    static inline rs::Event<Enemy&, float, bool>& OnHit = EnemyEvents::OnHit;
+    static inline rs::Event<Enemy&, bool>& OnKilled = EnemyEvents::OnKilled;
 
     // Health: writing clamps to MaxHealth above and, at or below 0, stores 0
     // and runs OnDeath().

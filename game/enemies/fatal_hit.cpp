@@ -5,14 +5,14 @@
 #include "engine/core/game_object.h"
 #include "engine/core/trace.h"
 #include "engine/physics/rigidbody.h"
-#include "game/enemies/enemy.h"
+#include "game/enemies/enemy_events.h"
 
-void FatalHit::OnEnable() { Enemy::OnKilled.Add(this, &FatalHit::EnemyKilled); }
+void FatalHit::OnEnable() { EnemyEvents::OnKilled.Add(this, &FatalHit::EnemyKilled); }
 
-void FatalHit::OnDisable() { Enemy::OnKilled.Remove(this, &FatalHit::EnemyKilled); }
+void FatalHit::OnDisable() { EnemyEvents::OnKilled.Remove(this, &FatalHit::EnemyKilled); }
 
 void FatalHit::EnemyKilled(Enemy& enemy, bool /*headshot*/) {
-    if (&enemy.gameObject() != &gameObject() || !body) return;
+    if (&EnemyComponent(enemy).gameObject() != &gameObject() || !body) return;
     OnFatalHit(*body);
     if (rs::Trace::Enabled()) rs::Trace::Emit("fatal_hit", {{"body", body->gameObject().name()}, {"enemy", gameObject().name()}});
 }

@@ -15,7 +15,7 @@
 #include "game/core/canvas.h"
 #include "game/core/level_run.h"
 #include "game/core/observer.h"
-#include "game/enemies/enemy.h"
+#include "game/enemies/enemy_events.h"
 #include "game/feedback/damage_text.h"
 #include "game/feedback/stimulation_text.h"
 
@@ -26,8 +26,8 @@ constexpr float kAboveHead = 0.9f;  // units over the head's centre, clear of th
 }  // namespace
 
 void HitFeedback::OnEnable() {
-    Enemy::OnHit.Add(this, &HitFeedback::EnemyHit);
-    Enemy::OnKilled.Add(this, &HitFeedback::EnemyKilled);
+    EnemyEvents::OnHit.Add(this, &HitFeedback::EnemyHit);
+    EnemyEvents::OnKilled.Add(this, &HitFeedback::EnemyKilled);
     // The hub's praise event shows the caption, whoever raises it (a kill
     // here, the debug key W); without a hub a kill shows it directly.
     const std::vector<Observer*> hubs = rs::Engine::Get().scene().FindAllActive<Observer>();
@@ -36,8 +36,8 @@ void HitFeedback::OnEnable() {
 }
 
 void HitFeedback::OnDisable() {
-    Enemy::OnHit.Remove(this, &HitFeedback::EnemyHit);
-    Enemy::OnKilled.Remove(this, &HitFeedback::EnemyKilled);
+    EnemyEvents::OnHit.Remove(this, &HitFeedback::EnemyHit);
+    EnemyEvents::OnKilled.Remove(this, &HitFeedback::EnemyKilled);
     if (hub) hub->OnGetStimulationText.Remove(this, &HitFeedback::Show);
 }
 
@@ -50,8 +50,9 @@ StimulType HitFeedback::PraiseFor(int streak, bool headshot) {
 void HitFeedback::EnemyHit(Enemy& enemy, float damage, bool headshot) {
     if (!damageNumber) return;
     rs::Camera* camera = rs::Camera::main();
-    const rs::Transform* head = enemy.transform().Find("Ragdoll/Head");
-    const rs::Vec3 over = (head ? head->position() : enemy.transform().position() + rs::Vec3(0, 1.7f, 0)) +
+    const rs::Transform& body = EnemyComponent(enemy).transform();
+    const rs::Transform* head = body.Find("Ragdoll/Head");
+    const rs::Vec3 over = (head ? head->position() : body.position() + rs::Vec3(0, 1.7f, 0)) +
                           rs::Vec3(0, kAboveHead, 0);
     // Facing the way the camera looks, as the health bars do.
     const rs::Quat facing = camera ? rs::LookRotation(camera->transform().forward()) : rs::QuatIdentity();
