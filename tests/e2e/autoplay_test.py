@@ -327,11 +327,9 @@ def check_levels(tmp):
 def start_scene_check(tmp):
     """check-levels plays every level of the start scene's own catalogue:
     the autoplayer wins each at its first attempt, a player who never fires
-    loses each, a careless one who never ducks loses levels 3 and 4. Level 5
-    is the known exception: its rocket launcher clears the packs before a
-    careless player takes five hits, so its row fails on that rule alone and
-    the command ends with status 1. Once level 5 is harder, this test fails
-    and the exception goes."""
+    loses each, a careless one who never ducks loses every level from 3 on
+    (in level 5 the enemies' rockets strike a player who fires into them),
+    and the command ends with status 0."""
     n = len(catalogue(start_scene())["Levels"])
     p = subprocess.run([RAILSHOT, "check-levels", "--data-dir", os.path.join(tmp, "data")], capture_output=True,
                        text=True, timeout=3000)
@@ -342,14 +340,10 @@ def start_scene_check(tmp):
         check(level == f"level {i + 1} (levels/Level{i + 1})", f"row {i + 1}: {level!r}")
         check(careful.startswith("won") and "retried" not in careful, f"{level}: autoplay {careful!r}")
         check(idle.startswith("lost at"), f"{level}: never fires {idle!r}")
-        if i + 1 == 5:
-            check(careless.startswith("won") and verdict == f"FAILED: careless: {careless}",
-                  f"{level}: the known careless exception changed: {careless!r}, {verdict!r}")
-            continue
         check(i + 1 < 3 or careless.startswith("lost at"), f"{level}: careless {careless!r}")
         check(verdict == "ok", f"{level}: {verdict!r}")
-    check(last == f"check-levels: {n} levels, 1 failed", f"last line {last!r}")
-    check(p.returncode == 1, f"exit status {p.returncode}: {p.stderr.strip()[-400:]}")
+    check(last == f"check-levels: {n} levels, all passed", f"last line {last!r}")
+    check(p.returncode == 0, f"exit status {p.returncode}: {p.stderr.strip()[-400:]}")
 
 
 def check_levels_failing(tmp):
