@@ -15,19 +15,20 @@
 // Hits are counted outside the timed frame: a bullet whose forward changed
 // during the frame bounced.
 //
-// Output, per N and run:
+// Output, per round and N (rounds interleave the loops and the counts):
 //   railshot N=<n> frame_ms_mean=<x> frame_ms_median=<y> hits=<h>
 //   bare N=<n> frame_ms_mean=<x> frame_ms_median=<y> hits=<h>
 //   raw N=<n> frame_ms_mean=<x> frame_ms_median=<y> hits=<h>
 // (raw: the same storm on plain Bullet, bench/storm/raw_bullet.cpp; its hits
-// are the reference where the table has none),
-// then the difference from the reference hits, the ratio of the two means
-// and the heap allocations (operator new and malloc) during the measured
-// frames; and at the end the allocations per frame of 1000 flying bullets
-// with a pack of 5 enemies engaged (standing outside the room, shooting at
-// the player).
-// Options: --n N (repeatable), --runs K, --only game|bare|flight (one part,
-// for a profiler), --trace-allocations (a backtrace of every allocation in
+// are the reference where the table has none); then a table per N of the
+// medians over the rounds (raw, bare, game, the ratios, microseconds per
+// bullet, hits), the difference from the reference hits, the heap
+// allocations (operator new and malloc) during the measured frames, and the
+// figure lines; and at the end the allocations per frame of 1000 flying
+// bullets with a pack of 5 enemies engaged (standing outside the room,
+// shooting at the player).
+// Options: --n N (repeatable), --runs K (rounds, default 3), --only game|bare|flight (one part,
+// for a profiler), --no-sparks (the bullets bounce without their sparks), --trace-allocations (a backtrace of every allocation in
 // the measured frames of the flight run, on stderr). --benchmark_* options
 // are ignored.
 #include <algorithm>
@@ -78,7 +79,11 @@ public:
 // The pistol template flies at 40 m/s; the workload's step needs 15.
 struct BulletSpeed : ProjectileBase {
     static void Set(ProjectileBase& p, float v) { p.*(&BulletSpeed::_speed) = v; }
+    static void NoSparks(ProjectileBase& p) { (p.*(&BulletSpeed::bounceSparks)).Reset(); }
 };
+// --no-sparks: bullets bounce without their spark effect (to split the
+// flight's cost from the effects').
+bool gNoSparks = false;
 
 // The game's projectiles, one engine frame at a time.
 Result RunGame(int n, int enemies = 0, bool trace = false) {
@@ -127,6 +132,7 @@ Result RunGame(int n, int enemies = 0, bool trace = false) {
     for (const Shot& s : DrawShots(rng, n)) {
         auto& bullet = scene.Instantiate(proto, s.pos, LookRotation(s.dir, kUp), &storageObject.transform());
         BulletSpeed::Set(*bullet.GetComponent<ProjectileBase>(), kStepLength * 60.0f);
+        if (gNoSparks) BulletSpeed::NoSparks(*bullet.GetComponent<ProjectileBase>());
         shots.push_back(&bullet.transform());
         forward.push_back(bullet.transform().forward());
     }
@@ -198,7 +204,7 @@ RS_COMPONENT(StormRun, "StormRun") { t.inherit("GameManager"); }
 
 int main(int argc, char** argv) {
     std::vector<int> counts;
-    int runs = 1;
+    int runs = 3;
     std::string only;
     bool trace = false;
     for (int i = 1; i < argc; ++i) {
@@ -210,19 +216,34 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--only" && i + 1 < argc) {
             only = argv[++i];
+        } else if (a == "--no-sparks") {
+            gNoSparks = true;
         } else if (a == "--trace-allocations") {
             trace = true;
         } else {
             std::fprintf(stderr,
                          "usage: bench_game_storm [--n N]... [--runs K] [--only game|bare|raw|flight] "
-                         "[--trace-allocations]\n");
+                         "[--no-sparks] [--trace-allocations]\n");
             return 2;
         }
     }
     if (counts.empty()) counts.assign(kGameCounts.begin(), kGameCounts.end());
-    for (int n : counts) {
+    for (int n : counts)
         if (n <= 0) return 2;
-        for (int k = 0; k < runs; ++k) {
+    // Rounds interleave the three loops and the counts (game, bare, raw at
+    // each N, then the next round), so a load that comes and goes on a
+    // shared machine falls on all of them alike; the figures are the
+    // medians of the rounds' medians.
+    struct Rounds {
+        std::vector<double> game, bare, raw;  // frame medians, ms
+        long gameHits = 0, bareHits = 0, rawHits = 0;
+        double gameMean = 0, bareMean = 0, rawMean = 0;  // mean of the rounds' means
+        long gameAllocs = 0, bareAllocs = 0;
+    };
+    std::vector<Rounds> all(counts.size());
+    for (int k = 0; k < runs; ++k) {
+        for (size_t c = 0; c < counts.size(); ++c) {
+            const int n = counts[c];
             if (only == "game" || only == "bare") {
                 Result r = only == "game" ? RunGame(n) : RunBare(n);
                 PrintLine(only == "game" ? "railshot" : "bare", n, r);
@@ -238,41 +259,81 @@ int main(int argc, char** argv) {
             Result g = RunGame(n);
             Result b = RunBare(n);
             RawResult raw = RunRawBullet(n);
-            long ref = ReferenceFor(n).hits >= 0 ? ReferenceFor(n).hits : raw.hits;
             PrintLine("railshot", n, g);
             PrintLine("bare", n, b);
             std::printf("raw N=%d frame_ms_mean=%.4f frame_ms_median=%.4f hits=%ld\n", n, raw.frames.meanMs,
                         raw.frames.medianMs, raw.hits);
-            auto ratio = [](double a, double d) { return d > 0 ? a / d : 0.0; };
+            std::fflush(stdout);
+            Rounds& r = all[c];
+            r.game.push_back(g.frames.medianMs);
+            r.bare.push_back(b.frames.medianMs);
+            r.raw.push_back(raw.frames.medianMs);
+            // The storm is the same every round: so are its hits.
+            r.gameHits = g.hits;
+            r.bareHits = b.hits;
+            r.rawHits = raw.hits;
+            r.gameMean += g.frames.meanMs / runs;
+            r.bareMean += b.frames.meanMs / runs;
+            r.rawMean += raw.frames.meanMs / runs;
+            r.gameAllocs += g.allocs;
+            r.bareAllocs += b.allocs;
+        }
+    }
+    if (only.empty()) {
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            size_t m = v.size() / 2;
+            return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+        };
+        auto ratio = [](double a, double d) { return d > 0 ? a / d : 0.0; };
+        std::printf("storm: %d interleaved rounds, medians of the rounds' frame medians (ms per frame)\n", runs);
+        std::printf("%8s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "N", "raw", "bare", "game", "game/raw",
+                    "bare/raw", "us/bullet", "hits", "raw hits", "hits off");
+        double perBulletAt1000 = 0, perBulletAt20000 = 0;
+        for (size_t c = 0; c < counts.size(); ++c) {
+            const int n = counts[c];
+            const Rounds& r = all[c];
+            if (r.game.empty()) continue;
+            const double game = median(r.game), bare = median(r.bare), raw = median(r.raw);
+            const long ref = ReferenceFor(n).hits >= 0 ? ReferenceFor(n).hits : r.rawHits;
             auto off = [ref](long hits) {
                 return ref > 0 ? 100.0 * static_cast<double>(hits - ref) / static_cast<double>(ref) : 0.0;
             };
+            const double perBullet = 1000.0 * game / n;
+            if (n == 1000) perBulletAt1000 = perBullet;
+            if (n == 20000) perBulletAt20000 = perBullet;
+            std::printf("%8d %9.4f %9.4f %9.4f %8.2fx %8.2fx %9.3f %9ld %9ld %+8.2f%%\n", n, raw, bare, game,
+                        ratio(game, raw), ratio(bare, raw), perBullet, r.gameHits, r.rawHits, off(r.gameHits));
             std::printf(
                 "  reference_hits=%ld game_vs_reference=%+.2f%% bare_vs_reference=%+.2f%% raw_vs_reference=%+.2f%% "
-                "game/bare mean=%.2fx game/raw median=%.2fx bare/raw median=%.2fx allocs: game=%ld bare=%ld\n",
-                ref, off(g.hits), off(b.hits), off(raw.hits), ratio(g.frames.meanMs, b.frames.meanMs),
-                ratio(g.frames.medianMs, raw.frames.medianMs), ratio(b.frames.medianMs, raw.frames.medianMs),
-                g.allocs, b.allocs);
-            std::printf("bench storm_game_n%d_mean %.4f ms\nbench storm_bare_n%d_mean %.4f ms\n", n, g.frames.meanMs,
-                        n, b.frames.meanMs);
-            std::printf("bench storm_game_n%d_median %.4f ms\nbench storm_bare_n%d_median %.4f ms\n", n,
-                        g.frames.medianMs, n, b.frames.medianMs);
-            std::printf("bench storm_raw_n%d_mean %.4f ms\nbench storm_raw_n%d_median %.4f ms\n", n, raw.frames.meanMs,
-                        n, raw.frames.medianMs);
-            std::printf("bench storm_game_over_bare_n%d %.2f x\n", n, ratio(g.frames.meanMs, b.frames.meanMs));
-            // Medians: a shared machine's stray slow frames move the means most.
-            std::printf("bench storm_game_over_raw_n%d %.2f x\n", n, ratio(g.frames.medianMs, raw.frames.medianMs));
-            std::printf("bench storm_bare_over_raw_n%d %.2f x\n", n, ratio(b.frames.medianMs, raw.frames.medianMs));
+                "allocs: game=%ld bare=%ld\n",
+                ref, off(r.gameHits), off(r.bareHits), off(r.rawHits), r.gameAllocs, r.bareAllocs);
+            std::printf("bench storm_game_n%d_mean %.4f ms\nbench storm_bare_n%d_mean %.4f ms\n", n, r.gameMean, n,
+                        r.bareMean);
+            std::printf("bench storm_game_n%d_median %.4f ms\nbench storm_bare_n%d_median %.4f ms\n", n, game, n,
+                        bare);
+            std::printf("bench storm_raw_n%d_mean %.4f ms\nbench storm_raw_n%d_median %.4f ms\n", n, r.rawMean, n,
+                        raw);
+            std::printf("bench storm_game_over_bare_n%d %.2f x\n", n, ratio(game, bare));
+            std::printf("bench storm_game_over_raw_n%d %.2f x\n", n, ratio(game, raw));
+            std::printf("bench storm_bare_over_raw_n%d %.2f x\n", n, ratio(bare, raw));
             // Microseconds per projectile per frame: flat when nothing grows with N.
-            std::printf("bench storm_game_us_per_bullet_n%d %.3f us\n", n, 1000.0 * g.frames.medianMs / n);
-            std::printf("bench storm_raw_us_per_bullet_n%d %.3f us\n", n, 1000.0 * raw.frames.medianMs / n);
-            std::printf("bench storm_game_hits_vs_reference_n%d %+.2f %%\n", n, off(g.hits));
-            std::fflush(stdout);
+            std::printf("bench storm_game_us_per_bullet_n%d %.3f us\n", n, perBullet);
+            std::printf("bench storm_bare_us_per_bullet_n%d %.3f us\n", n, 1000.0 * bare / n);
+            std::printf("bench storm_raw_us_per_bullet_n%d %.3f us\n", n, 1000.0 * raw / n);
+            std::printf("bench storm_game_hits_n%d %ld hits\n", n, r.gameHits);
+            std::printf("bench storm_bare_hits_n%d %ld hits\n", n, r.bareHits);
+            std::printf("bench storm_raw_hits_n%d %ld hits\n", n, r.rawHits);
+            std::printf("bench storm_game_hits_vs_reference_n%d %+.2f %%\n", n, off(r.gameHits));
         }
+        if (perBulletAt1000 > 0 && perBulletAt20000 > 0)
+            std::printf("bench storm_game_per_bullet_20000_over_1000 %.2f x\n", perBulletAt20000 / perBulletAt1000);
+        std::fflush(stdout);
     }
     if (!only.empty() && only != "flight") return 0;
-    // Allocations in steady flight: 1000 bullets and a pack of 5 enemies.
-    for (int k = 0; k < runs; ++k) {
+    // Allocations in steady flight: 1000 bullets and a pack of 5 enemies
+    // (the same every round: once unless asked for alone).
+    for (int k = 0; k < (only == "flight" ? runs : 1); ++k) {
         Result a = RunGame(1000, 5, trace);
         std::printf(
             "flight N=1000 enemies=5 frame_ms_mean=%.4f frame_ms_median=%.4f allocations=%ld in %d of %d frames, "

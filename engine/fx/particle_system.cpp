@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/core/game_object.h"
 #include "engine/core/reflect.h"
@@ -14,6 +15,17 @@ namespace rs {
 namespace {
 constexpr float kGravity = 9.81f;  // m/s^2
 
+// The object's first particle system, as GetComponent finds it; the class
+// is final, so its exact type is all there is to compare (no dynamic_cast
+// on the walks a waiting effect makes every frame).
+ParticleSystem* EffectOn(const GameObject& g) {
+    for (const auto& c : g.components()) {
+        Component& component = *c;
+        if (typeid(component) == typeid(ParticleSystem)) return static_cast<ParticleSystem*>(c.get());
+    }
+    return nullptr;
+}
+
 // Calls fn on the effect of every active descendant of t, depth first
 // (no allocation, unlike GetComponentsInChildren).
 template <class Fn>
@@ -21,7 +33,7 @@ void ForEachDescendant(const Transform& t, const Fn& fn) {
     for (Transform* c : t.children()) {
         GameObject& g = c->gameObject();
         if (!g.activeSelf()) continue;
-        if (ParticleSystem* p = g.GetComponent<ParticleSystem>()) fn(*p);
+        if (ParticleSystem* p = EffectOn(g)) fn(*p);
         ForEachDescendant(*c, fn);
     }
 }
@@ -64,6 +76,7 @@ void ParticleSystem::Awake() {
     // never change what the game draws next).
     static uint32_t counter = 0;
     rng_ = 0x9E3779B9u * (++counter) | 1u;
+    xf_ = &transform();
     Reserve();
 }
 
@@ -86,13 +99,15 @@ void ParticleSystem::OnEnable() {
 }
 
 void ParticleSystem::OnDisable() {
-    particles_.clear();
+    ForgetWatches();
+    ClearParticles();
     playing_ = emitting_ = burstPending_ = false;
     stopActionArmed_ = false;
     if (system_) system_->Remove(*this);
 }
 
 ParticleSystem::~ParticleSystem() {
+    ForgetWatches();
     if (system_) system_->Remove(*this);
 }
 
@@ -106,25 +121,35 @@ void ParticleSystem::Play(bool withChildren) {
         delayLeft_ = startDelay;
         emitCarry_ = 0;
     }
-    if (withChildren) ForEachDescendant(transform(), [](ParticleSystem& p) { p.Play(false); });
+    if (withChildren) ForEachDescendant(Xf(), [](ParticleSystem& p) { p.Play(false); });
 }
 
 void ParticleSystem::Stop(bool withChildren, bool clear) {
     emitting_ = false;
     burstPending_ = false;
-    if (clear) particles_.clear();
+    if (clear) ClearParticles();
     if (particles_.empty()) playing_ = false;
-    if (withChildren) ForEachDescendant(transform(), [clear](ParticleSystem& p) { p.Stop(false, clear); });
+    if (withChildren) ForEachDescendant(Xf(), [clear](ParticleSystem& p) { p.Stop(false, clear); });
 }
 
 void ParticleSystem::Clear(bool withChildren) {
-    particles_.clear();
+    ClearParticles();
     if (!emitting_) playing_ = false;
-    if (withChildren) ForEachDescendant(transform(), [](ParticleSystem& p) { p.Clear(false); });
+    if (withChildren) ForEachDescendant(Xf(), [](ParticleSystem& p) { p.Clear(false); });
 }
 
 void ParticleSystem::Emit(int count) {
-    const Transform& t = transform();
+    if (count <= 0 || int(particles_.size()) >= maxParticles) return;
+    // Particles joining others: each is stepped on its own from now on.
+    const bool joining = !particles_.empty();
+    if (joining) Settle();
+    burst_ = !joining;
+    burstAge_ = 0;
+    burstLifetime_ = std::max(startLifetime, 1e-4f);
+    const Transform& t = Xf();
+    // The pose once for the whole emission (the object does not move during it).
+    const Mat4& toWorld = t.localToWorldMatrix();
+    const Quat turn = t.rotation();
     bool world = simulationSpace == ParticleSimulationSpace::World;
     float cosMax = std::cos(std::clamp(shapeAngle, 0.0f, 180.0f) * kDeg2Rad);
     for (int i = 0; i < count && int(particles_.size()) < maxParticles; ++i) {
@@ -142,13 +167,13 @@ void ParticleSystem::Emit(int count) {
         p.lifetime = std::max(startLifetime, 1e-4f);
         p.rotation = 360 * Random01();
         if (world) {
-            p.simPosition = t.TransformPoint(start);
-            p.velocity = t.TransformDirection(dir) * speed;
+            p.simPosition = Vec3(toWorld * Vec4(start, 1.0f));
+            p.velocity = (turn * dir) * speed;
         } else {
             p.simPosition = start;
             p.velocity = dir * speed;
         }
-        p.position = world ? p.simPosition : t.TransformPoint(p.simPosition);
+        p.position = world ? p.simPosition : Vec3(toWorld * Vec4(p.simPosition, 1.0f));
         particles_.push_back(p);
     }
 }
@@ -181,7 +206,30 @@ void ParticleSystem::Simulate(float dt) {
         }
     }
 
-    const Transform& t = transform();
+    if (!particles_.empty()) {
+        if (burst_ && simulationSpace == ParticleSimulationSpace::World)
+            StepBurst(dt);
+        else
+            StepEach(dt);
+    }
+
+    if (!emitting_ && particles_.empty()) playing_ = false;
+    if (stopActionArmed_ && !IsAlive(true)) {
+        stopActionArmed_ = false;
+        RunStopAction();
+    }
+}
+
+void ParticleSystem::ClearParticles() {
+    particles_.clear();
+    burstSteps_ = 0;
+    burstTime_ = burstMoment_ = 0;
+}
+
+void ParticleSystem::StepEach(float dt) {
+    Settle();
+    burst_ = false;  // ages are per particle from here on
+    const Transform& t = Xf();
     bool world = simulationSpace == ParticleSimulationSpace::World;
     Vec3 g{0, -kGravity * gravityModifier, 0};
     if (!world) g = t.InverseTransformDirection(g);
@@ -202,12 +250,45 @@ void ParticleSystem::Simulate(float dt) {
         if (fadeOut) p.color.a *= 1 - life;
         ++i;
     }
+}
 
-    if (!emitting_ && particles_.empty()) playing_ = false;
-    if (stopActionArmed_ && !IsAlive(true)) {
-        stopActionArmed_ = false;
-        RunStopAction();
+void ParticleSystem::StepBurst(float dt) {
+    // The age is added step by step as each particle's own would be, so
+    // the burst dies on the frame it would stepped one by one.
+    burstAge_ += dt;
+    if (burstAge_ >= burstLifetime_) {
+        particles_.clear();
+        burstSteps_ = 0;
+        burstTime_ = burstMoment_ = 0;
+        return;
     }
+    const Vec3 g{0, -kGravity * gravityModifier, 0};
+    if (burstSteps_ > 0 && g != burstGravity_) SettleBurst();  // the steps so far at the old gravity
+    burstGravity_ = g;
+    burstTime_ += dt;
+    burstMoment_ += dt * burstTime_;
+    ++burstSteps_;
+}
+
+void ParticleSystem::SettleBurst() const {
+    // Stepped one by one, v_k = v_(k-1) + g dt_k and x_k = x_(k-1) + v_k dt_k;
+    // over the steps, v = v0 + g T and x = x0 + v0 T + g sum(dt_k T_k), T_k
+    // the time up to the end of step k.
+    const Vec3 dv = burstGravity_ * burstTime_, dx = burstGravity_ * burstMoment_;
+    const float life = burstAge_ / burstLifetime_;
+    const float size = 1 + (endSize - 1) * life;
+    Color color = colorOverLifetime ? LerpColor(startColor, endColor, life) : startColor;
+    if (fadeOut) color.a *= 1 - life;
+    for (Particle& p : particles_) {
+        p.simPosition += p.velocity * burstTime_ + dx;
+        p.velocity += dv;
+        p.position = p.simPosition;
+        p.age = burstAge_;
+        p.size = p.startSize * size;
+        p.color = color;
+    }
+    burstSteps_ = 0;
+    burstTime_ = burstMoment_ = 0;
 }
 
 void ParticleSystem::RunStopAction() {
@@ -226,24 +307,49 @@ void ParticleSystem::RunStopAction() {
 
 Vec3 ParticleSystem::StreakOf(const Particle& p) const {
     if (stretch <= 0) return {0, 0, 0};
-    Vec3 v = simulationSpace == ParticleSimulationSpace::World ? p.velocity : transform().TransformDirection(p.velocity);
+    Vec3 v = simulationSpace == ParticleSimulationSpace::World ? p.velocity : Xf().TransformDirection(p.velocity);
     return v * (stretch * 0.5f);
 }
 
-bool ParticleSystem::DescendantsAlive(const Transform& t) {
+ParticleSystem* ParticleSystem::AliveDescendant(const Transform& t) {
     // Inactive descendants hold no particles (disabling clears them).
     for (const Transform* c : t.children()) {
         if (!c->gameObject().activeSelf()) continue;
-        if (const ParticleSystem* p = c->gameObject().GetComponent<ParticleSystem>(); p && p->SelfAlive())
-            return true;
-        if (DescendantsAlive(*c)) return true;
+        if (ParticleSystem* p = EffectOn(c->gameObject()); p && p->SelfAlive()) return p;
+        if (ParticleSystem* p = AliveDescendant(*c)) return p;
     }
-    return false;
+    return nullptr;
 }
 
 bool ParticleSystem::IsAlive(bool withChildren) const {
     if (SelfAlive()) return true;
-    return withChildren && DescendantsAlive(transform());
+    if (!withChildren) return false;
+    // The descendant seen alive last time, while it lives and is still below:
+    // an effect waiting for its children asks every frame. Alive means
+    // enabled on an active object, so every object above it is active too.
+    if (watching_) {
+        if (watching_->SelfAlive())
+            for (const Transform* up = watching_->Xf().parent(); up; up = up->parent())
+                if (up == &Xf()) return true;
+        Unwatch();
+    }
+    ParticleSystem* alive = AliveDescendant(Xf());
+    if (alive && !alive->watcher_) {
+        watching_ = alive;
+        alive->watcher_ = const_cast<ParticleSystem*>(this);
+    }
+    return alive != nullptr;
+}
+
+void ParticleSystem::Unwatch() const {
+    if (watching_) watching_->watcher_ = nullptr;
+    watching_ = nullptr;
+}
+
+void ParticleSystem::ForgetWatches() {
+    Unwatch();
+    if (watcher_) watcher_->watching_ = nullptr;
+    watcher_ = nullptr;
 }
 
 void FxSystem::Add(ParticleSystem& p) {

@@ -9,7 +9,12 @@
 //
 // Simulation runs in game time, once per frame after the routines (the fx
 // system, like the animators). Particles live in an array sized once to
-// maxParticles: nothing is allocated per frame.
+// maxParticles: nothing is allocated per frame. A world-space effect whose
+// particles were all emitted in one step (a burst: sparks, debris) keeps
+// only their shared age and two sums of the steps between reads, and flies
+// them on (velocity, position, size, colour) when particles() is read or
+// the mix changes; their deaths and the stop action fall on the same frames
+// as when each particle is stepped.
 //
 // Alive: IsAlive() is true while the effect still emits (within its
 // duration, or looping) or any of its particles lives; withChildren, also
@@ -53,7 +58,43 @@ struct Particle {
     Vec3 velocity{0, 0, 0};     // metres per second, in the simulation space
 };
 
-class ParticleSystem : public Component {
+class ParticleSystem final : public Component {
+private:
+    // The state every frame's step and alive check read, first, so that it
+    // shares the object's first cache lines with the component's own.
+    // mutable: particles() brings a burst up to date.
+    mutable std::vector<Particle> particles_;
+    // A burst: every particle has the age burstAge_ and the lifetime
+    // burstLifetime_ (true only while there are particles). burstSteps_
+    // steps of gravity burstGravity_ are not yet applied: they took
+    // burstTime_ seconds, and burstMoment_ is the sum over them of each
+    // step's length times the time up to its end (the position's gravity
+    // term).
+    bool burst_ = false;
+    float burstAge_ = 0, burstLifetime_ = 0;
+    mutable int burstSteps_ = 0;
+    mutable float burstTime_ = 0, burstMoment_ = 0;
+    mutable Vec3 burstGravity_{0, 0, 0};
+    bool playing_ = false;
+    bool emitting_ = false;
+    bool burstPending_ = false;
+    bool stopActionArmed_ = false;
+    float time_ = 0;
+    float delayLeft_ = 0;
+    float emitCarry_ = 0;
+    uint32_t rng_ = 0;
+
+    const Transform* xf_ = nullptr;
+    // IsAlive's shortcut: a descendant effect it found alive, which points
+    // back (watcher_) so that either side's end drops the pair. One watcher
+    // per effect; a second one walks every time.
+    mutable ParticleSystem* watching_ = nullptr;
+    mutable ParticleSystem* watcher_ = nullptr;
+
+    FxSystem* system_ = nullptr;
+    int32_t systemSlot_ = -1;
+    uint32_t pool_ = 0;  // the FxSystem pool whose copy this effect's object is (0: none)
+
 public:
     float duration = 1;  // seconds of emission per cycle
     bool looping = false;
@@ -104,7 +145,11 @@ public:
     bool isStopped() const { return !playing_ && particles_.empty(); }
     int particleCount() const { return int(particles_.size()); }
     float time() const { return time_; }  // seconds into the current cycle
-    std::span<const Particle> particles() const { return particles_; }
+    // Brings a burst that flew unread up to date first (see above).
+    std::span<const Particle> particles() const {
+        Settle();
+        return particles_;
+    }
     // Half the streak of a particle in world space (stretch x velocity / 2),
     // zero when the effect is not stretched.
     Vec3 StreakOf(const Particle& p) const;
@@ -120,24 +165,24 @@ public:
 private:
     friend class FxSystem;
     bool SelfAlive() const { return playing_ || !particles_.empty(); }
-    static bool DescendantsAlive(const Transform& t);
+    // The first descendant effect found alive, depth first; null: none.
+    static ParticleSystem* AliveDescendant(const Transform& t);
+    // The object's transform (kept from Awake: every frame's step and check
+    // read it).
+    const Transform& Xf() const { return xf_ ? *xf_ : transform(); }
+    void Unwatch() const;
+    void ForgetWatches();
     float Random01();
     void Reserve();
     void RunStopAction();
+    // One step of every particle on its own, and of a burst by its shared age.
+    void StepEach(float dt);
+    void StepBurst(float dt);
+    // Applies the steps a burst took since it was last read.
+    void Settle() const { if (burstSteps_ > 0) SettleBurst(); }
+    void SettleBurst() const;
+    void ClearParticles();
 
-    std::vector<Particle> particles_;
-    bool playing_ = false;
-    bool emitting_ = false;
-    bool burstPending_ = false;
-    bool stopActionArmed_ = false;
-    float time_ = 0;
-    float delayLeft_ = 0;
-    float emitCarry_ = 0;
-    uint32_t rng_ = 0;
-
-    FxSystem* system_ = nullptr;
-    int32_t systemSlot_ = -1;
-    uint32_t pool_ = 0;  // the FxSystem pool whose copy this effect's object is (0: none)
 };
 
 // Steps every enabled particle system once per frame, after the routines.

@@ -13,7 +13,7 @@ namespace {
 
 PhysicsSystem& System() { return Engine::Get().System<PhysicsSystem>(); }
 
-bool HitsTriggers(QueryTriggerInteraction q) {
+bool HitsTriggers(QueryTriggerInteraction q, const PhysicsSystem& s) {
     switch (q) {
         case QueryTriggerInteraction::Ignore:
             return false;
@@ -22,8 +22,9 @@ bool HitsTriggers(QueryTriggerInteraction q) {
         case QueryTriggerInteraction::UseGlobal:
             break;
     }
-    return System().queriesHitTriggers;
+    return s.queriesHitTriggers;
 }
+bool HitsTriggers(QueryTriggerInteraction q) { return HitsTriggers(q, System()); }
 
 }  // namespace
 
@@ -44,7 +45,7 @@ bool Physics::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit
     // A very long ray ends just past everything in the world, which keeps
     // Bullet's hit fraction precise.
     float distance = maxDistance > 1e4f ? std::min(maxDistance, s.Reach(origin)) : maxDistance;
-    return s.Cast(origin, origin + direction / len * distance, hit, layerMask, HitsTriggers(triggers),
+    return s.Cast(origin, origin + direction / len * distance, hit, layerMask, HitsTriggers(triggers, s),
                   s.rayTestPrecision);
 }
 
@@ -57,8 +58,9 @@ bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistan
 bool Physics::Linecast(const Vec3& start, const Vec3& end, RaycastHit& hit, int layerMask,
                        QueryTriggerInteraction triggers) {
     if (start == end) return false;
+    // One system lookup per cast (every bullet casts every frame).
     PhysicsSystem& s = System();
-    return s.Cast(start, end, hit, layerMask, HitsTriggers(triggers), s.rayTestPrecision);
+    return s.Cast(start, end, hit, layerMask, HitsTriggers(triggers, s), s.rayTestPrecision);
 }
 
 bool Physics::Linecast(const Vec3& start, const Vec3& end, int layerMask, QueryTriggerInteraction triggers) {

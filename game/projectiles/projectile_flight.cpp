@@ -14,6 +14,13 @@
 namespace {
 // Slots a fresh flight system holds before its arrays grow.
 constexpr size_t kSlotsAhead = 1024;
+// How many slots ahead the pass fetches the transforms it will write.
+constexpr size_t kFetchAhead = 8;
+
+void Prefetch(const rs::Transform* t) {
+    const char* p = reinterpret_cast<const char*>(t);
+    for (size_t line = 0; line < sizeof(rs::Transform); line += 64) __builtin_prefetch(p + line, 1);
+}
 }  // namespace
 
 ProjectileFlight& ProjectileFlight::Get() { return rs::Engine::Get().System<ProjectileFlight>(); }
@@ -63,8 +70,9 @@ void ProjectileFlight::Remove(int32_t slot) {
     if (slot < 0 || static_cast<size_t>(slot) >= owner_.size() || !owner_[static_cast<size_t>(slot)]) return;
     owner_[static_cast<size_t>(slot)] = nullptr;
     --live_;
+    // Compacted before the next pass (or after the running one): emptying
+    // many slots at once (a scene cleared, a blast) stays linear.
     holes_ = true;
-    if (!flying_) Compact();
 }
 
 void ProjectileFlight::Compact() {
@@ -97,14 +105,22 @@ void ProjectileFlight::Compact() {
 }
 
 void ProjectileFlight::AfterUpdate() {
+    Compact();
     if (owner_.empty()) return;
     flying_ = true;
     parent_ = nullptr;
     PrepareVolumes();
     // Slots added during the pass (a hit that fires) wait for the next frame.
     const size_t n = owner_.size();
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
+        // Each slot's move writes its transform and marks its children (the
+        // tracer): with thousands in flight those are cache misses, fetched
+        // a few slots ahead while this slot's cast runs.
+        if (i + kFetchAhead < n) Prefetch(xf_[i + kFetchAhead]);
+        if (i + kFetchAhead / 2 < n && owner_[i + kFetchAhead / 2])
+            for (const rs::Transform* c : xf_[i + kFetchAhead / 2]->children()) Prefetch(c);
         if (owner_[i]) FlySlot(i);
+    }
     flying_ = false;
     Compact();
 }

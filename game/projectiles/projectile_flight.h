@@ -9,7 +9,8 @@
 // leaves at OnDisable: deactivated, disabled or destroyed. Joining during
 // the pass waits for the next frame; leaving during the pass (a hit that
 // ends other bullets, a blast that turns them off) empties the slot, and
-// the arrays are compacted once the pass is over, keeping the order.
+// the arrays are compacted once the pass is over (a slot emptied between
+// passes, before the next one), keeping the order.
 //
 // Per slot and frame, the kind says how far it goes:
 //   Fixed      step = direction * (frame time at creation * _speed); the hit

@@ -345,3 +345,99 @@ TEST(ParticleSystem, HugeNegativeOrNaNRatesEmitAtMostAFullSystem) {
         EXPECT_EQ(ps.particleCount(), rate > 0 ? 50 : 0);
     }
 }
+
+// A world-space burst is flown on by its shared age and read when asked
+// for; a local one at the origin, unturned, is stepped particle by particle
+// the same way. Frame by frame they hold as many particles, in the same
+// places, sizes and colours, and die on the same frame: at a steady rate,
+// with the time scale changing, with gravity changed mid-flight, read every
+// frame or only now and then, and with a second emission joining the burst.
+TEST(ParticleSystem, ABurstFlownUnreadMatchesOneSteppedParticleByParticle) {
+    struct Row {
+        const char* name;
+        bool changeTimeScale, changeGravity, readEveryFrame, rateJoins;
+    };
+    const Row rows[] = {
+        {"steady", false, false, false, false},
+        {"time scale changing", true, false, false, false},
+        {"gravity changed mid-flight", false, true, false, false},
+        {"read every frame", true, false, true, false},
+        {"a second emission joins", false, false, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Harness h(kDt);
+        auto make = [&](ParticleSimulationSpace space) -> ParticleSystem& {
+            ParticleSystem& ps = Burst(h.Create("Sparks"), 6, 0.37f);
+            ps.simulationSpace = space;
+            ps.startSpeed = 4;
+            ps.shapeAngle = 0;  // every particle straight ahead: both effects alike
+            ps.gravityModifier = 0.6f;
+            ps.endSize = 3;
+            ps.colorOverLifetime = true;
+            ps.endColor = {1, 0.2f, 0, 1};
+            ps.rateOverTime = row.rateJoins ? 20 : 0;
+            return ps;
+        };
+        ParticleSystem& world = make(ParticleSimulationSpace::World);
+        ParticleSystem& local = make(ParticleSimulationSpace::Local);
+        int frame = 0;
+        for (; frame < 40 && (frame == 0 || local.particleCount() > 0); ++frame) {
+            if (row.changeTimeScale) Time::SetTimeScale(frame % 3 == 0 ? 0.3f : 1.0f);
+            if (row.changeGravity && frame == 7) world.gravityModifier = local.gravityModifier = -1;
+            h.Step();
+            ASSERT_EQ(world.particleCount(), local.particleCount()) << "frame " << frame;
+            if (!row.readEveryFrame && frame % 5 != 4) continue;
+            for (int i = 0; i < world.particleCount(); ++i) {
+                const Particle& a = world.particles()[size_t(i)];
+                const Particle& b = local.particles()[size_t(i)];
+                EXPECT_NEAR(glm::length(a.position - b.position), 0, 1e-5f) << "frame " << frame;
+                EXPECT_NEAR(glm::length(a.velocity - b.velocity), 0, 1e-5f);
+                EXPECT_NEAR(a.size, b.size, 1e-6f);
+                EXPECT_NEAR(a.color.b + a.color.g + a.color.a, b.color.b + b.color.g + b.color.a, 1e-6f);
+                EXPECT_EQ(a.age, b.age);
+            }
+        }
+        Time::SetTimeScale(1);
+        EXPECT_EQ(world.particleCount(), 0);
+        EXPECT_GT(frame, 5);
+        EXPECT_LT(frame, 40);
+    }
+}
+
+// An effect waiting for its children lives while any child effect does,
+// also when the child it saw alive first dies, leaves its tree or is
+// destroyed before the others; its stop action runs the frame after the
+// last child below it dies.
+TEST(ParticleSystem, AParentWaitsForEveryChildWhereverTheyGo) {
+    enum class End { DiesFirst, LeavesTheTree, Destroyed };
+    for (End end : {End::DiesFirst, End::LeavesTheTree, End::Destroyed}) {
+        SCOPED_TRACE(int(end));
+        Harness h(kDt);
+        GameObject& root = h.Create("Effect");
+        ParticleSystem& flash = Burst(root, 1, 0.04f);
+        flash.stopAction = ParticleStopAction::Disable;
+        // The first child is the one the parent finds alive first.
+        const bool firstGoesEarly = end == End::DiesFirst;
+        GameObject& firstGo = h.Create("First", &root.transform());
+        ParticleSystem& first = Burst(firstGo, 2, firstGoesEarly ? 0.2f : 0.5f);
+        ParticleSystem& second = Burst(h.Create("Second", &root.transform()), 2, firstGoesEarly ? 0.5f : 0.2f);
+        h.Step(8);  // the flash is out; the parent waits on its children
+        ASSERT_FALSE(flash.IsAlive(false));
+        ASSERT_TRUE(flash.IsAlive());
+        if (end == End::LeavesTheTree) firstGo.transform().SetParent(&h.Create("Elsewhere").transform());
+        if (end == End::Destroyed) h.scene().Destroy(firstGo);
+        // The second child is the last below the parent to die, either way.
+        while (second.particleCount() > 0) {
+            ASSERT_TRUE(root.activeSelf());
+            h.Step();
+        }
+        if (end == End::DiesFirst) {
+            EXPECT_EQ(first.particleCount(), 0);
+        } else if (end == End::LeavesTheTree) {
+            EXPECT_GT(first.particleCount(), 0);  // flying on elsewhere
+        }
+        h.Step();
+        EXPECT_FALSE(root.activeSelf());  // the frame after the last child below it died
+    }
+}
