@@ -269,6 +269,46 @@ TEST_F(LooksTest, RepeatedMeshesAreDrawnInstancedPerKind) {
     EXPECT_LT(At(int(first.x), int(first.y)).r, At(int(last.x), int(last.y)).r);
 }
 
+// Bullets of one kind (a small unlit ball with a capsule tracer behind it,
+// as the gun's bullet is built) go in one instanced draw per mesh, shadow
+// map included: the draw count of a lit yard is the same with one bullet in
+// the air as with a thousand.
+TEST_F(LooksTest, BulletsOfOneKindShareOneDrawPerMesh) {
+    LoadYard();
+    auto fire = [&](int count, int first) {
+        for (int i = first; i < first + count; ++i) {
+            GameObject& bullet = harness_->Create("Bullet");
+            bullet.transform().SetPosition({float(i % 40) * 0.1f - 2, 0.5f + float(i / 40) * 0.1f, 3});
+            bullet.transform().SetRotation(Euler(0, float(i % 7) * 20 - 60, 0));
+            bullet.transform().SetLocalScale(Vec3(0.08f));
+            auto& ball = bullet.AddComponent<MeshRenderer>();
+            ball.mesh = MeshKind::Sphere;
+            ball.color = {1, 0.9f, 0.4f, 1};
+            ball.unlit = true;
+            GameObject& tracer = harness_->Create("Tracer", &bullet.transform());
+            tracer.transform().SetLocalPosition({0, 0, -2.5f});
+            tracer.transform().SetLocalRotation(Euler(90, 0, 0));
+            tracer.transform().SetLocalScale({0.5f, 2.5f, 0.5f});
+            auto& streak = tracer.AddComponent<MeshRenderer>();
+            streak.mesh = MeshKind::Capsule;
+            streak.color = {1, 0.88f, 0.5f, 1};
+            streak.unlit = true;
+        }
+    };
+    Frame();
+    const RenderStats none = renderer_->stats();
+    fire(1, 0);
+    Frame();
+    const RenderStats one = renderer_->stats();
+    fire(999, 1);
+    Frame();
+    const RenderStats many = renderer_->stats();
+    EXPECT_EQ(one.meshes, none.meshes + 2);
+    EXPECT_EQ(many.meshes, none.meshes + 2000);
+    EXPECT_LE(one.drawCalls, none.drawCalls + 4);  // at most a ball and a tracer draw, in view and in the shadow map
+    EXPECT_EQ(many.drawCalls, one.drawCalls);
+}
+
 // Renderer-level checks that need no scene: blended order, streaks,
 // multisampled edges.
 class LooksFrameTest : public ::testing::Test {
