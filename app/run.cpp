@@ -18,6 +18,7 @@
 #include <random>
 
 #include "app/record.h"
+#include "app/watch.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -333,6 +334,17 @@ int RunGame(const RunOptions& given) {
         for (auto& hook : StartupHooks()) hook(*engine, o);
 
         Runner run(o, *engine);
+        // --watch: the content is read from a copy, taken again at each change.
+        std::shared_ptr<ContentWatch> watch;
+        if (o.watch && o.headless) Say("--watch: headless runs never watch; going on without it");
+        if (o.watch && !o.headless) {
+            std::string why;
+            if (!(watch = StartContentWatch(o.dataDir, why))) {
+                Say("--watch: " + why);
+                sinks.Remove();
+                return 2;
+            }
+        }
         try {
             std::string scene = o.scene;
             if (scene.empty()) {
@@ -341,6 +353,7 @@ int RunGame(const RunOptions& given) {
                 scene = names.front();
             }
             engine->System<SceneSystem>().LoadNow(scene);
+            if (watch) AttachContentWatch(watch, *engine, scene);
         } catch (const std::exception& e) {
             Log::Error(e.what());
             sinks.Remove();

@@ -34,6 +34,13 @@ public:
     // How many asset files were refused as bad (not missing): a run with a
     // bad data file is a run on bad files.
     int badFiles() const { return badFiles_; }
+    // Forgets every asset read and the bad files counted, so the next Load
+    // reads its file again (content reloaded while the game runs); assets in
+    // use stay alive with their users.
+    void Forget() {
+        loaded_.clear();
+        badFiles_ = 0;
+    }
 
     // The store of the current engine.
     static AssetStore& Current();

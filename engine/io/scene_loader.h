@@ -72,6 +72,10 @@ public:
     // no such file exists, LoadError when the file itself is bad.
     GameObject& Get(const std::string& name);
     bool IsLoaded(const std::string& name) const;
+    // Forgets every template read, so the next Get reads its file again
+    // (content reloaded while the game runs). The prototypes read so far stay
+    // where they are, since live objects may have been made from them.
+    void Forget() { loaded_.clear(); }
 
     // The cache of the current engine.
     static TemplateCache& Current();
