@@ -7,6 +7,7 @@
 #include <limits>
 #include <thread>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/delayed.h"
 #include "engine/core/random.h"

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/material.h"
 #include "engine/core/testing/harness.h"
