@@ -86,4 +86,16 @@ void Lifecycle::Finish(Component& c) {
     c.MarkDead();
 }
 
+void Lifecycle::Rewind(GameObject& g) {
+    assert(!g.activeInHierarchy_ && "only an inactive object is made new again");
+    for (auto& owned : g.components_) {
+        Component& c = *owned;
+        if (&c == g.transform_ || c.destroying_) continue;
+        c.awoken_ = false;
+        // A Start still queued from before runs as the new one.
+        if (!c.startQueued_) c.started_ = false;
+    }
+    for (Transform* k : g.transform_->children()) Rewind(k->gameObject());
+}
+
 }  // namespace rs

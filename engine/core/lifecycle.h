@@ -26,6 +26,11 @@ public:
     // A component's end: OnDisable if it is live, routines stop, OnDestroy
     // if it woke, then its references read empty.
     static void Finish(Component& c);
+    // An inactive object's components, and those of its descendants, made
+    // new again for their next activation: it delivers Awake, OnEnable and a
+    // queued Start as to a fresh copy (pooled effects played again). A
+    // component must then set itself up in those callbacks alone.
+    static void Rewind(GameObject& g);
 };
 
 }  // namespace rs

@@ -6,8 +6,10 @@
 #include <typeinfo>
 
 #include "engine/core/game_object.h"
+#include "engine/core/lifecycle.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
+#include "engine/core/trace.h"
 #include "engine/core/transform.h"
 
 namespace rs {
@@ -297,10 +299,15 @@ void ParticleSystem::RunStopAction() {
             break;
         case ParticleStopAction::Disable:
             gameObject().SetActive(false);
-            if (pool_ != 0 && !gameObject().activeSelf()) Engine::Get().System<FxSystem>().ReturnToPool(pool_, gameObject());
+            if (pool_ != 0 && poolRoot_ && !gameObject().activeSelf())
+                Engine::Get().System<FxSystem>().ReturnToPool(pool_, gameObject());
             break;
         case ParticleStopAction::Destroy:
-            Engine::Get().scene().Destroy(gameObject());
+            // In a recycling pool's copy the object is turned off instead.
+            if (pool_ != 0)
+                Engine::Get().System<FxSystem>().Park(gameObject(), poolRoot_, pool_);
+            else
+                Engine::Get().scene().Destroy(gameObject());
             break;
     }
 }
@@ -369,7 +376,44 @@ void FxSystem::AfterRoutines() {
     systems_.Walk([dt](ParticleSystem& p) { Engine::Guard("particle step", &p, [&p, dt] { p.Simulate(dt); }); });
 }
 
-GameObject& FxSystem::SpawnPooled(const GameObject& effect, const Vec3& position, const Quat& rotation) {
+namespace {
+// Calls fn on every effect of t's subtree, t's own first, inactive objects
+// too.
+template <class Fn>
+void ForEachEffect(Transform& t, const Fn& fn) {
+    if (ParticleSystem* p = t.gameObject().GetComponent<ParticleSystem>()) fn(*p);
+    for (Transform* c : t.children()) ForEachEffect(*c, fn);
+}
+
+// Whether a copy still has its template's objects (the same children, level
+// by level), so it can be set back to the template's activation.
+bool SameShape(const Transform& original, const Transform& copy) {
+    const std::vector<Transform*>& a = original.children();
+    const std::vector<Transform*>& b = copy.children();
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!SameShape(*a[i], *b[i])) return false;
+    return true;
+}
+
+// The copy's descendants active where the template's are (its own flag is
+// set by the caller).
+void ActivateAsOriginal(const Transform& original, Transform& copy) {
+    const std::vector<Transform*>& a = original.children();
+    const std::vector<Transform*>& b = copy.children();
+    for (size_t i = 0; i < a.size(); ++i) {
+        b[i]->gameObject().SetActive(a[i]->gameObject().activeSelf());
+        ActivateAsOriginal(*a[i], *b[i]);
+    }
+}
+
+void TraceObject(const char* kind, const GameObject& g) {
+    if (Trace::Enabled()) Trace::Emit(kind, {{"name", g.name()}, {"path", g.Path()}});
+}
+}  // namespace
+
+GameObject& FxSystem::SpawnPooled(const GameObject& effect, const Vec3& position, const Quat& rotation,
+                                  Transform* parent) {
     EffectPool* pool = nullptr;
     for (size_t i = 0; i < pools_.size();) {
         if (!pools_[i].effectRef) {  // its template was destroyed: forget the pool
@@ -381,20 +425,37 @@ GameObject& FxSystem::SpawnPooled(const GameObject& effect, const Vec3& position
         ++i;
     }
     if (!pool) {
-        pools_.push_back(EffectPool{&effect, Ref<GameObject>(const_cast<GameObject*>(&effect)), {}, {}, nextPoolId_++});
+        const ParticleSystem* own = effect.GetComponent<ParticleSystem>();
+        pools_.push_back(EffectPool{&effect, Ref<GameObject>(const_cast<GameObject*>(&effect)), {}, {}, nextPoolId_++,
+                                    !own || own->stopAction != ParticleStopAction::Disable});
         pool = &pools_.back();
     }
     while (!pool->idle.empty()) {
         GameObject* c = pool->idle.back().get();
         pool->idle.pop_back();
-        // Destroyed meanwhile, turned on again or taken under a parent by the game: not idle.
-        if (!c || c->activeSelf() || c->transform().parent()) continue;
+        // Destroyed meanwhile or turned on again by the game: not idle.
+        if (!c || c->activeSelf() || c->destroyPending()) continue;
+        if (pool->recycles) {
+            if (Replay(*pool, *c, position, rotation, parent)) return *c;
+            continue;
+        }
+        if (c->transform().parent()) continue;  // taken under a parent by the game
         c->transform().SetPositionAndRotation(position, rotation);
         c->SetActive(true);
         return *c;
     }
-    GameObject& copy = Engine::Get().scene().Instantiate(effect, position, rotation);
-    if (auto* ps = copy.GetComponent<ParticleSystem>()) ps->pool_ = pool->id;
+    const uint32_t id = pool->id;
+    const bool recycles = pool->recycles;
+    GameObject& copy = Engine::Get().scene().Instantiate(effect, position, rotation, parent);
+    if (recycles) {
+        ForEachEffect(copy.transform(), [id](ParticleSystem& p) { p.pool_ = id; });
+    } else if (auto* ps = copy.GetComponent<ParticleSystem>()) {
+        ps->pool_ = id;
+    }
+    if (auto* ps = copy.GetComponent<ParticleSystem>()) ps->poolRoot_ = true;
+    // The copy's callbacks may have made pools: look this one up again.
+    pool = PoolById(id);
+    if (!pool) return copy;
     std::vector<Ref<GameObject>>& copies = pool->copies;
     // Forget destroyed copies now and then, not at every spawn.
     if (copies.size() == copies.capacity())
@@ -404,12 +465,59 @@ GameObject& FxSystem::SpawnPooled(const GameObject& effect, const Vec3& position
     return copy;
 }
 
-void FxSystem::ReturnToPool(uint32_t pool, GameObject& copy) {
+bool FxSystem::Replay(EffectPool& pool, GameObject& copy, const Vec3& position, const Quat& rotation,
+                      Transform* parent) {
+    const Transform& original = pool.effect->transform();
+    if (!SameShape(original, copy.transform())) {
+        Engine::Get().scene().Destroy(copy);
+        return false;
+    }
+    // As Scene::Instantiate places a new copy: the template's local scale
+    // under the parent, then the world pose.
+    Transform& t = copy.transform();
+    if (t.parent() != parent) t.SetParent(parent, false);
+    t.SetLocalScale(original.localScale());
+    t.SetPosition(position);
+    t.SetRotation(rotation);
+    TraceObject("spawn", copy);
+    ActivateAsOriginal(original, t);
+    Lifecycle::Rewind(copy);
+    copy.SetActive(true);
+    return true;
+}
+
+void FxSystem::Park(GameObject& object, bool wholeCopy, uint32_t pool) {
+    if (!object.activeSelf() || object.destroyPending()) return;
+    EffectPool* p = wholeCopy ? PoolById(pool) : nullptr;
+    if (wholeCopy && !p) {  // its pool is gone with its template: an ordinary end
+        Engine::Get().scene().Destroy(object);
+        return;
+    }
+    TraceObject("destroy", object);
+    Ref<GameObject> self(&object);
+    object.SetActive(false);
+    if (!self || !wholeCopy || object.activeSelf()) return;
+    if ((p = PoolById(pool))) p->idle.emplace_back(object);
+}
+
+void FxSystem::EndEffect(GameObject& effect) {
+    const ParticleSystem* ps = effect.GetComponent<ParticleSystem>();
+    const EffectPool* pool = ps && ps->poolRoot_ ? PoolById(ps->pool_) : nullptr;
+    if (pool && pool->recycles)
+        Park(effect, true, ps->pool_);
+    else
+        Engine::Get().scene().Destroy(effect);
+}
+
+FxSystem::EffectPool* FxSystem::PoolById(uint32_t pool) {
+    if (pool == 0) return nullptr;
     for (EffectPool& p : pools_)
-        if (p.id == pool && p.effectRef) {
-            p.idle.emplace_back(copy);
-            return;
-        }
+        if (p.id == pool && p.effectRef) return &p;
+    return nullptr;
+}
+
+void FxSystem::ReturnToPool(uint32_t pool, GameObject& copy) {
+    if (EffectPool* p = PoolById(pool)) p->idle.emplace_back(copy);
 }
 
 size_t FxSystem::PooledCopies(const GameObject& effect) const {

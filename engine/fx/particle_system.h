@@ -93,7 +93,8 @@ private:
 
     FxSystem* system_ = nullptr;
     int32_t systemSlot_ = -1;
-    uint32_t pool_ = 0;  // the FxSystem pool whose copy this effect's object is (0: none)
+    uint32_t pool_ = 0;      // the FxSystem pool whose copy this effect's object is in (0: none)
+    bool poolRoot_ = false;  // this effect's object is the pooled copy itself, not one of its children
 
 public:
     float duration = 1;  // seconds of emission per cycle
@@ -197,13 +198,27 @@ public:
     // one that left since the last step).
     const std::vector<ParticleSystem*>& systems() const { return systems_.items(); }
 
-    // Places a copy of an effect template at a pose and plays it. A copy
-    // that has finished (its stop action "Disable" turned it off) is moved
-    // and turned on again instead of copying the template anew, so an effect
-    // fired every few frames (sparks where bullets bounce) stops allocating
-    // once as many copies exist as play at once. Templates whose stop action
-    // destroys them get a fresh copy every time.
-    GameObject& SpawnPooled(const GameObject& effect, const Vec3& position, const Quat& rotation);
+    // Places a copy of an effect template at a pose (under `parent`, when
+    // given) and plays it, reusing a copy that has finished instead of
+    // copying the template anew, so an effect fired every few frames stops
+    // allocating once as many copies exist as play at once. How a copy
+    // finishes depends on the template's own stop action:
+    //   - "Disable": the stop action turns the copy off and it waits (sparks
+    //     where bullets bounce); taking it again writes nothing to the trace.
+    //   - otherwise the copy ends as a copy that destroys itself would, and
+    //     looks the same from outside: an effect of the copy whose stop action
+    //     is "Destroy", and the whole copy at EndEffect (RipplesDestroyer), are
+    //     turned off instead of destroyed, each writing the "destroy" trace
+    //     line its destruction would. Taken again, the copy writes the "spawn"
+    //     line, its objects are set active as the template's are, and its
+    //     components are made new (Lifecycle::Rewind): Awake, OnEnable and
+    //     Start come again as to a fresh copy, so each effect plays from the
+    //     start with the next random sequence, as a fresh copy's would.
+    GameObject& SpawnPooled(const GameObject& effect, const Vec3& position, const Quat& rotation,
+                            Transform* parent = nullptr);
+    // The end of an effect copy whose particles are all gone: a copy of
+    // SpawnPooled waits to be played again, any other is destroyed.
+    void EndEffect(GameObject& effect);
     // Copies of `effect` the pool holds (for tests).
     size_t PooledCopies(const GameObject& effect) const;
 
@@ -217,11 +232,21 @@ private:
         // a spawn takes the last one, so no spawn searches the copies.
         std::vector<Ref<GameObject>> idle;
         uint32_t id = 0;
+        // Copies end as destroyed ones would (the template's stop action is
+        // not "Disable"); see SpawnPooled.
+        bool recycles = false;
     };
     std::vector<EffectPool> pools_;
     uint32_t nextPoolId_ = 1;
     // A pooled copy turned itself off: it waits in its pool's idle list.
     void ReturnToPool(uint32_t pool, GameObject& copy);
+    EffectPool* PoolById(uint32_t pool);
+    // A recycling pool's copy, or one of its objects, ends: the "destroy"
+    // trace line, then turned off; a whole copy waits in the idle list.
+    void Park(GameObject& object, bool wholeCopy, uint32_t pool);
+    // An idle copy of a recycling pool played again; false when its objects
+    // no longer match the template's (it is destroyed instead).
+    bool Replay(EffectPool& pool, GameObject& copy, const Vec3& position, const Quat& rotation, Transform* parent);
     void Add(ParticleSystem& p);
     void Remove(ParticleSystem& p);
     static int32_t& SlotOf(ParticleSystem& p) { return p.systemSlot_; }

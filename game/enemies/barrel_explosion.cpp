@@ -8,6 +8,7 @@
 #include "engine/core/scene.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/fx/particle_system.h"
 #include "game/enemies/body_collision_tracker.h"
 #include "game/enemies/enemy.h"
 
@@ -30,7 +31,7 @@ void BarrelExplosion::Explode() {
         if (auto* body = hit.GetComponent<rs::Rigidbody>())
             body->AddExplosionForce(power, centre, radius, kUpwardsModifier, rs::ForceMode::Force);
     }
-    rs::Engine::Get().scene().Instantiate(*VFX, centre, rs::QuatIdentity());
+    rs::Engine::Get().System<rs::FxSystem>().SpawnPooled(VFX->gameObject(), centre, rs::QuatIdentity());
     gameObject().SetActive(false);
 }
 

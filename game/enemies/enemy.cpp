@@ -13,6 +13,7 @@
 #include "engine/core/scene.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/fx/particle_system.h"
 #include "game/core/level_run.h"
 #include "game/player/health_bar.h"
 #include "game/player/player.h"
@@ -155,7 +156,7 @@ void Enemy::Shot() {
     rs::Quat facing = rs::LookRotation(direction);
     rs::Scene& scene = rs::Engine::Get().scene();
     rs::Audio::Play(shotSound, muzzle);
-    scene.Instantiate(*shootParticles, muzzle, facing);
+    rs::Engine::Get().System<rs::FxSystem>().SpawnPooled(shootParticles->gameObject(), muzzle, facing);
     rs::GameObject& bullet =
         scene.Instantiate(*_projectilePrefab, muzzle, facing, &ProjectileStorage::Instance()->transform());
     SetReboundDamage(bullet, ReboundDamage);
@@ -206,7 +207,7 @@ void Enemy::Headshot(float damage) {
     if (headshotPS && ragdollRoot) {
         const rs::Transform* head = ragdollRoot->Find("Head");
         const rs::Vec3 at = head ? head->position() : ragdollRoot->position();
-        rs::Engine::Get().scene().Instantiate(*headshotPS, at, rs::QuatIdentity());
+        rs::Engine::Get().System<rs::FxSystem>().SpawnPooled(headshotPS->gameObject(), at, rs::QuatIdentity());
     }
     Fade("Headshot");
     if (Health() - damage < 0) Reward = Reward * headShotMoneyMuliplier;

@@ -5,13 +5,15 @@
 #include "engine/core/game_object.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
+#include "engine/fx/particle_system.h"
 
 void RipplesDestroyer::Start() {
     ripples = rs::Ref<rs::ParticleSystem>(gameObject().GetComponent<rs::ParticleSystem>());
 }
 
 void RipplesDestroyer::Update() {
-    if (!ripples->IsAlive(true)) rs::Engine::Get().scene().Destroy(gameObject());
+    // A pooled copy waits to be played again; any other copy is destroyed.
+    if (!ripples->IsAlive(true)) rs::Engine::Get().System<rs::FxSystem>().EndEffect(gameObject());
 }
 
 RS_COMPONENT(RipplesDestroyer, "RipplesDestroyer") {}

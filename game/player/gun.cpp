@@ -8,6 +8,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/physics/physics.h"
+#include "engine/fx/particle_system.h"
 #include "game/core/level_run.h"
 #include "game/projectiles/projectile_storage.h"
 
@@ -69,11 +70,12 @@ void Gun::Shoot(const rs::Ray& ray) {
 
     rs::Scene& scene = rs::Engine::Get().scene();
     const rs::Quat facing = rs::LookRotation(direction);
-    rs::ParticleSystem& flash = scene.Instantiate(*shootParticles, muzzle, facing, &transform());
+    // The flash ends itself long before a second (RipplesDestroyer), and
+    // waits in its pool for the next shot.
+    rs::Engine::Get().System<rs::FxSystem>().SpawnPooled(shootParticles->gameObject(), muzzle, facing, &transform());
     rs::Transform& storage = ProjectileStorage::Instance()->transform();
     rs::Rigidbody& projectile = scene.Instantiate(*ProjectilePrefab, muzzle, facing, &storage);
     scene.Destroy(projectile.gameObject(), LevelRun::Current().GetReflectTime());
-    scene.Destroy(flash.gameObject(), 1);
 }
 
 void Gun::Shake(float intencity, float time) {

@@ -10,6 +10,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/collider.h"
 #include "engine/tween/tween.h"
+#include "engine/fx/particle_system.h"
 
 void Shield::Awake() {
     rs::Audio::Prepare(ricochetSound);
@@ -85,7 +86,7 @@ void Shield::Struck(const rs::Vec3& at) {
 }
 
 void Shield::Spark(const rs::Vec3& at) {
-    rs::Engine::Get().scene().Instantiate(*_effectPrefab, at, rs::LookRotation(transform().up()));
+    rs::Engine::Get().System<rs::FxSystem>().SpawnPooled(*_effectPrefab, at, rs::LookRotation(transform().up()));
 }
 
 void Shield::Fields(rs::TypeBuilder<Shield>& t) {

@@ -169,7 +169,7 @@ void ProjectileBase::Reflect(const rs::RaycastHit& hit) {
 void ProjectileBase::OnHitEvent(rs::Transform& hit) {
     rs::Vec3 position = transform().position();
     rs::Scene& scene = rs::Engine::Get().scene();
-    scene.Instantiate(*_hitEffectPrefab, position, rs::LookRotation(hit.position() - position));
+    rs::Engine::Get().System<rs::FxSystem>().SpawnPooled(*_hitEffectPrefab, position, rs::LookRotation(hit.position() - position));
     scene.Destroy(gameObject());
 }
 

@@ -5,9 +5,10 @@
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
+#include "engine/fx/particle_system.h"
 
 void ProjectileEnemy::DestoyPrijictile() {
-    rs::Engine::Get().scene().Instantiate(*puff, transform().position(), rs::QuatIdentity());
+    rs::Engine::Get().System<rs::FxSystem>().SpawnPooled(puff->gameObject(), transform().position(), rs::QuatIdentity());
 }
 
 RS_COMPONENT(ProjectileEnemy, "ProjectileEnemy") { t.inherit("ProjectileBase"); }

@@ -7,6 +7,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/fx/particle_system.h"
 #include "game/enemies/barrel_explosion.h"
 #include "game/enemies/body_collision_tracker.h"
 #include "game/enemies/enemy.h"
@@ -73,7 +74,7 @@ void ProjectileRPG::Explode() {
             pushed->AddForce((pushed->position() - centre) * (furnitureHitPower * kBlastPush), rs::ForceMode::Force);
     }
     rs::Scene& scene = rs::Engine::Get().scene();
-    scene.Instantiate(*puff, centre, rs::QuatIdentity());
+    rs::Engine::Get().System<rs::FxSystem>().SpawnPooled(puff->gameObject(), centre, rs::QuatIdentity());
     scene.Destroy(gameObject());
 }
 

@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "engine/core/testing/harness.h"
+#include "engine/core/trace.h"
 #include "engine/core/transform.h"
 
 using namespace rs;
@@ -287,8 +291,7 @@ TEST(ParticleSystem, ColourOverLifeAndStreaks) {
 
 // Pooled spawns: a finished copy ("Disable" stop action) is moved and played
 // again instead of copying the template; copies still playing are left alone;
-// a template that destroys its copies gets a fresh one each time, and a
-// destroyed copy drops out of the pool.
+// a destroyed copy drops out of the pool.
 TEST(ParticleSystem, PooledSpawnsReuseFinishedCopies) {
     Harness h(kDt);
     FxSystem& fx = Engine::Get().System<FxSystem>();
@@ -319,15 +322,118 @@ TEST(ParticleSystem, PooledSpawnsReuseFinishedCopies) {
     h.scene().Destroy(again);
     h.Step();
     EXPECT_EQ(fx.PooledCopies(tmpl), 1u);
+}
 
-    // Copies that destroy themselves are not kept.
-    GameObject& flash = h.scene().CreateDetached("Flash");
-    Burst(flash, 1, 0.05f).stopAction = ParticleStopAction::Destroy;
-    fx.SpawnPooled(flash, {0, 0, 0}, Quat{});
-    h.Step(10);
-    EXPECT_EQ(fx.PooledCopies(flash), 0u);
-    fx.SpawnPooled(flash, {0, 0, 0}, Quat{});
-    EXPECT_EQ(fx.PooledCopies(flash), 1u);
+// Counts its callbacks; ends its effect through the fx system the first
+// frame nothing of it lives (as the game's clean-up component does).
+struct EndWhenDead : Component {
+    // Of every copy, since the test last set them to 0.
+    static inline int awakes = 0, enables = 0, starts = 0;
+    static inline long startFrame = -1;
+    void Awake() override { ++awakes; }
+    void OnEnable() override { ++enables; }
+    void Start() override {
+        ++starts;
+        startFrame = Time::frameCount();
+    }
+    void Update() override {
+        if (!gameObject().GetComponent<ParticleSystem>()->IsAlive(true))
+            Engine::Get().System<FxSystem>().EndEffect(gameObject());
+    }
+};
+RS_COMPONENT(EndWhenDead, "TestEndWhenDead") {}
+
+namespace {
+
+// What one spawn of the effect did, frame by frame from its spawn.
+struct Play {
+    std::vector<std::string> trace;  // "frame kind path", frames counted from the spawn
+    std::vector<int> particles;      // root + child particles after each frame, until the end
+    long startAfter = -1;            // frames from the spawn to its Start
+    GameObject* copy = nullptr;
+    bool operator==(const Play& o) const {
+        return trace == o.trace && particles == o.particles && startAfter == o.startAfter;
+    }
+};
+}  // namespace
+
+// A copy of a template whose effects end by destruction (the root through
+// EndEffect, a child by its "Destroy" stop action) is turned off instead and
+// played again: every replay, under a parent or not, runs frame for frame as
+// a fresh copy does (Awake, OnEnable and Start again, the same particles, the
+// same end) and writes the same spawn and destroy lines; its objects are
+// reused, so nothing new is made.
+TEST(ParticleSystem, ARecycledCopyPlaysAgainAsAFreshCopyWould) {
+    long spawnFrame = 0;
+    std::vector<std::string> lines;
+    struct SinkOff {
+        ~SinkOff() { Trace::SetSink({}); }
+    } sinkOff;
+    Harness h(kDt);
+    FxSystem& fx = Engine::Get().System<FxSystem>();
+    Trace::SetSink([&](std::string_view kind, nlohmann::json f) {
+        lines.push_back(std::to_string(Time::frameCount() - spawnFrame) + " " + std::string(kind) + " " +
+                        f["path"].get<std::string>());
+    });
+    GameObject& tmpl = h.scene().CreateDetached("Flash");
+    Burst(tmpl, 2, 0.06f);
+    tmpl.AddComponent<EndWhenDead>();
+    GameObject& sparks = h.scene().CreateDetached("Sparks");
+    sparks.transform().SetParent(&tmpl.transform(), false);
+    Burst(sparks, 3, 0.2f).stopAction = ParticleStopAction::Destroy;
+    Transform& gun = h.Create("Gun").transform();
+
+    auto play = [&](bool pooled, Transform* parent) {
+        Play p;
+        lines.clear();
+        spawnFrame = Time::frameCount();
+        EndWhenDead::awakes = EndWhenDead::enables = EndWhenDead::starts = 0;
+        p.copy = pooled ? &fx.SpawnPooled(tmpl, {1, 2, 3}, Quat{}, parent)
+                        : &h.scene().Instantiate(tmpl, Vec3{1, 2, 3}, Quat{}, parent);
+        Ref<GameObject> copy(p.copy);
+        Ref<ParticleSystem> root(p.copy->GetComponent<ParticleSystem>());
+        Ref<ParticleSystem> child(p.copy->transform().GetChild(0)->gameObject().GetComponent<ParticleSystem>());
+        EXPECT_EQ(EndWhenDead::awakes, 1);
+        EXPECT_EQ(EndWhenDead::enables, 1);
+        EXPECT_NEAR(p.copy->transform().position().y, 2, 1e-5f);
+        EXPECT_EQ(p.copy->transform().parent(), parent);
+        for (int i = 0; i < 40 && copy && copy->activeSelf(); ++i) {
+            h.Step();
+            if (EndWhenDead::starts == 1 && p.startAfter < 0) p.startAfter = EndWhenDead::startFrame - spawnFrame;
+            p.particles.push_back((root ? root->particleCount() : 0) +
+                                  (child && child->gameObject().activeSelf() ? child->particleCount() : 0));
+        }
+        h.Step();  // the end-of-frame destruction of a fresh copy
+        p.trace = lines;
+        EXPECT_EQ(EndWhenDead::starts, 1);
+        return p;
+    };
+
+    const Play fresh = play(false, nullptr);
+    // The child's 0.2 s and the frame its end shows, then the copy's end.
+    EXPECT_EQ(fresh.trace, std::vector<std::string>(
+                               {"0 spawn Flash(Clone)", "11 destroy Flash(Clone)/Sparks", "12 destroy Flash(Clone)"}));
+    const Play first = play(true, nullptr);
+    EXPECT_EQ(first, fresh);
+    EXPECT_FALSE(first.copy->activeSelf());
+    EXPECT_EQ(fx.PooledCopies(tmpl), 1u);
+
+    const size_t objects = h.scene().objectCount();
+    const Play second = play(true, nullptr);
+    EXPECT_EQ(second.copy, first.copy);
+    EXPECT_EQ(second, fresh);
+    const Play under = play(true, &gun);  // replayed under a parent, as the gun's flash is
+    EXPECT_EQ(under.copy, first.copy);
+    EXPECT_EQ(under.trace, std::vector<std::string>({"0 spawn Gun/Flash(Clone)", "11 destroy Gun/Flash(Clone)/Sparks",
+                                                     "12 destroy Gun/Flash(Clone)"}));
+    EXPECT_EQ(under.particles, fresh.particles);
+    EXPECT_EQ(h.scene().objectCount(), objects);
+
+    // A copy the game took apart is not replayed: it goes, and a new one comes.
+    first.copy->transform().GetChild(0)->gameObject().transform().SetParent(nullptr, false);
+    GameObject& other = fx.SpawnPooled(tmpl, {0, 0, 0}, Quat{});
+    EXPECT_NE(&other, first.copy);
+    EXPECT_EQ(other.transform().childCount(), 1);
 }
 
 TEST(ParticleSystem, HugeNegativeOrNaNRatesEmitAtMostAFullSystem) {
