@@ -254,7 +254,8 @@ void AudioSystem::Render() {
     }
     if (!backend_) return;
     ReclaimFinished();
-    const float scale = Time::timeScale();
+    // A paused game holds its world sounds where they are, as a stopped clock does.
+    const float scale = Time::paused() ? 0.0f : Time::timeScale();
     if (scale != appliedScale_) {
         for (int v = 0; v < pool_.size(); ++v) {
             if (!pool_.busy(v) || !voiceWorld_[v]) continue;

@@ -55,7 +55,7 @@ void DelayedActions::Run(double seconds, std::function<void()> action) {
         return;
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    double now = fixed_ ? (Engine::Exists() ? Engine::Get().time().realtime : fixedNow_) : SteadyNow();
+    double now = fixed_ ? (Engine::Exists() ? Engine::Get().time().playRealtime : fixedNow_) : SteadyNow();
     waiting_.push_back({now + seconds, ++seq_, std::move(action)});
     if (!fixed_) cv_.notify_all();
 }

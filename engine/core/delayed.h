@@ -2,7 +2,9 @@
 // Real-time delayed actions: a timer off the main thread whose completion is
 // handed back and run on the main thread in a later frame. A delay below one
 // millisecond runs the action inside the call. With the fixed-step clock the
-// timer counts the simulated real time, so runs stay deterministic. In a
+// timer counts the simulated real time of the frames played (a game pause
+// holds it), so runs stay deterministic; on the steady clock an action that
+// comes due during a pause runs at the first frame after it. In a
 // browser page, which has one thread, RunDue itself takes what came due on
 // the steady clock. A failing action is logged as an error and affects
 // nothing else.

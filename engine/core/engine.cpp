@@ -121,6 +121,10 @@ void Engine::RunFixedStep() {
 
 void Engine::Step(float realDt) {
     if (!(realDt >= 0) || !std::isfinite(realDt)) realDt = 0;  // negative, NaN or infinite
+    if (time_.paused) {
+        StepPaused(realDt);
+        return;
+    }
     float capped = std::min(realDt, time_.maximumDeltaTime);
     time_.realDeltaTime = realDt;
     time_.unscaledDeltaTime = capped;
@@ -128,6 +132,7 @@ void Engine::Step(float realDt) {
     time_.time += time_.deltaTime;
     time_.unscaledTime += capped;
     time_.realtime += realDt;
+    time_.playRealtime += realDt;
     ++time_.frameCount;
 
     ForEachSystem([](EngineSystem& s) { s.PreFrame(); });
@@ -145,10 +150,28 @@ void Engine::Step(float realDt) {
     routines_->RunFrame();
     ForEachSystem([](EngineSystem& s) { s.AfterRoutines(); });
     scene_->RunLateUpdate();
-    delayed_->RunDue(time_.realtime);
+    delayed_->RunDue(time_.playRealtime);
     ForEachSystem([](EngineSystem& s) { s.Render(); });
     scene_->FlushDestroyed();
     ForEachSystem([](EngineSystem& s) { s.EndFrame(); });
+}
+
+void Engine::StepPaused(float realDt) {
+    time_.realDeltaTime = realDt;
+    time_.unscaledDeltaTime = 0;
+    time_.deltaTime = 0;
+    time_.realtime += realDt;
+    ++time_.frameCount;
+    ForEachSystem([](EngineSystem& s) { s.PreFrame(); });
+    ForEachSystem([](EngineSystem& s) { s.Render(); });
+    scene_->FlushDestroyed();
+    ForEachSystem([](EngineSystem& s) { s.EndFrame(); });
+}
+
+void Engine::SetGamePaused(bool paused) {
+    if (time_.paused == paused) return;
+    time_.paused = paused;
+    if (Trace::Enabled()) Trace::Emit("pause", {{"value", paused}});
 }
 
 void Engine::SetApplicationPaused(bool paused) {
@@ -184,6 +207,7 @@ void SetTimeScale(float scale) {
     if (Trace::Enabled()) Trace::Emit("timescale", {{"value", scale}});
 }
 long frameCount() { return T().frameCount; }
+bool paused() { return T().paused; }
 bool inFixedTimeStep() { return T().inFixedStep; }
 }  // namespace Time
 

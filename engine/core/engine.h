@@ -77,6 +77,10 @@ struct TimeState {
     double time = 0;             // game time, seconds
     double unscaledTime = 0;     // sum of capped unscaled frame times
     double realtime = 0;         // real time since start (simulated with a fixed clock)
+    // Real time of the frames the game played, paused frames left out: what
+    // real-time waits and the fixed clock's delayed actions count, so a pause
+    // holds them too. Equal to realtime in a run that never pauses.
+    double playRealtime = 0;
     float deltaTime = 0;         // unscaledDeltaTime * timeScale
     float unscaledDeltaTime = 0; // realDeltaTime capped at maximumDeltaTime
     float realDeltaTime = 0;     // the frame's real seconds, uncapped
@@ -90,6 +94,7 @@ struct TimeState {
     long frameCount = 0;
     long physicsStepCount = 0;
     bool inFixedStep = false;
+    bool paused = false;         // the game is paused (Engine::SetGamePaused)
 };
 
 class Engine {
@@ -167,6 +172,17 @@ public:
         return AddSystem(std::make_unique<T>());
     }
 
+    // The game's pause (the pause screen). A paused frame advances real time
+    // only: game time, unscaled time and playRealtime stand still, and it
+    // runs no physics step, Start, Update, LateUpdate, routine, flight pass,
+    // tween, animation, particle step or delayed action; input and the UI's
+    // press routing (PreFrame: button clicks), drawing, destruction and scene
+    // loads go on, and frames are still counted. Resuming continues the game
+    // where it stopped, to the frame. The time scale is kept. Traced as
+    // "pause" with "value".
+    void SetGamePaused(bool paused);
+    bool gamePaused() const { return time_.paused; }
+
     // Application pause (minimise, focus lost) and quit notifications to
     // every active component.
     void SetApplicationPaused(bool paused);
@@ -195,6 +211,7 @@ public:
 
 private:
     void RunFixedStep();
+    void StepPaused(float realDt);
     void PlaceSystem(EngineSystem& s);
     template <class Fn>
     void ForEachSystem(Fn fn);
@@ -232,6 +249,7 @@ float fixedDeltaTime();
 float fixedTime();
 float timeScale();
 void SetTimeScale(float scale);  // clamped to >= 0; traced as "timescale"
+bool paused();  // Engine::gamePaused()
 long frameCount();
 bool inFixedTimeStep();
 }  // namespace Time

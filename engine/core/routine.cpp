@@ -92,7 +92,7 @@ void RoutineScheduler::Suspend(RoutineEntry& e, WaitKind kind, double seconds) {
     e.wait = kind;
     switch (kind) {
         case WaitKind::GameSeconds: e.wakeAt = t.time + seconds; break;
-        case WaitKind::RealSeconds: e.wakeAt = t.realtime + seconds; break;
+        case WaitKind::RealSeconds: e.wakeAt = t.playRealtime + seconds; break;
         default: e.wakeAt = 0; break;
     }
     e.waitFrame = kind == WaitKind::PhysicsStep ? t.physicsStepCount : t.frameCount;
@@ -153,7 +153,7 @@ void RoutineScheduler::RunFrame() {
         switch (e.wait) {
             case WaitKind::Frame: due = t.frameCount > e.waitFrame; break;
             case WaitKind::GameSeconds: due = t.frameCount > e.waitFrame && t.time + 1e-7 >= e.wakeAt; break;
-            case WaitKind::RealSeconds: due = t.frameCount > e.waitFrame && t.realtime + 1e-7 >= e.wakeAt; break;
+            case WaitKind::RealSeconds: due = t.frameCount > e.waitFrame && t.playRealtime + 1e-7 >= e.wakeAt; break;
             default: break;
         }
         if (due) Resume(e);

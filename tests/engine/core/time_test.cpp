@@ -257,3 +257,124 @@ TEST(ScreenSize, KeptPerEngineAndDefaultWithoutOne) {
     EXPECT_EQ(Screen::width(), 1080);
     EXPECT_EQ(Screen::height(), 1920);
 }
+
+namespace {
+// What the game's clocks drive, each writing the frame it ran in.
+struct Clocked : Component {
+    std::vector<std::string> log;
+    int updates = 0, fixedUpdates = 0, lateUpdates = 0;
+    void Update() override { ++updates; }
+    void FixedUpdate() override { ++fixedUpdates; }
+    void LateUpdate() override { ++lateUpdates; }
+    void Note(const char* what) { log.push_back(std::string(what) + " " + std::to_string(Time::frameCount())); }
+    Routine Game() {
+        co_await WaitForSeconds{0.5f};
+        Note("game 0.5 s");
+    }
+    Routine Real() {
+        co_await WaitForSecondsRealtime{0.5f};
+        Note("real 0.5 s");
+    }
+    Routine Frames() {
+        for (int i = 0; i < 20; ++i) co_await NextFrame{};
+        Note("20 frames");
+    }
+};
+
+// A platform module: counts the phases it is called in.
+struct PhaseCounter : EngineSystem {
+    const char* name() const override { return "phases"; }
+    int pre = 0, after = 0, render = 0, end = 0;
+    void PreFrame() override { ++pre; }
+    void AfterRoutines() override { ++after; }
+    void Render() override { ++render; }
+    void EndFrame() override { ++end; }
+};
+
+// Runs 60 frames of 1/60 s with the routines and a delayed action started
+// at frame 0, pausing over frames [from, from + length) when length > 0.
+std::vector<std::string> RunWithPause(int from, int length, Harness& h, Clocked*& out) {
+    Clocked& c = h.Create("C").AddComponent<Clocked>();
+    out = &c;
+    c.StartCoroutine(c.Game());
+    c.StartCoroutine(c.Real());
+    c.StartCoroutine(c.Frames());
+    h.engine().delayed().Run(0.25, [&c] { c.Note("delayed 0.25 s"); });
+    for (int f = 1; f <= 60 + length; ++f) {
+        if (length > 0 && f == from) h.engine().SetGamePaused(true);
+        if (length > 0 && f == from + length) h.engine().SetGamePaused(false);
+        h.Step();
+    }
+    return c.log;
+}
+}  // namespace
+
+// A paused frame holds game time, the real time waits count, physics, the
+// per-frame callbacks, routines and delayed actions; input, presses and
+// drawing go on. A resume continues to the frame, as if the paused frames
+// had not been.
+TEST(Time, APauseHoldsTheGameAndResumesItToTheFrame) {
+    Harness plain;
+    Clocked* c0 = nullptr;
+    const std::vector<std::string> unpaused = RunWithPause(0, 0, plain, c0);
+    EXPECT_EQ(unpaused,
+              (std::vector<std::string>{"delayed 0.25 s 15", "20 frames 20", "game 0.5 s 30", "real 0.5 s 30"}));
+
+    struct Row {
+        const char* name;
+        int from, length;
+        std::vector<std::string> want;
+    };
+    // Each row: what came due after the pause began comes exactly `length` frames later.
+    const std::vector<Row> rows = {
+        {"before everything comes due", 5, 12,
+         {"delayed 0.25 s 27", "20 frames 32", "game 0.5 s 42", "real 0.5 s 42"}},
+        {"between the delayed action and the waits", 18, 100,
+         {"delayed 0.25 s 15", "20 frames 120", "game 0.5 s 130", "real 0.5 s 130"}},
+        {"one frame, where two waits come due", 30, 1,
+         {"delayed 0.25 s 15", "20 frames 20", "game 0.5 s 31", "real 0.5 s 31"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Harness h;
+        PhaseCounter& phases = h.engine().AddSystem(std::make_unique<PhaseCounter>());
+        std::vector<bool> traced;
+        Trace::SetSink([&](std::string_view kind, nlohmann::json f) {
+            if (kind == "pause") traced.push_back(f["value"].get<bool>());
+        });
+        Clocked* c = nullptr;
+        EXPECT_EQ(RunWithPause(row.from, row.length, h, c), row.want);
+        Trace::SetSink({});
+        const TimeState& t = h.engine().time();
+        EXPECT_NEAR(t.time, 1.0, 1e-5) << "game time went on for the 60 frames played";
+        EXPECT_NEAR(t.playRealtime, 1.0, 1e-5);
+        EXPECT_NEAR(t.realtime, (60.0 + row.length) / 60.0, 1e-5) << "real time counts every frame";
+        EXPECT_EQ(t.frameCount, 60 + row.length);
+        EXPECT_EQ(t.physicsStepCount, 50);
+        EXPECT_EQ(c->updates, 60);
+        EXPECT_EQ(c->fixedUpdates, 50);
+        EXPECT_EQ(c->lateUpdates, 60);
+        EXPECT_EQ(phases.pre, 60 + row.length) << "input and presses every frame";
+        EXPECT_EQ(phases.render, 60 + row.length) << "drawn every frame";
+        EXPECT_EQ(phases.end, 60 + row.length);
+        EXPECT_EQ(phases.after, 60) << "no tweens, animation or particles while paused";
+        EXPECT_EQ(traced, (std::vector<bool>{true, false}));
+    }
+}
+
+TEST(Time, APausedFrameHasNoGameTimeAndKeepsTheScale) {
+    Harness h;
+    Time::SetTimeScale(0.5f);
+    h.Step();
+    h.engine().SetGamePaused(true);
+    h.engine().SetGamePaused(true);
+    EXPECT_TRUE(Time::paused());
+    h.engine().Step(0.25f);
+    EXPECT_EQ(Time::deltaTime(), 0.0f);
+    EXPECT_EQ(Time::unscaledDeltaTime(), 0.0f);
+    EXPECT_FLOAT_EQ(h.engine().time().realDeltaTime, 0.25f) << "the frame as measured, for real-time screens";
+    EXPECT_EQ(Time::timeScale(), 0.5f);
+    h.engine().SetGamePaused(false);
+    h.Step();
+    EXPECT_NEAR(Time::deltaTime(), 0.5f / 60, 1e-7f);
+}
