@@ -17,6 +17,16 @@ namespace rs {
 namespace {
 constexpr float kGravity = 9.81f;  // m/s^2
 
+void FetchEffect(const ParticleSystem* p) {
+    // The component's header and the per-frame state that leads the class.
+    const char* at = reinterpret_cast<const char*>(p);
+    for (size_t line = 0; line < 256; line += 64) __builtin_prefetch(at + line);
+}
+void FetchTransform(const Transform* t) {
+    const char* at = reinterpret_cast<const char*>(t);
+    for (size_t line = 0; line < sizeof(Transform); line += 64) __builtin_prefetch(at + line);
+}
+
 // The object's first particle system, as GetComponent finds it; the class
 // is final, so its exact type is all there is to compare (no dynamic_cast
 // on the walks a waiting effect makes every frame).
@@ -373,7 +383,20 @@ void FxSystem::AfterRoutines() {
     float dt = Time::deltaTime();
     // Effects enabled during the step join at the end and wait for the next
     // frame; a stop action that turns an effect off leaves its slot empty.
-    systems_.Walk([dt](ParticleSystem& p) { Engine::Guard("particle step", &p, [&p, dt] { p.Simulate(dt); }); });
+    // With thousands of effects alive (sparks where bullets bounce) each
+    // step begins with cache misses: the effects a few slots ahead are
+    // fetched while this one steps, and for one waiting on a child, the
+    // child's transform its check reads.
+    const std::vector<ParticleSystem*>& items = systems_.items();
+    systems_.Walk([dt, &items](ParticleSystem& p) {
+        const size_t slot = size_t(p.systemSlot_);
+        if (slot + 8 < items.size() && items[slot + 8]) FetchEffect(items[slot + 8]);
+        if (slot + 4 < items.size() && items[slot + 4]) {
+            const ParticleSystem* ahead = items[slot + 4];
+            if (ahead->watching_ && ahead->watching_->xf_) FetchTransform(ahead->watching_->xf_);
+        }
+        Engine::Guard("particle step", &p, [&p, dt] { p.Simulate(dt); });
+    });
 }
 
 namespace {

@@ -15,7 +15,7 @@ namespace {
 // Slots a fresh flight system holds before its arrays grow.
 constexpr size_t kSlotsAhead = 1024;
 // How many slots ahead the pass fetches the transforms it will write.
-constexpr size_t kFetchAhead = 8;
+constexpr size_t kFetchAhead = 4;
 
 void Prefetch(const rs::Transform* t) {
     const char* p = reinterpret_cast<const char*>(t);
@@ -116,9 +116,16 @@ void ProjectileFlight::AfterUpdate() {
         // Each slot's move writes its transform and marks its children (the
         // tracer): with thousands in flight those are cache misses, fetched
         // a few slots ahead while this slot's cast runs.
-        if (i + kFetchAhead < n) Prefetch(xf_[i + kFetchAhead]);
-        if (i + kFetchAhead / 2 < n && owner_[i + kFetchAhead / 2])
-            for (const rs::Transform* c : xf_[i + kFetchAhead / 2]->children()) Prefetch(c);
+        // Three stages: the transform, then its list of children, then the
+        // children themselves, each read only once the stage before has
+        // had time to arrive.
+        if (i + 3 * kFetchAhead < n) Prefetch(xf_[i + 3 * kFetchAhead]);
+        if (i + 2 * kFetchAhead < n && owner_[i + 2 * kFetchAhead]) {
+            const std::vector<rs::Transform*>& children = xf_[i + 2 * kFetchAhead]->children();
+            if (!children.empty()) __builtin_prefetch(children.data());
+        }
+        if (i + kFetchAhead < n && owner_[i + kFetchAhead])
+            for (const rs::Transform* c : xf_[i + kFetchAhead]->children()) Prefetch(c);
         if (owner_[i]) FlySlot(i);
     }
     flying_ = false;
