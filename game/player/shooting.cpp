@@ -76,12 +76,14 @@ void Shooting::_Untouchable(bool value) {
     untouchable = value;
     // A finger already down when the area opens drags from where it is now.
     if (!value) dragFromPointer = true;
+    if (Watched(value ? "untouchable" : "touchable")) return;
     if (gunShoot->gunType != GunTypes::RPG) rs::Tween::LocalRotate(*Gun, _rotationAmount, kGunRestTweenSeconds);
 }
 
 void RebindTouchAreaGun(const rs::Ref<Shooting>& area) { area->InitializeGun(); }
 
 void Shooting::InitializeGun() {
+    if (Watched("InitializeGun")) return;
     Player& player = CurrentPlayer();
     Shield = rs::Ref<rs::Transform>(&player.Shield->transform());
     shielsScript = rs::Ref<::Shield>(Shield->gameObject().GetComponent<::Shield>());
@@ -115,6 +117,7 @@ void Shooting::InitializeGun() {
 }
 
 void Shooting::StartShooting() {
+    if (Watched("StartShooting")) return;
     // The last phase's fire loop was stopped with the phase, and its end
     // refilled the magazine without a reload: a finger held into this phase
     // starts firing when the run controller presses for it (0.3 s after the
@@ -195,6 +198,7 @@ void Shooting::OnPointerUp(const rs::PointerEventData& /*e*/) {
 }
 
 void Shooting::PointerDown() {
+    if (Watched("PointerDown")) return;
     if (ShootStarted || reloadStarted) return;
     shielsScript->StopAllCoroutines();
     StopAllCoroutines();
@@ -256,6 +260,7 @@ rs::Routine Shooting::Reload() {
 }
 
 void Shooting::PointerUp() {
+    if (Watched("PointerUp")) return;
     // A reload in progress is never interrupted by a release.
     if (!reloadStarted) {
         shielsScript->StopAllCoroutines();
@@ -282,6 +287,7 @@ void Shooting::ShowAllIcons() {
 }
 
 void Shooting::EndShooting() {
+    if (Watched("EndShooting")) return;
     Crosshair->SetEnabled(false);
     BulletsParent().gameObject().SetActive(false);
     ShowAllIcons();

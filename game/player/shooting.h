@@ -17,9 +17,11 @@
 // autoplay player and tests). The shield's fight poses are the Shield's own
 // (Shield::Lower, Shield::Raise); this component says when.
 //
-// The operations the run controller drives are virtual so the controller's
-// tests can stand a recording double in for the touch area.
+// The run controller's tests watch the operations it drives through a seam
+// (controlWatch) rather than a double of the touch area.
 #pragma once
+
+#include <string_view>
 
 #include "engine/anim/animator.h"
 #include "engine/audio/sound.h"
@@ -69,7 +71,7 @@ public:
 
     // Property: while true, presses and releases are ignored.
     bool _Untouchable() const { return untouchable; }
-    virtual void _Untouchable(bool value);
+    void _Untouchable(bool value);
     int CurrentBulletsCount() const { return _currentBulletsCount; }
     void CurrentBulletsCount(int value);
 
@@ -80,23 +82,33 @@ public:
     void OnPointerDown(const rs::PointerEventData& e) override;
     void OnPointerUp(const rs::PointerEventData& e) override;
 
-    virtual void InitializeGun();
-    virtual void StartShooting();
-    virtual void EndShooting();
-    virtual void PointerDown();
-    virtual void PointerUp();
+    void InitializeGun();
+    void StartShooting();
+    void EndShooting();
+    void PointerDown();
+    void PointerUp();
     rs::Routine Reload();
     // Points the gun at the crosshair at once.
     void SetGunRotation();
 
     static constexpr float kGunRestTweenSeconds = 0.2f;
 
+    // A seam for the run controller's tests, unset in the game: while set,
+    // each operation the controller drives names itself to it first
+    // ("InitializeGun", "StartShooting", "EndShooting", "PointerDown",
+    // "PointerUp", and "untouchable" or "touchable" once _Untouchable has set
+    // the flag), and a true answer leaves the rest of the operation out, so
+    // a world with no gun, shield or bullet icons can follow the calls in
+    // order.
+    using ControlWatch = bool (*)(std::string_view call);
+    static inline ControlWatch controlWatch = nullptr;
+
     static void Fields(rs::TypeBuilder<Shooting>& t);
 
-protected:
-    bool untouchable = true;  // backing store of _Untouchable
-
 private:
+    bool Watched(std::string_view call) const { return controlWatch && controlWatch(call); }
+
+    bool untouchable = true;  // backing store of _Untouchable
     void CalculateDrag();
     rs::Routine Shoot();
     void reload();

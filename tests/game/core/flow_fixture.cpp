@@ -6,7 +6,6 @@
 using nlohmann::json;
 
 RS_COMPONENT(RecPlayer, "RecPlayer") { t.inherit("Player"); }
-RS_COMPONENT(RecShooting, "RecShooting") { t.inherit("Shooting"); }
 RS_COMPONENT(RecEnemy, "RecEnemy") { t.inherit("Enemy"); }
 RS_COMPONENT(RecMoneyFlight, "RecMoneyFlight") { t.inherit("GetMoneyAnimation"); }
 
@@ -39,6 +38,13 @@ FlowWorld::FlowWorld(std::vector<std::vector<std::string>> packs, std::vector<Tr
     rs::Time::SetTimeScale(1);
     Calls().clear();
     RecMoneyFlight::pending = nullptr;
+    // The world has no gun, shield or bullet icons for the touch area: its
+    // operations the controller drives are recorded in order and go no
+    // further.
+    Shooting::controlWatch = [](std::string_view call) {
+        Calls().push_back("Shooting." + std::string(call));
+        return true;
+    };
 
     json packList = json::array();
     for (size_t p = 0; p < packs.size(); ++p) {
@@ -109,7 +115,7 @@ FlowWorld::FlowWorld(std::vector<std::vector<std::string>> packs, std::vector<Tr
                                  {"CrosshairControllAreaGO", Ref("Canvas/Touch")},
                                  {"EnemyKilledText", Ref("Canvas/Kills/Label")},
                                  {"CurrentMoneyText", Ref("Canvas/Money/Label")}}}),
-                   json::array({Obj("Touch", json::array({{{"type", "RecShooting"}}})),
+                   json::array({Obj("Touch", json::array({{{"type", "Shooting"}}})),
                                 Obj("Kills", json::array(), json::array({Label("Label")})),
                                 Obj("Money", json::array(), json::array({Label("Label")}))}));
     json worldJson = {

@@ -2,8 +2,9 @@
 // A small world for the run controller and the screens, read from JSON in
 // the test: the HUD holder with its touch area and labels, the four screens,
 // the projectile parent and one level (controller, player on a path, packs of
-// enemies). The player, touch area, enemies and money flight are recording
-// doubles of the roster classes.
+// enemies). The player, enemies and money flight are recording doubles of
+// the roster classes; the touch area is the real one, its operations the
+// controller drives followed through Shooting::controlWatch.
 #pragma once
 
 #include <functional>
@@ -44,19 +45,6 @@ public:
     void OnWin() override { Calls().push_back("Player.OnWin"); }
 };
 
-class RecShooting : public Shooting {
-public:
-    void _Untouchable(bool v) override {
-        untouchable = v;  // the double has no gun to turn
-        Calls().push_back(v ? "Shooting.untouchable" : "Shooting.touchable");
-    }
-    void InitializeGun() override { Calls().push_back("Shooting.InitializeGun"); }
-    void StartShooting() override { Calls().push_back("Shooting.StartShooting"); }
-    void EndShooting() override { Calls().push_back("Shooting.EndShooting"); }
-    void PointerDown() override { Calls().push_back("Shooting.PointerDown"); }
-    void PointerUp() override { Calls().push_back("Shooting.PointerUp"); }
-};
-
 class RecEnemy : public Enemy {
 public:
     void StartShooting() override { Calls().push_back("Enemy.StartShooting " + gameObject().name()); }
@@ -88,11 +76,15 @@ struct FlowWorld {
     FlowWorld(std::vector<std::vector<std::string>> packs, std::vector<Trigger> triggers,
               nlohmann::json runFields = {}, int levelCount = 2,
               nlohmann::json stored = nlohmann::json::object());
+    // Leaves the touch area's operations to themselves again.
+    ~FlowWorld() { Shooting::controlWatch = nullptr; }
+    FlowWorld(const FlowWorld&) = delete;
+    FlowWorld& operator=(const FlowWorld&) = delete;
 
     rs::Scene& scene() { return h.scene(); }
     GameManager& run() { return *GameManager::Instance(); }
     Canvas& canvas() { return *Canvas::Instance(); }
-    RecShooting& touch() { return static_cast<RecShooting&>(*canvas().CrosshairControllArea); }
+    Shooting& touch() { return *canvas().CrosshairControllArea; }
     rs::PathFollower& follower();
     RecEnemy& enemy(const std::string& name);
     std::string text(const std::string& path);
