@@ -27,8 +27,9 @@ struct Key {
 };
 
 struct Queued {
-    enum Kind { PointerDown, PointerUp, PointerMove, KeyDown, KeyUp } kind;
+    enum Kind { PointerDown, PointerUp, PointerMove, KeyDown, KeyUp, Wheel } kind;
     int button = 0;
+    float wheel = 0;
     Vec2 position{0, 0};
     char key[kKeyName] = {};
 };
@@ -41,6 +42,7 @@ struct State {
     std::vector<Queued> applying;
     std::vector<PointerEvent> pointerEvents;
     std::vector<KeyEvent> keyEvents;
+    float wheel = 0;  // this frame's
 };
 
 State& S() {
@@ -129,12 +131,22 @@ void QueueKey(std::string_view key, bool down) {
     S().queue.push_back(q);
 }
 
+void QueueWheel(float notches) {
+    if (!(notches == notches) || notches == 0) return;  // NaN or nothing
+    Queued q{Queued::Wheel};
+    q.wheel = notches;
+    S().queue.push_back(q);
+}
+
+float mouseScrollDelta() { return S().wheel; }
+
 void BeginFrame() {
     State& s = S();
     for (auto& b : s.buttons) b.down = b.up = false;
     for (auto& k : s.keys) k.down = k.up = false;
     s.pointerEvents.clear();
     s.keyEvents.clear();
+    s.wheel = 0;
     // Swap so that events queued while applying (none today) wait a frame.
     s.applying.swap(s.queue);
     s.queue.clear();
@@ -156,6 +168,9 @@ void BeginFrame() {
                 s.pointerEvents.push_back({PointerEvent::Up, q.button, q.position});
                 break;
             }
+            case Queued::Wheel:
+                s.wheel += q.wheel;
+                break;
             case Queued::PointerMove:
                 s.position = q.position;
                 s.pointerEvents.push_back({PointerEvent::Move, 0, q.position});
@@ -190,6 +205,7 @@ void Reset() {
     s.applying.clear();
     s.pointerEvents.clear();
     s.keyEvents.clear();
+    s.wheel = 0;
 }
 
 const std::vector<PointerEvent>& PointerEventsThisFrame() { return S().pointerEvents; }

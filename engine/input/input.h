@@ -30,6 +30,10 @@ bool GetKeyUp(std::string_view key);
 void QueuePointer(int button, bool down, Vec2 position);
 void QueuePointerMove(Vec2 position);
 void QueueKey(std::string_view key, bool down);
+// The mouse wheel: notches turned, away from the user positive.
+void QueueWheel(float notches);
+// The notches the wheel turned in this frame's input phase (0 when still).
+float mouseScrollDelta();
 // Applies queued events: called by the input system in the frame's input
 // phase. Also clears last frame's pressed/released flags.
 void BeginFrame();

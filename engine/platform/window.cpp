@@ -437,6 +437,12 @@ struct Window::Impl {
                                           MouseButtonsHeld(SDL_GetMouseState(nullptr, nullptr))));
                 return;
             }
+            case SDL_MOUSEWHEEL:
+                if (ev.wheel.which == SDL_TOUCH_MOUSEID) return;
+                e.type = WindowEventType::Wheel;
+                e.wheel = float(ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y);
+                Emit(e);
+                return;
             case SDL_MOUSEMOTION:
                 if (ev.motion.which == SDL_TOUCH_MOUSEID) return;
                 Emit(pointers.MouseMove(ev.motion.x, ev.motion.y, MouseButtonsHeld(ev.motion.state)));

@@ -51,6 +51,7 @@ enum class WindowEventType : uint8_t {
     PointerUp,
     KeyDown,
     KeyUp,
+    Wheel,  // the mouse wheel turned: wheel, notches away from the user positive
 };
 
 enum class PointerSource : uint8_t { Mouse, Touch };
@@ -78,6 +79,9 @@ struct WindowEvent {
     // "Return", "Left", "F1", ...).
     char key[32] = {};
     bool repeat = false;  // a held key repeating
+
+    // Wheel: notches turned this time (fractions on smooth wheels and pads).
+    float wheel = 0;
 };
 
 class Window {

@@ -54,6 +54,9 @@ void WindowBridge::Apply(const WindowEvent& e) {
         case WindowEventType::KeyUp:
             if (!e.repeat) Input::QueueKey(e.key, e.type == WindowEventType::KeyDown);
             return;
+        case WindowEventType::Wheel:
+            Input::QueueWheel(e.wheel);
+            return;
     }
 }
 

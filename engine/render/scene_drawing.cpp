@@ -1,6 +1,7 @@
 // engine/render/scene_drawing.cpp
 #include "engine/render/scene_drawing.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -221,6 +222,13 @@ private:
 
 }  // namespace
 
+namespace {
+std::vector<std::pair<int, SceneDrawingExtra>>& Extras() {
+    static std::vector<std::pair<int, SceneDrawingExtra>> extras;
+    return extras;
+}
+}  // namespace
+
 void InstallSceneDrawing(RenderSystem& system) {
     system.SetCameraSource(MainCameraMatrices);
     auto drawer = std::make_shared<SceneDrawer>();
@@ -228,6 +236,19 @@ void InstallSceneDrawing(RenderSystem& system) {
                    [drawer](Renderer& r, const CameraMatrices& camera) { drawer->DrawWorld(r, camera); });
     system.AddPass(RenderSystem::Pass::Screen,
                    [drawer](Renderer& r, const CameraMatrices&) { drawer->DrawScreen(r); });
+    for (auto& [id, extra] : Extras()) extra(system);
+}
+
+int AddSceneDrawingExtra(SceneDrawingExtra extra) {
+    static int last = 0;
+    Extras().emplace_back(++last, std::move(extra));
+    return last;
+}
+
+void RemoveSceneDrawingExtra(int id) {
+    auto& extras = Extras();
+    extras.erase(std::remove_if(extras.begin(), extras.end(), [id](const auto& e) { return e.first == id; }),
+                 extras.end());
 }
 
 }  // namespace rs

@@ -16,12 +16,22 @@
 // painted sprites (Sprite::procedural) are painted once and kept.
 #pragma once
 
+#include <functional>
+
 #include "engine/render/render_system.h"
 
 namespace rs {
 
-// Sets the camera source and adds the world and screen passes.
+// Sets the camera source and adds the world and screen passes, then hands
+// the system to every drawing extra.
 void InstallSceneDrawing(RenderSystem& system);
+
+// A tool's own camera and overlays (the level viewer) for every scene
+// drawing installed while it is added, in a window or for a screenshot: it
+// may set the camera source and add passes, drawn after the scene's.
+using SceneDrawingExtra = std::function<void(RenderSystem& system)>;
+int AddSceneDrawingExtra(SceneDrawingExtra extra);
+void RemoveSceneDrawingExtra(int id);
 
 // Camera::main()'s matrices for a width x height screen; false without one.
 bool MainCameraMatrices(int width, int height, CameraMatrices& out);

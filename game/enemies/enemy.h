@@ -91,6 +91,8 @@ public:
 
     // The weapon kinds the model can hold (read by the level check).
     const std::vector<Gun>& Guns() const { return guns; }
+    // Where it walks, in order (read by the level viewer).
+    const std::vector<rs::Ref<rs::Transform>>& WalkTargets() const { return MoveTargets; }
 
     static void Fields(rs::TypeBuilder<Enemy>& t);
 
