@@ -18,9 +18,9 @@ namespace {
 constexpr float kGravity = 9.81f;  // m/s^2
 
 void FetchEffect(const ParticleSystem* p) {
-    // The component's header and the per-frame state that leads the class.
+    // The step reads the state that leads the class and a few settings.
     const char* at = reinterpret_cast<const char*>(p);
-    for (size_t line = 0; line < 256; line += 64) __builtin_prefetch(at + line);
+    for (size_t line = 0; line < sizeof(ParticleSystem); line += 64) __builtin_prefetch(at + line);
 }
 void FetchTransform(const Transform* t) {
     const char* at = reinterpret_cast<const char*>(t);
@@ -390,9 +390,9 @@ void FxSystem::AfterRoutines() {
     const std::vector<ParticleSystem*>& items = systems_.items();
     systems_.Walk([dt, &items](ParticleSystem& p) {
         const size_t slot = size_t(p.systemSlot_);
-        if (slot + 8 < items.size() && items[slot + 8]) FetchEffect(items[slot + 8]);
-        if (slot + 4 < items.size() && items[slot + 4]) {
-            const ParticleSystem* ahead = items[slot + 4];
+        if (slot + 16 < items.size() && items[slot + 16]) FetchEffect(items[slot + 16]);
+        if (slot + 8 < items.size() && items[slot + 8]) {
+            const ParticleSystem* ahead = items[slot + 8];
             if (ahead->watching_ && ahead->watching_->xf_) FetchTransform(ahead->watching_->xf_);
         }
         Engine::Guard("particle step", &p, [&p, dt] { p.Simulate(dt); });

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -37,6 +38,7 @@ void ProjectileFlight::Shutdown() {
     owner_.clear();
     xf_.clear();
     volumes_.clear();
+    castHit_ = rs::RaycastHit{};
     live_ = 0;
     holes_ = false;
     anyVolume_ = false;
@@ -156,15 +158,17 @@ void ProjectileFlight::FlySlot(size_t i) {
     const rs::Vec3 ahead = kind_[i] == Kind::Fixed ? position + step * 2.0f : next;
     if (anyVolume_) Contacts(i, position, ahead);
     if (tests_[i] && owner_[i]) {
-        rs::RaycastHit hit;
-        if (rs::Physics::Linecast(position, ahead, hit, rs::Physics::DefaultRaycastLayers)) {
+        // The pass's own hit record, not one made and cleared per slot; a hit
+        // moves it out, so a hit handler that flies another slot has its own.
+        if (rs::Physics::Linecast(position, ahead, castHit_, rs::Physics::DefaultRaycastLayers)) {
+            const rs::RaycastHit hit = std::move(castHit_);
             FlightClient* p = owner_[i];
             rs::Component& c = p->flyingComponent();
-            rs::Ref<rs::Component> alive(c);
             rs::Engine::Guard("Update", &c, [&] { p->OnFlightHit(hit, next, ahead); });
-            if (!alive) return;
+            // Turned off or destroyed by its hit: its OnDisable emptied the slot.
+            if (owner_[i] != p) return;
             // A bounce turned it: fly on along the facing it was given.
-            if (owner_[i] == p) dir_[i] = xf_[i]->forward();
+            dir_[i] = xf_[i]->forward();
         }
     }
     FlightClient* p = owner_[i];

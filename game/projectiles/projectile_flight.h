@@ -33,11 +33,9 @@
 #include "engine/core/object.h"
 #include "engine/math/math.h"
 #include "engine/physics/box_collider.h"
+#include "engine/physics/physics.h"
 
 class ProjectileContactReceiver;
-namespace rs {
-struct RaycastHit;
-}
 
 // What the pass flies: a projectile component (ProjectileBase) answering
 // its hits through this virtual.
@@ -106,6 +104,7 @@ private:
     std::vector<FlightClient*> owner_;  // null: an emptied slot
     std::vector<rs::Transform*> xf_;     // the owner's transform, written every frame
     std::vector<Volume> volumes_;
+    rs::RaycastHit castHit_;  // each slot's cast writes here
     int live_ = 0;
     bool flying_ = false;
     bool holes_ = false;
