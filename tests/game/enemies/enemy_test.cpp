@@ -3,6 +3,7 @@
 // ragdoll death and its single report to the run controller.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "combat_world.h"
@@ -294,7 +295,13 @@ TEST(EnemyTest, WalksOnlyWithTargetsAndFromTheFirstBurstOn) {
     w.h.Step(1 + 64 * 2 / 5 + 4);  // the first burst, then 2 units at 5 units per second
     EXPECT_NEAR(walker.transform().position().x, 2, 1e-4f);
     EXPECT_FLOAT_EQ(still.transform().position().x, -3);
-    w.h.Step(64 * 3);
+    // The legs after the first go to its one target again: it stays there.
+    float strayed = 0;
+    for (int frame = 0; frame < 64 * 3; ++frame) {
+        w.h.Step();
+        strayed = std::max(strayed, rs::Distance(walker.transform().position(), rs::Vec3(2, 0, 10)));
+    }
+    EXPECT_LT(strayed, 1e-4f);
     EXPECT_FLOAT_EQ(still.transform().position().x, -3);
 }
 

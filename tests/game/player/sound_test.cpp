@@ -1,9 +1,11 @@
 // tests/game/player/sound_test.cpp
 // The player's sounds as the trace hears them: the shot of each gun kind
 // (the template names the rifle's and the launcher's), the ricochet where a
-// bullet strikes the shield, and only the spark where anything else enters it.
+// bullet strikes the shield, and only the spark where anything else enters it;
+// the shield going down and up, heard once each way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,6 +74,55 @@ TEST_F(PlayerSoundTest, AnEnemyBulletStrikingTheRaisedShieldSparksRicochetsAndRe
     EXPECT_EQ(ricochets, 1);
     EXPECT_GT(rs::Dot(bullet.transform().forward(), out), 0.99f) << "rebounds off the plate";
     EXPECT_GT(rs::Dot(bullet.transform().position() - centre, out), rs::Dot(at - centre, out)) << "flies back out";
+    EXPECT_EQ(errors(), 0);
+}
+
+// The shield is heard once each way: down with the press (and again when
+// a held finger fires on after a reload), up with a reload or with the
+// release, and silent when a release raises a shield the reload already
+// raised.
+TEST_F(PlayerSoundTest, TheShieldIsHeardOnceEachWay) {
+    struct Row {
+        const char* what;
+        bool throughReload;
+        float heldAfterReload;  // seconds the finger stays down after the reload ends
+        int downs, ups;
+    };
+    const Row rows[] = {
+        {"press, release", false, 0, 1, 1},
+        {"held through a reload and on, released", true, 0.5f, 2, 2},
+        {"held into a reload, released during it", true, -1, 1, 1},
+    };
+    // One pack, the rows one after another with the shield back up between.
+    // The row released during its reload comes last: that reload ends with
+    // the finger up, so the next press would also run the restart step.
+    StartLevel();
+    ArmPack();
+    h.StepSeconds(1.0f);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::string> heard;
+        rs::Trace::SetSink([&heard](std::string_view kind, json f) {
+            if (kind == "sound") heard.push_back(f.value("name", ""));
+        });
+        Press();
+        if (row.throughReload) {
+            EXPECT_TRUE(h.StepUntil([&] { return touch().state().reloadStarted; }, 500));
+            if (row.heldAfterReload >= 0) {
+                EXPECT_TRUE(h.StepUntil([&] { return !touch().state().reloadStarted; }, 500));
+                h.StepSeconds(row.heldAfterReload);
+            }
+        } else {
+            h.StepSeconds(0.5f);
+        }
+        Release();
+        h.StepSeconds(1.0f);
+        rs::Trace::SetSink({});
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "shield_down"), row.downs) << ::testing::PrintToString(heard);
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "shield_up"), row.ups) << ::testing::PrintToString(heard);
+        h.StepSeconds(2.0f);  // the reload, if any, ends before the next row
+        ASSERT_FALSE(touch().state().reloadStarted);
+    }
     EXPECT_EQ(errors(), 0);
 }
 

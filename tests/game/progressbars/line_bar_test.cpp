@@ -195,6 +195,31 @@ TEST_F(LineBarTest, ActuallyAndVisuallyMovesTheValueAndFinishesInTheStepThatReac
     EXPECT_EQ(bar.runningRoutines(), 0);
 }
 
+// Smoothing down goes down: from 80 to 30 of 0..100 the value (or only the
+// fill) falls frame by frame, never above where it started nor below the
+// target, and ends on the target.
+TEST_F(LineBarTest, SmoothingDownwardsFallsStraightToTheTarget) {
+    for (::SmoothType smooth : {::SmoothType::VisuallyOnly, ::SmoothType::ActuallyAndVisually}) {
+        const bool valueToo = smooth == ::SmoothType::ActuallyAndVisually;
+        SCOPED_TRACE(valueToo ? "value and visual" : "visual only");
+        auto& bar = LineBar<ExampleGOProgressBar>(valueToo ? "Both" : "Visual", smooth, 0.5f);
+        bar.Initialize(0, 100, 80);
+        bar.UpdateCurrentProgress(30);
+        float last = 0.8f;
+        for (int i = 0; i < 200 && bar.runningRoutines() > 0; ++i) {
+            h.Step();
+            const float now = valueToo ? bar.CurrentValue() / 100 : bar.progressBarImage->fillAmount();
+            EXPECT_LE(now, last) << "frame " << i;
+            EXPECT_GE(now, 0.3f) << "frame " << i;
+            last = now;
+        }
+        EXPECT_EQ(bar.runningRoutines(), 0);
+        EXPECT_FLOAT_EQ(bar.progressBarImage->fillAmount(), 0.3f);
+        EXPECT_FLOAT_EQ(bar.CurrentValue(), 30);
+        EXPECT_FALSE(bar.Finished());
+    }
+}
+
 }  // namespace
 
 TEST(LineBarSmoothing, CountsGameTimeFromItsStart) {
