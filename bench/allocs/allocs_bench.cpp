@@ -18,7 +18,9 @@
 //     just before the parent starts it (so the loading of the executable, its
 //     libraries and static initialisers count) to the end of the first frame
 //     of the start scene (the main menu), headless; the median, and of it the
-//     part before main().
+//     part before main() and, of that, the part before the executable's own
+//     static initialisers (starting the process, loading the executable and
+//     its shared libraries, their initialisers).
 //   --trace-allocations menu|win|levelK: a backtrace on stderr of every
 //     allocation the game makes in the counted frames of that screen.
 //
@@ -252,6 +254,10 @@ int Play(const std::string& traced) {
 
 int g_markFd = -1;
 int64_t g_childMainNs = 0;
+// The first of this executable's own static initialisers (the libraries'
+// have run, the executable's own have not).
+int64_t g_firstInitNs = 0;
+__attribute__((constructor(101))) void MarkFirstInitialiser() { g_firstInitNs = MonotonicNs(); }
 
 class FirstFrameMark : public rs::EngineSystem {
 public:
@@ -260,7 +266,7 @@ public:
     void EndFrame() override {
         if (done_) return;
         done_ = true;
-        const int64_t marks[2] = {g_childMainNs, MonotonicNs()};
+        const int64_t marks[3] = {g_firstInitNs, g_childMainNs, MonotonicNs()};
         [[maybe_unused]] ssize_t w = write(g_markFd, marks, sizeof marks);
         close(g_markFd);
     }
@@ -286,7 +292,7 @@ double Median(std::vector<double> v) {
 }
 
 int Startup(const char* self, int runs) {
-    std::vector<double> total, beforeMain;
+    std::vector<double> total, beforeMain, loading;
     for (int i = 0; i < runs; ++i) {
         std::string dataDir = FreshDataDir();
         int fds[2];
@@ -314,7 +320,7 @@ int Startup(const char* self, int runs) {
             close(fds[0]);
             return 1;
         }
-        int64_t marks[2] = {0, 0};
+        int64_t marks[3] = {0, 0, 0};
         ssize_t got = 0;
         while (got < static_cast<ssize_t>(sizeof marks)) {
             ssize_t r = read(fds[0], reinterpret_cast<char*>(marks) + got, sizeof marks - static_cast<size_t>(got));
@@ -330,13 +336,17 @@ int Startup(const char* self, int runs) {
             std::fprintf(stderr, "bench_allocs: the start-up run %d failed\n", i);
             return 1;
         }
-        total.push_back(static_cast<double>(marks[1] - t0) / 1e6);
-        beforeMain.push_back(static_cast<double>(marks[0] - t0) / 1e6);
+        loading.push_back(static_cast<double>(marks[0] - t0) / 1e6);
+        beforeMain.push_back(static_cast<double>(marks[1] - t0) / 1e6);
+        total.push_back(static_cast<double>(marks[2] - t0) / 1e6);
     }
     std::printf("  start-up over %d runs: total min %.2f max %.2f ms\n", runs,
                 *std::min_element(total.begin(), total.end()), *std::max_element(total.begin(), total.end()));
     std::printf("bench startup_total_ms %.2f ms\n", Median(total));
     std::printf("bench startup_before_main_total_ms %.2f ms\n", Median(beforeMain));
+    // Of it: starting the process, loading the executable and its libraries
+    // and their initialisers; the rest is the executable's own initialisers.
+    std::printf("bench startup_loading_ms %.2f ms\n", Median(loading));
     return 0;
 }
 

@@ -55,16 +55,17 @@ int Switch(CommandContext& c, bool on, const char* name) {
             std::fprintf(stderr, "railshot: %s\n", e.what());
             return 2;
         }
+        const std::vector<int16_t>& samples = audio.Samples(id);
         const LoadedSound& s = audio.sound(id);
         std::string why;
-        if (!WriteWav(c.args[1], s.samples, kSoundSampleRate, &why)) {
+        if (!WriteWav(c.args[1], samples, kSoundSampleRate, &why)) {
             std::fprintf(stderr, "railshot: sound render: cannot write %s (%s)\n", c.args[1].c_str(), why.c_str());
             return 1;
         }
         int peak = 0;
-        for (int16_t v : s.samples) peak = std::max(peak, v < 0 ? -v : static_cast<int>(v));
+        for (int16_t v : samples) peak = std::max(peak, v < 0 ? -v : static_cast<int>(v));
         std::printf("%s: %.3f s, %zu samples, peak %.3f\n", s.name.c_str(), static_cast<double>(s.seconds),
-                    s.samples.size(), peak / 32767.0);
+                    samples.size(), peak / 32767.0);
         return 0;
     });
 

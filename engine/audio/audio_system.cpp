@@ -57,8 +57,24 @@ void AudioSystem::UseBackend(std::unique_ptr<AudioBackend> backend) {
     StartBeds();
 }
 
+namespace {
+void RenderSamples(LoadedSound& s) {
+    if (s.rendered) return;
+    s.samples = RenderSound(s.params);
+    s.rendered = true;
+}
+}  // namespace
+
+const std::vector<int16_t>& AudioSystem::Samples(int id) {
+    LoadedSound& s = sounds_[static_cast<size_t>(id)];
+    RenderSamples(s);
+    return s.samples;
+}
+
 void AudioSystem::MakeBuffer(LoadedSound& s) {
-    if (!backend_ || s.samples.empty()) return;
+    if (!backend_) return;
+    RenderSamples(s);
+    if (s.samples.empty()) return;
     s.buffer = backend_->CreateBuffer(s.samples.data(), s.samples.size(), kSoundSampleRate);
     if (s.buffer < 0) Log::Warning("Sound: the output refused the buffer of \"" + s.name + "\"");
 }
@@ -86,7 +102,6 @@ int AudioSystem::Load(std::string_view name) {
     LoadedSound s;
     s.name = n;
     s.params = ParseSound(ReadJsonFile(path), Content::DisplayName(path));
-    s.samples = RenderSound(s.params);
     s.seconds = s.params.seconds();
     MakeBuffer(s);
     sounds_.push_back(std::move(s));

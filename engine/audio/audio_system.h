@@ -39,11 +39,15 @@
 
 namespace rs {
 
+// A sound of content/sounds, parsed at load; its samples are rendered only
+// when an output needs its buffer (or Samples() asks for them), so headless
+// runs never pay for them.
 struct LoadedSound {
     std::string name;
     SoundParams params;
-    std::vector<int16_t> samples;  // kept: a backend opened later makes its buffer from them
-    int buffer = -1;               // the backend's buffer, -1 without one
+    std::vector<int16_t> samples;  // once rendered: kept, a backend opened later makes its buffer from them
+    bool rendered = false;
+    int buffer = -1;  // the backend's buffer, -1 without one
     float seconds = 0;
 };
 
@@ -78,13 +82,14 @@ public:
     void NoteInFirstFrame(std::string text) { note_ = std::move(text); }
     AudioBackend* backend() { return backend_.get(); }
 
-    // The id of a sound, loading and rendering content/sounds/<name>.json on
-    // first use. Throws FieldError (name refused, no such file) or LoadError
+    // The id of a sound, loading content/sounds/<name>.json on first use. Throws FieldError (name refused, no such file) or LoadError
     // (a bad file).
     int Load(std::string_view name);
     // The id of a loaded sound, -1 when not loaded.
     int Find(std::string_view name) const;
     const LoadedSound& sound(int id) const { return sounds_[static_cast<size_t>(id)]; }
+    // A loaded sound's samples, rendered now if no output has needed them.
+    const std::vector<int16_t>& Samples(int id);
     int soundCount() const { return static_cast<int>(sounds_.size()); }
 
     // A loaded sound's id for a field value, cached in the value.

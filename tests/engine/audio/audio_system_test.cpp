@@ -5,6 +5,7 @@
 // and the AudioSource component as scene files set it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,26 @@ TEST_F(AudioSystemTest, LoadsOnceAndMakesTheBufferAtLoad) {
             << e.what();
     }
     EXPECT_EQ(audio_->Find("broken"), -1);
+}
+
+// Without an output (headless runs) loading a sound renders nothing; an
+// output opened later, or a reader of the samples, has it rendered then.
+TEST_F(AudioSystemTest, WithoutAnOutputASoundIsRenderedOnlyWhenNeeded) {
+    audio_->Shutdown();
+    const int id = audio_->Load("beep");
+    EXPECT_FALSE(audio_->sound(id).rendered);
+    EXPECT_TRUE(audio_->sound(id).samples.empty());
+    EXPECT_FLOAT_EQ(audio_->sound(id).seconds, 0.1f);
+    auto later = std::make_unique<FakeBackend>(4);
+    FakeBackend* fake = later.get();
+    audio_->UseBackend(std::move(later));
+    EXPECT_EQ(fake->buffers, 1);
+    EXPECT_EQ(audio_->sound(id).samples.size(), 4410u);
+
+    audio_->Shutdown();
+    const int twice = audio_->Load("twice");
+    EXPECT_EQ(audio_->Samples(twice).size(), static_cast<size_t>(std::lround(audio_->sound(twice).seconds * 44100)));
+    EXPECT_TRUE(audio_->sound(twice).rendered);
 }
 
 TEST_F(AudioSystemTest, PlaysAreTracedAndReachTheirVoices) {
@@ -282,7 +303,7 @@ TEST(ContentSounds, EveryGameSoundRendersAsItsEventNeeds) {
         EXPECT_GT(s.seconds, 0.03f);
         EXPECT_LE(s.seconds, r.maxSeconds);
         int peak = 0;
-        for (int16_t v : s.samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        for (int16_t v : audio.Samples(id)) peak = std::max(peak, std::abs(static_cast<int>(v)));
         EXPECT_GT(peak, 32767 / 10);
     }
     Content::SetRoot("");
