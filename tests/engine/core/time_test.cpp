@@ -362,6 +362,25 @@ TEST(Time, APauseHoldsTheGameAndResumesItToTheFrame) {
     }
 }
 
+// Waits and delayed actions started after a pause count from their start:
+// the paused frames before it do not shorten or lengthen them. A pause over
+// frames 1 to 20, then everything started at frame 30.
+TEST(Time, WaitsStartedAfterAPauseCountFromTheirStart) {
+    Harness h;
+    h.engine().SetGamePaused(true);
+    h.Step(20);
+    h.engine().SetGamePaused(false);
+    h.Step(10);
+    ASSERT_EQ(Time::frameCount(), 30);
+    Clocked& c = h.Create("C").AddComponent<Clocked>();
+    c.StartCoroutine(c.Game());
+    c.StartCoroutine(c.Real());
+    c.StartCoroutine(c.Frames());
+    h.engine().delayed().Run(0.25, [&c] { c.Note("delayed 0.25 s"); });
+    h.Step(60);
+    EXPECT_EQ(c.log, (std::vector<std::string>{"delayed 0.25 s 45", "20 frames 50", "game 0.5 s 60", "real 0.5 s 60"}));
+}
+
 TEST(Time, APausedFrameHasNoGameTimeAndKeepsTheScale) {
     Harness h;
     Time::SetTimeScale(0.5f);
