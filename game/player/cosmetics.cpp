@@ -22,14 +22,18 @@ void BlinkController::Start() {
 }
 
 rs::Routine BlinkController::Blink() {
-    co_await rs::WaitForSeconds{frequency};
-    blink = true;
-    blinkProgress = 100;
-    if (multiBlinking) {
-        co_await rs::WaitForSeconds{kMultiBlinkSeconds};
-        blink = false;
+    // One routine that starts over, rather than a new routine per blink: the
+    // same pauses and blinks, and no routine frame made every few seconds by
+    // every face in a fight.
+    for (;;) {
+        co_await rs::WaitForSeconds{frequency};
+        blink = true;
+        blinkProgress = 100;
+        if (multiBlinking) {
+            co_await rs::WaitForSeconds{kMultiBlinkSeconds};
+            blink = false;
+        }
     }
-    StartCoroutine(Blink());
 }
 
 void BlinkController::Update() {
