@@ -14,6 +14,7 @@
 #include "engine/core/reflect.h"
 #include "engine/io/app_hooks.h"
 #include "engine/io/asset_store.h"
+#include "engine/io/content.h"
 #include "engine/io/player_prefs.h"
 #include "engine/io/scene_loader.h"
 #include "engine/io/scene_manager.h"
@@ -318,11 +319,56 @@ Play PlayLevel(CommandContext& ctx, const std::string& scene, const fs::path& da
     return play;
 }
 
+// --level NAME: the start scene with a catalogue of that one level
+// template, written to DIR/check-levels-scene/start.json; its path, or empty
+// with `error` set.
+std::string SceneOfOneLevel(const std::string& startScene, const std::string& level, const std::string& dataDir,
+                            std::string& error) {
+    if (std::string why = Content::CheckName(level); !why.empty()) {
+        error = "--level \"" + ValueExcerpt(level) + "\": " + why;
+        return {};
+    }
+    try {
+        if (!FileExists(Content::PathOf("templates", level, "level template"))) {
+            error = "--level: no template \"" + level + "\" (" +
+                    Content::DisplayName(Content::PathOf("templates", level, "level template")) + " not found)";
+            return {};
+        }
+        std::string name;
+        int index = -1;
+        const std::string file = SceneList::Resolve(startScene, name, index);
+        nlohmann::json scene = ReadJsonFile(file);
+        nlohmann::json* catalogue = nullptr;
+        for (auto& child : scene["root"]["children"])
+            for (auto& c : child["components"])
+                if (c.value("type", "") == "LevelManagement") catalogue = &c;
+        if (!catalogue) {
+            error = Content::DisplayName(file) + " has no LevelManagement";
+            return {};
+        }
+        (*catalogue)["Levels"] = nlohmann::json::array({{{"LevelPrefab", {{"template", level}}}}});
+        const fs::path folder = fs::path(dataDir) / "check-levels-scene";
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        const std::string out = (folder / "start.json").string();
+        if (std::string why = WriteWholeFile(out, scene.dump(1)); !why.empty()) {
+            error = "cannot write " + out + ": " + why;
+            return {};
+        }
+        return out;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return {};
+    }
+}
+
 int CheckLevelsCommand(CommandContext& ctx) {
-    std::string scene;
+    std::string scene, oneLevel;
     for (size_t i = 0; i < ctx.args.size(); ++i) {
         if (ctx.args[i] == "--scene" && i + 1 < ctx.args.size() && !ctx.args[i + 1].empty()) {
             scene = ctx.args[++i];
+        } else if (ctx.args[i] == "--level" && i + 1 < ctx.args.size() && !ctx.args[i + 1].empty()) {
+            oneLevel = ctx.args[++i];
         } else {
             std::fprintf(stderr, "railshot: check-levels: unexpected argument '%s'\n", ctx.args[i].c_str());
             return 2;
@@ -335,6 +381,14 @@ int CheckLevelsCommand(CommandContext& ctx) {
             return 2;
         }
         scene = names.front();
+    }
+    if (!oneLevel.empty()) {
+        std::string error;
+        scene = SceneOfOneLevel(scene, oneLevel, ctx.dataDir, error);
+        if (scene.empty()) {
+            std::fprintf(stderr, "railshot: check-levels: %s\n", error.c_str());
+            return 2;
+        }
     }
 
     // The data checks, on the templates as the files give them.
@@ -418,7 +472,8 @@ int CheckLevelsCommand(CommandContext& ctx) {
 
 [[maybe_unused]] const bool kCheckLevels = RegisterCommand(
     "check-levels",
-    "check-levels [--data-dir DIR] [--scene NAME|FILE]   check every level's data, then autoplay it",
+    "check-levels [--data-dir DIR] [--scene NAME|FILE] [--level TEMPLATE]   check every level's data (or the\n"
+    "           one level template, such as levels/Example), then autoplay it",
     CheckLevelsCommand);
 
 }  // namespace

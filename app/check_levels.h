@@ -1,6 +1,9 @@
 // app/check_levels.h
-// `railshot check-levels [--data-dir DIR] [--scene NAME|FILE]`: what a
-// designer runs before shipping a level. For every level of the start
+// `railshot check-levels [--data-dir DIR] [--scene NAME|FILE] [--level
+// TEMPLATE]`: what a designer runs before shipping a level. With --level the
+// start scene's catalogue is replaced by that one level template (written as
+// DIR/check-levels-scene/start.json), so a new level is checked before it
+// joins the catalogue. For every level of the start
 // scene's catalogue (or of the scene named), first the data checks that the
 // game's failure rules ask of a level (CheckLevelData), then, when they
 // pass, autoplay runs of that level, each from a fresh data folder that has

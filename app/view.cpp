@@ -19,6 +19,8 @@
 // --size, --frames and --seconds work as in a run (a headless run with
 // --screenshot and neither plays 3 frames). Stored settings go to the view
 // folder of the data folder, so a look never changes the player's progress.
+// With --watch the level is placed again whenever the content is loaded
+// again, the camera kept where it was.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -308,7 +310,8 @@ class Viewer : public EngineSystem {
 public:
     const char* name() const override { return "view"; }
     void PreFrame() override {
-        if (!g_view.ready) {
+        // A new catalogue: the first frame, or the scene loaded again (--watch).
+        if (!g_view.ready || LevelManagement::Default().get() != seen_) {
             Setup();
             return;
         }
@@ -317,9 +320,11 @@ public:
 
 private:
     void Setup() {
+        const bool again = g_view.ready;
         g_view.ready = true;
         Scene& scene = Engine::Get().scene();
         LevelManagement* catalogue = LevelManagement::Default().get();
+        seen_ = catalogue;
         if (!catalogue) return Fail("the start scene has no level catalogue (LevelManagement)");
         if (!g_request.file.empty()) {
             try {
@@ -329,6 +334,9 @@ private:
                 return Fail(e.what());
             }
             catalogue->SelectLevel(static_cast<int>(catalogue->Levels.size()) - 1, false);
+            // Stored as the level last played when the scene goes (--watch),
+            // this place would not be a level of the next catalogue.
+            catalogue->CurrentLevelIndex = 0;
         } else {
             const int count = static_cast<int>(catalogue->Levels.size());
             if (g_request.level < 1 || g_request.level > count)
@@ -345,7 +353,8 @@ private:
         for (GameObject* root : scene.roots())
             for (Light* light : root->GetComponentsInChildren<Light>(true)) light->fog = false;
         g_view.layout = Gather(level);
-        g_view.orbit = g_view.home = Home(g_view.layout);
+        g_view.home = Home(g_view.layout);
+        if (!again) g_view.orbit = g_view.home;  // a reload keeps the camera where it was
     }
 
     void Steer() {
@@ -381,6 +390,7 @@ private:
     }
 
     Vec2 last_{0, 0};
+    const LevelManagement* seen_ = nullptr;
 };
 
 [[maybe_unused]] const bool kViewerStartup = AddStartupHook([](Engine& engine, const RunOptions&) {

@@ -6,6 +6,9 @@
 #               the player's stored settings are left alone
 #   bad_asks    a level the catalogue does not have, a name that is no level,
 #               a bad option: each refused with one line naming it
+#   example     the example level of docs/LEVELS.md passes check-levels alone
+#               (--level) and is drawn from above from its file; a --level
+#               that is no template is refused
 import os
 import subprocess
 import sys
@@ -63,7 +66,20 @@ def bad_asks(tmp):
         check(p.returncode == status and line in p.stderr, f"{args[1:]}: exit {p.returncode}: {p.stderr.strip()}")
 
 
-CASES = {f.__name__: f for f in (from_above, bad_asks)}
+def example(tmp):
+    data = os.path.join(tmp, "data")
+    p = run(["check-levels", "--level", "levels/Example", "--data-dir", data])
+    check(p.returncode == 0 and "check-levels: 1 level, all passed" in p.stdout, f"exit {p.returncode}: {p.stdout}")
+    check("level 1 (levels/Example)" in p.stdout, p.stdout)
+    _, _, rows = picture(tmp, os.path.join(CONTENT, "templates", "levels", "Example.json"), "example.png")
+    check(count(rows, (255, 217, 26)) > 300 and count(rows, (242, 38, 26), 20) > 100, "no rail or stop drawn")
+    for level, line in (("../levels/Level1", "--level \"../levels/Level1\": "),
+                        ("levels/Nope", "--level: no template \"levels/Nope\" (content/templates/levels/Nope.json not found)")):
+        p = run(["check-levels", "--level", level, "--data-dir", data])
+        check(p.returncode == 2 and line in p.stderr, f"{level}: exit {p.returncode}: {p.stderr.strip()}")
+
+
+CASES = {f.__name__: f for f in (from_above, bad_asks, example)}
 
 
 if __name__ == "__main__":
