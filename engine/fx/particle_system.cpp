@@ -476,6 +476,11 @@ GameObject& FxSystem::SpawnPooled(const GameObject& effect, const Vec3& position
         ps->pool_ = id;
     }
     if (auto* ps = copy.GetComponent<ParticleSystem>()) ps->poolRoot_ = true;
+    if (recycles) {
+        if (members_.size() == members_.capacity())
+            std::erase_if(members_, [](const Member& m) { return !m.copy; });
+        members_.push_back(Member{Ref<GameObject>(&copy), id, 1});
+    }
     // The copy's callbacks may have made pools: look this one up again.
     pool = PoolById(id);
     if (!pool) return copy;
@@ -503,6 +508,7 @@ bool FxSystem::Replay(EffectPool& pool, GameObject& copy, const Vec3& position, 
     t.SetPosition(position);
     t.SetRotation(rotation);
     TraceObject("spawn", copy);
+    if (Member* m = MemberOf(copy)) ++m->plays;
     ActivateAsOriginal(original, t);
     Lifecycle::Rewind(copy);
     copy.SetActive(true);
@@ -523,13 +529,40 @@ void FxSystem::Park(GameObject& object, bool wholeCopy, uint32_t pool) {
     if ((p = PoolById(pool))) p->idle.emplace_back(object);
 }
 
-void FxSystem::EndEffect(GameObject& effect) {
-    const ParticleSystem* ps = effect.GetComponent<ParticleSystem>();
-    const EffectPool* pool = ps && ps->poolRoot_ ? PoolById(ps->pool_) : nullptr;
-    if (pool && pool->recycles)
-        Park(effect, true, ps->pool_);
-    else
-        Engine::Get().scene().Destroy(effect);
+FxSystem::Member* FxSystem::MemberOf(const GameObject& copy) {
+    for (Member& m : members_)
+        if (m.copy.get() == &copy) return &m;
+    return nullptr;
+}
+
+void FxSystem::EndEffect(GameObject& effect, float delay) {
+    const Member* m = MemberOf(effect);
+    const EffectPool* pool = m ? PoolById(m->pool) : nullptr;
+    if (!pool || !pool->recycles) {
+        Engine::Get().scene().Destroy(effect, delay);
+        return;
+    }
+    if (delay > 0) {
+        due_.push_back(DueEnd{Ref<GameObject>(&effect), Engine::Get().time().time + delay, m->plays});
+        return;
+    }
+    Park(effect, true, m->pool);
+}
+
+void FxSystem::EndFrame() {
+    // As the scene's delayed destruction: due once game time reaches it.
+    const double now = Engine::Get().time().time;
+    for (size_t i = 0; i < due_.size();) {
+        if (due_[i].copy && now + 1e-7 < due_[i].due) {
+            ++i;
+            continue;
+        }
+        const DueEnd end = due_[i];
+        due_.erase(due_.begin() + static_cast<long>(i));
+        if (!end.copy) continue;
+        const Member* m = MemberOf(*end.copy);
+        if (m && m->plays == end.play) Park(*end.copy, true, m->pool);
+    }
 }
 
 FxSystem::EffectPool* FxSystem::PoolById(uint32_t pool) {
@@ -555,6 +588,8 @@ size_t FxSystem::PooledCopies(const GameObject& effect) const {
 
 void FxSystem::Shutdown() {
     pools_.clear();
+    members_.clear();
+    due_.clear();
     for (ParticleSystem* p : systems_.items())
         if (p) p->system_ = nullptr;
     systems_.Clear();

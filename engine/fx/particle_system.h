@@ -193,6 +193,8 @@ public:
     const char* name() const override { return "fx"; }
     SystemOrder order() const override { return SystemOrder::Particles; }
     void AfterRoutines() override;
+    // Ends the pooled copies whose EndEffect delay has run out.
+    void EndFrame() override;
     void Shutdown() override;
     // Enabled particle systems on active objects, in enable order (null:
     // one that left since the last step).
@@ -214,11 +216,16 @@ public:
     //     components are made new (Lifecycle::Rewind): Awake, OnEnable and
     //     Start come again as to a fresh copy, so each effect plays from the
     //     start with the next random sequence, as a fresh copy's would.
+    // A template with no effect of its own at its root (a damage number)
+    // recycles the same way; its copies end only at EndEffect.
     GameObject& SpawnPooled(const GameObject& effect, const Vec3& position, const Quat& rotation,
                             Transform* parent = nullptr);
-    // The end of an effect copy whose particles are all gone: a copy of
-    // SpawnPooled waits to be played again, any other is destroyed.
-    void EndEffect(GameObject& effect);
+    // The end of an effect copy (its particles all gone, or its time up):
+    // after `delay` game seconds, at the end of that frame as a delayed
+    // Scene::Destroy, a copy of a recycling pool waits to be played again
+    // (a copy ended or played again meanwhile is left alone); any other copy
+    // is destroyed (Scene::Destroy with the delay).
+    void EndEffect(GameObject& effect, float delay = 0);
     // Copies of `effect` the pool holds (for tests).
     size_t PooledCopies(const GameObject& effect) const;
 
@@ -238,6 +245,21 @@ private:
     };
     std::vector<EffectPool> pools_;
     uint32_t nextPoolId_ = 1;
+    // Each copy of a recycling pool, and how many times it has been played.
+    struct Member {
+        Ref<GameObject> copy;
+        uint32_t pool = 0;
+        uint32_t plays = 1;
+    };
+    std::vector<Member> members_;
+    Member* MemberOf(const GameObject& copy);
+    // Ends asked for later (EndEffect with a delay), of the play they name.
+    struct DueEnd {
+        Ref<GameObject> copy;
+        double due = 0;
+        uint32_t play = 0;
+    };
+    std::vector<DueEnd> due_;
     // A pooled copy turned itself off: it waits in its pool's idle list.
     void ReturnToPool(uint32_t pool, GameObject& copy);
     EffectPool* PoolById(uint32_t pool);

@@ -12,6 +12,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/trace.h"
 #include "engine/core/transform.h"
+#include "engine/fx/particle_system.h"
 #include "game/core/canvas.h"
 #include "game/core/level_run.h"
 #include "game/core/observer.h"
@@ -56,14 +57,15 @@ void HitFeedback::EnemyHit(Enemy& enemy, float damage, bool headshot) {
                           rs::Vec3(0, kAboveHead, 0);
     // Facing the way the camera looks, as the health bars do.
     const rs::Quat facing = camera ? rs::LookRotation(camera->transform().forward()) : rs::QuatIdentity();
-    rs::Scene& scene = rs::Engine::Get().scene();
-    rs::GameObject& number = scene.Instantiate(*damageNumber, over, facing);
+    // From a pool: a number whose time is up waits for the next hit.
+    rs::FxSystem& fx = rs::Engine::Get().System<rs::FxSystem>();
+    rs::GameObject& number = fx.SpawnPooled(*damageNumber, over, facing);
     if (DamageText* text = number.GetComponentInChildren<DamageText>()) {
         char label[32];
         std::snprintf(label, sizeof label, "-%g", static_cast<double>(damage));
         text->SetUpDamageText(label, headshot ? kHeadNumber : kBodyNumber);
     }
-    scene.Destroy(number, numberSeconds);
+    fx.EndEffect(number, numberSeconds);
 }
 
 void HitFeedback::EnemyKilled(Enemy& /*enemy*/, bool headshot) {

@@ -548,3 +548,53 @@ TEST(ParticleSystem, AParentWaitsForEveryChildWhereverTheyGo) {
         EXPECT_FALSE(root.activeSelf());  // the frame after the last child below it died
     }
 }
+
+// A pooled copy of a template with no effect of its own (a damage number)
+// ends after its delay in the frame a delayed destruction would, writing the
+// same lines; an end asked for one play never ends the next play of the same
+// copy.
+TEST(ParticleSystem, APooledCopyEndsAfterItsDelayUnlessPlayedAgain) {
+    long spawnFrame = 0;
+    std::vector<std::string> lines;
+    struct SinkOff {
+        ~SinkOff() { Trace::SetSink({}); }
+    } sinkOff;
+    Harness h(kDt);
+    FxSystem& fx = Engine::Get().System<FxSystem>();
+    Trace::SetSink([&](std::string_view kind, nlohmann::json f) {
+        lines.push_back(std::to_string(Time::frameCount() - spawnFrame) + " " + std::string(kind) + " " +
+                        f["path"].get<std::string>());
+    });
+    GameObject& tmpl = h.scene().CreateDetached("Number");
+    h.scene().CreateDetached("Label").transform().SetParent(&tmpl.transform(), false);
+
+    auto run = [&](bool pooled) {
+        lines.clear();
+        spawnFrame = Time::frameCount();
+        GameObject& copy = pooled ? fx.SpawnPooled(tmpl, {0, 1, 0}, Quat{}) : h.scene().Instantiate(tmpl, Vec3{0, 1, 0}, Quat{});
+        if (pooled)
+            fx.EndEffect(copy, 0.1f);
+        else
+            h.scene().Destroy(copy, 0.1f);
+        h.Step(8);
+        return lines;
+    };
+    const std::vector<std::string> fresh = run(false);
+    EXPECT_EQ(fresh, std::vector<std::string>({"0 spawn Number(Clone)", "5 destroy Number(Clone)"}));
+    EXPECT_EQ(run(true), fresh);
+    EXPECT_EQ(run(true), fresh);  // the same copy, played again
+
+    GameObject& once = fx.SpawnPooled(tmpl, {0, 0, 0}, Quat{});
+    fx.EndEffect(once, 0.1f);
+    h.Step(2);
+    fx.EndEffect(once);  // ended early, as a praise caption replaced by the next one
+    EXPECT_FALSE(once.activeSelf());
+    GameObject& again = fx.SpawnPooled(tmpl, {0, 0, 0}, Quat{});
+    EXPECT_EQ(&again, &once);
+    fx.EndEffect(again, 1.0f);
+    h.Step(10);  // past the first play's end
+    EXPECT_TRUE(again.activeSelf());
+    h.Step(45);
+    EXPECT_FALSE(again.activeSelf());
+    EXPECT_EQ(fx.PooledCopies(tmpl), 1u);
+}
