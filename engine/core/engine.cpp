@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/core/delayed.h"
+#include "engine/core/frame_stamp.h"
 #include "engine/core/log.h"
 #include "engine/core/routine_scheduler.h"
 #include "engine/core/trace.h"
@@ -15,9 +16,21 @@ namespace rs {
 
 namespace {
 Engine* g_current = nullptr;
+// Engines made so far in this process (see FrameStamp).
+long g_enginesMade = 0;
+}
+
+long FrameStamp() {
+    if (!g_current) return 0;
+    // The engine's number in the high half where long has 64 bits; the
+    // browser build (32 bits) makes one engine a page.
+    unsigned long long stamp = (static_cast<unsigned long long>(g_enginesMade) << 32) ^
+                               static_cast<unsigned long long>(Time::frameCount());
+    return static_cast<long>(stamp);
 }
 
 Engine::Engine(bool fixedClock) : fixedClock_(fixedClock) {
+    ++g_enginesMade;
     previous_ = g_current;
     g_current = this;
     routines_ = std::make_unique<RoutineScheduler>(*this);

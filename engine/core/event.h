@@ -18,12 +18,18 @@
 //   connection, id or pair), from inside a raise or outside. A listener's failure (an exception)
 //   propagates to the raiser and the later listeners of that raise are not
 //   called.
+// - An event raised inside its own raise more than kMaxRaiseDepth deep (a
+//   listener that raises it again, directly or through other events, bound
+//   calls or triggers) stops there: the rest of that chain, every level of
+//   it, is skipped, one error line a frame names the event (its name, when
+//   made with one, and the listener that raised it), and the frame goes on.
 #pragma once
 
 #include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -39,6 +45,12 @@ public:
     virtual ~EventSlots() = default;
     virtual bool RemoveId(int id) = 0;
 };
+
+// The one error line of a chain stopped at the depth limit (event.cpp),
+// naming the event and, when it is a scene object or component, the
+// listener that raised it; written once a frame per event (`reportedFrame`
+// is the event's own).
+void ReportRaisedTooDeep(std::string_view event, const Object* listener, long& reportedFrame);
 }  // namespace detail
 
 // A handle to one callback of an event. Copyable; removing twice, or after
@@ -89,10 +101,15 @@ template <class... Args>
 class Event {
 public:
     using Fn = std::function<void(Args...)>;
+    // How deep the event may be raised inside its own raise.
+    static constexpr int kMaxRaiseDepth = 32;
 
     Event() = default;
+    // An event with a name for its error lines ("OnLoseLevel"); the text must
+    // outlive the event (a literal).
+    explicit Event(const char* name) : name_(name) {}
     // A copy has the same callbacks under the same ids, independent of the original.
-    Event(const Event& o) {
+    Event(const Event& o) : name_(o.name_) {
         if (o.slots_ && o.slots_->live > 0) {
             Slots& s = slots();
             for (auto& e : o.slots_->entries)
@@ -106,6 +123,7 @@ public:
             Event copy(o);
             Clear();
             std::swap(slots_, copy.slots_);
+            name_ = o.name_;
         }
         return *this;
     }
@@ -127,6 +145,7 @@ public:
         e.owner = obj;
         e.method = KeyOf(method);
         if constexpr (std::is_base_of_v<Object, C>) {
+            e.object = obj;
             e.life = obj->lifeToken();
             e.fn = [obj, method](Args... a) { (obj->*method)(a...); };
         } else {
@@ -163,25 +182,37 @@ public:
     // Raises the event (see the file comment for changes made meanwhile).
     void Invoke(Args... args) const {
         if (!slots_ || slots_->live == 0) return;
+        if (slots_->stopped) return;  // a chain past the depth limit unwinds
+        if (slots_->raising >= kMaxRaiseDepth) {
+            slots_->stopped = true;
+            ReportTooDeep(*slots_);
+            return;
+        }
         // Held so that a listener destroying the event's owner cannot free
         // the list being walked.
         std::shared_ptr<Slots> keep = slots_;
         Slots& s = *keep;
         struct Depth {
             Slots& s;
-            explicit Depth(Slots& sl) : s(sl) { ++s.raising; }
+            size_t outer;
+            explicit Depth(Slots& sl) : s(sl), outer(sl.running) { ++s.raising; }
             ~Depth() {
-                if (--s.raising == 0) s.Settle();
+                s.running = outer;
+                if (--s.raising == 0) {
+                    s.stopped = false;
+                    s.Settle();
+                }
             }
         } depth(s);
         size_t n = s.entries.size();  // later additions wait in `added`
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n && !s.stopped; ++i) {
             Entry& e = s.entries[i];
             if (e.removed) continue;
             if (e.life && !e.life->alive) {
                 s.Drop(i);
                 continue;
             }
+            s.running = i;
             e.fn(args...);
         }
     }
@@ -202,6 +233,7 @@ private:
         int id = 0;
         bool removed = false;
         const void* owner = nullptr;
+        const Object* object = nullptr;  // set for scene objects and components
         MethodKey method{};
         std::shared_ptr<detail::Life> life;  // set for scene objects and components
         Fn fn;
@@ -212,6 +244,9 @@ private:
         size_t live = 0;
         int nextId = 0;
         int raising = 0;
+        bool stopped = false;           // the raise went past the depth limit; unwinding
+        size_t running = 0;             // the entry whose callback runs at the deepest raise
+        long reportedFrame = -1;        // the frame whose stopped chain was reported
         bool RemoveId(int id) override {
             for (size_t i = 0; i < entries.size(); ++i)
                 if (entries[i].id == id && !entries[i].removed) {
@@ -244,6 +279,15 @@ private:
         if (!slots_) slots_ = std::make_shared<Slots>();
         return *slots_;
     }
+    void ReportTooDeep(Slots& s) const {
+        const Object* listener = nullptr;
+        if (s.running < s.entries.size()) {
+            const Entry& e = s.entries[s.running];
+            if (e.object && e.life && e.life->alive) listener = e.object;
+        }
+        detail::ReportRaisedTooDeep(name_ ? std::string_view(name_) : TypeNameOf<Event>(), listener,
+                                    s.reportedFrame);
+    }
     Connection Push(Entry e) {
         Slots& s = slots();
         e.id = ++s.nextId;
@@ -256,6 +300,7 @@ private:
     }
 
     std::shared_ptr<Slots> slots_;
+    const char* name_ = nullptr;
 };
 
 }  // namespace rs

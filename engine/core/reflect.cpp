@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/core/engine.h"
+#include "engine/core/frame_stamp.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect_json.h"
 
@@ -52,6 +53,11 @@ void TypeRegistry::BuildAll() {
 const std::vector<FieldDesc>& TypeInfo::fields() const {
     if (!built) TypeRegistry::Get().Build(const_cast<TypeInfo&>(*this));
     return fields_;
+}
+
+size_t TypeInfo::mostPerFile() const {
+    if (!built) TypeRegistry::Get().Build(const_cast<TypeInfo&>(*this));
+    return mostPerFile_;
 }
 
 const std::vector<OperationDesc>& TypeInfo::operations() const {
@@ -139,7 +145,7 @@ void BoundCalls::Invoke() const {
         // A call that raises itself (a path trigger whose call fires the path
         // again): stopped here with one line; the frame goes on.
         g_callChainStopped = true;
-        long frame = Engine::Exists() ? Time::frameCount() : 0;
+        long frame = FrameStamp();
         if (frame == g_reportedFrame) return;
         g_reportedFrame = frame;
         const BoundCall* first = g_running ? g_running : calls.empty() ? nullptr : &calls.front();

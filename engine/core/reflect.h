@@ -151,8 +151,12 @@ struct TypeInfo {
     bool building = false;
     std::vector<FieldDesc> fields_;
     std::vector<OperationDesc> operations_;
+    size_t mostPerFile_ = 0;
 
     const std::vector<FieldDesc>& fields() const;
+    // How many components of this type one scene or template file may hold,
+    // template copies included; 0 when any number.
+    size_t mostPerFile() const;
     const std::vector<OperationDesc>& operations() const;
     const FieldDesc* FindField(std::string_view n) const;
     const OperationDesc* FindOperation(std::string_view n) const;
@@ -749,6 +753,15 @@ public:
 
     // Takes the fields and operations of a registered base type.
     TypeBuilder& inherit(const char* baseName);
+
+    // At most `n` components of this type in one file (template copies
+    // included): a file that holds more is refused, naming the first one past
+    // the limit. For components whose cost grows with their number squared
+    // (physics bodies that may all overlap).
+    TypeBuilder& mostPerFile(size_t n) {
+        info_.mostPerFile_ = n;
+        return *this;
+    }
 
 private:
     void Replace(FieldDesc f) {

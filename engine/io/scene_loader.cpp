@@ -92,6 +92,7 @@ public:
             if (!doc.contains("root"))
                 Fail("", "root", "missing: a file holds one tree of objects under \"root\"");
             Build(doc["root"], nullptr, "root", 1);
+            CheckCounts();
             ReadFields();
         } catch (...) {
             if (root_) scene_.DestroyImmediate(*root_);
@@ -286,6 +287,30 @@ private:
                 c->SetEnabled(entry["enabled"].get<bool>());
             }
             pending_.push_back({c, &entry, true});
+        }
+    }
+
+    // Types with a most-per-file limit: counted over the whole tree, template
+    // copies included, in file order; the first component past the limit
+    // refuses the file.
+    void CheckCounts() {
+        std::vector<std::pair<const TypeInfo*, size_t>> counts;
+        std::vector<const GameObject*> open{root_};
+        while (!open.empty()) {
+            const GameObject& go = *open.back();
+            open.pop_back();
+            for (auto& c : go.components()) {
+                const TypeInfo* type = c->typeInfo();
+                if (!type || type->mostPerFile() == 0) continue;
+                auto it = std::find_if(counts.begin(), counts.end(), [&](auto& n) { return n.first == type; });
+                if (it == counts.end()) it = counts.insert(counts.end(), {type, 0});
+                if (++it->second > type->mostPerFile())
+                    Fail(go.Path(), type->name,
+                         "more than " + std::to_string(type->mostPerFile()) + " " + type->name +
+                             " components in one file (template copies included); this is one too many");
+            }
+            const auto& kids = go.transform().children();
+            for (size_t i = kids.size(); i-- > 0;) open.push_back(&kids[i]->gameObject());
         }
     }
 

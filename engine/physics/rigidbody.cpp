@@ -181,6 +181,10 @@ RS_ENUM(rs::ForceMode, "ForceMode", {"Force", 0}, {"Acceleration", 5}, {"Impulse
 
 RS_COMPONENT(rs::Rigidbody, "Rigidbody") {
     using R = rs::Rigidbody;
+    // Bodies that overlap each other cost every physics step in pairs: a
+    // level of a few hundred overlapping bodies already spends its frames
+    // inside the simulation. The largest shipped level holds about 130.
+    t.mostPerFile(300);
     t.property<float>(
          "mass", [](const R& r) { return r.mass(); }, [](R& r, float v) { r.SetMass(v); })
         .property<float>(

@@ -18,7 +18,7 @@ public:
     // Every enabled button on an active object, kept by the engine.
     using EnabledSetOf = Button;
 
-    Event<> onClick;
+    Event<> onClick{"Button.onClick"};
     BoundCalls onClickCalls;
     // A button that is not interactable takes presses but never clicks.
     bool interactable = true;

@@ -16,7 +16,7 @@ public:
     // The image that shows the value (filled type); may be empty.
     Ref<Image> fillImage;
     // Raised with the new value when SetValue changes it.
-    Event<float> onValueChanged;
+    Event<float> onValueChanged{"Slider.onValueChanged"};
 
     float minValue() const { return minValue_; }
     float maxValue() const { return maxValue_; }

@@ -39,6 +39,9 @@ def corpus_scenes(tmp):
         ("scene_deep_children.json", "scene_deep_children.json: line 1, column 12324: lists and objects nest deeper"),
         ("scene_deep_value.json", "scene_deep_value.json: line 1, column 1080: lists and objects nest deeper"),
         ("scene_long_value.json", "scene_long_value.json: L: active: expected a flag, got a text \"xxx"),
+        # Counts that size what the game builds: a bar point per stage, a HUD round per bullet at each reload.
+        ("scene_stage_to_win.json", "scene_stage_to_win.json: L: StageController.stageToWin: at most 100 allowed"),
+        ("scene_max_bullets.json", "scene_max_bullets.json: L: Gun.maxBullets: at most 100 allowed, got 20000"),
     ]
     for name, message in rows:
         refused(["--headless", "--scene", f"{CORPUS}/{name}", "--frames", "5"] + data, message)
@@ -73,6 +76,27 @@ def bad_asset(tmp):
     env = dict(os.environ, RAILSHOT_CONTENT_DIR=content)
     refused(["--headless", "--frames", "5", "--data-dir", f"{tmp}/data"],
             "content/resources/DataGameMain.json: line 1, column 45: number too big: 1e400", env=env)
+
+
+def overlapping_packs(tmp):
+    """A level holding 200 copies of a pack at one place is refused when it loads (its physics bodies would all
+    overlap), naming the file, the first body past the limit and the component; the shipped level plays."""
+    content = f"{tmp}/content"
+    shutil.copytree(CONTENT, content)
+    path = f"{content}/templates/levels/Level1.json"
+    with open(path) as f:
+        level = json.load(f)
+    packs = next(c for c in level["root"]["children"] if c["name"] == "Packs")
+    first = packs["children"][0]
+    packs["children"] += [dict(first, name=f"Copy{i}") for i in range(200)]
+    with open(path, "w") as f:
+        json.dump(level, f)
+    env = dict(os.environ, RAILSHOT_CONTENT_DIR=content)
+    p = refused(["--headless", "--autoplay", "--frames", "20", "--data-dir", f"{tmp}/data"],
+                "content/templates/levels/Level1.json: Level1/Packs/Copy", env=env)
+    check(": Rigidbody: more than 300 Rigidbody components in one file" in p.stderr, p.stderr[-1500:])
+    code, _, err = run(["--headless", "--autoplay", "--strict", "--frames", "20", "--data-dir", f"{tmp}/data2"])
+    check(code == 0, f"the shipped level 1: exit {code}: {err[-800:]}")
 
 
 def bad_arguments(tmp):
@@ -173,8 +197,8 @@ def stored_settings(tmp):
     check(sorted(os.listdir(data)) == ["prefs.json"], f"left: {os.listdir(data)}")
 
 
-CASES = {f.__name__: f for f in [corpus_scenes, deep_objects, bad_asset, bad_arguments, write_errors, interrupted, strict,
-                                  stored_settings]}
+CASES = {f.__name__: f for f in [corpus_scenes, deep_objects, bad_asset, overlapping_packs, bad_arguments, write_errors,
+                                  interrupted, strict, stored_settings]}
 
 
 def main():

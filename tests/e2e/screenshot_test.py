@@ -325,6 +325,12 @@ def no_display(tmp):
     check(len(errors) == 1 and "the window cannot open: no display" in errors[0] and "--headless" in errors[0],
           f"error lines {errors}")
     check(not os.path.exists(png), "a failed run wrote a screenshot")
+    # A display named but not there: the message names it.
+    env = dict(without_display(), DISPLAY=":987")
+    p = run(["--scene", "start", "--frames", FRAMES, "--data-dir", os.path.join(tmp, "data")], env=env)
+    errors = [line for line in p.stderr.splitlines() if "the window cannot open" in line]
+    check(p.returncode == 1 and len(errors) == 1 and "no display (cannot reach DISPLAY=:987)" in errors[0],
+          f"exit status {p.returncode}, error lines {errors}")
 
 
 def mouse_play(tmp):

@@ -1,10 +1,12 @@
 // tests/engine/core/event_test.cpp
 // Events: subscription order, removal by (object, operation) and by
 // connection, changes made during a raise, listeners whose object is gone,
-// and a listener's failure propagating to the raiser.
+// a listener's failure propagating to the raiser, and an event raised
+// inside its own raise stopped at a fixed depth.
 #include <gtest/gtest.h>
 
 #include "engine/core/event.h"
+#include "engine/core/reflect.h"
 #include "engine/core/testing/harness.h"
 
 using namespace rs;
@@ -20,7 +22,27 @@ struct CompListener : Component {
     int got = 0;
     void On(int v) { got += v; }
 };
+// Raises `again` from its listener: an event that raises itself.
+struct Echo : Component {
+    Event<int>* again = nullptr;
+    int heard = 0;
+    void Hear(int v) {
+        ++heard;
+        again->Invoke(v + 1);
+    }
+};
+// Raises a looping event in its update, then counts that the frame went on.
+struct LoopEachFrame : Component {
+    Event<> loop{"OnLoop"};
+    int updates = 0;
+    void Update() override {
+        loop.Invoke();
+        ++updates;
+    }
+};
 }  // namespace
+
+RS_COMPONENT(Echo, "TestEcho") {}
 
 TEST(Events, RaisedInSubscriptionOrderAndRemovable) {
     std::vector<std::string> log;
@@ -174,4 +196,79 @@ TEST(Events, ScopedConnectionsRemoveThemselvesAndOutliveTheEvent) {
         Event<> gone;
         kept = gone.Add([] {});
     }
+}
+
+TEST(Events, ARaiseInsideItsOwnRaiseStopsAtAFixedDepthWithOneErrorLine) {
+    // Each row wires an event "OnLoop" whose listeners raise it again; every
+    // chain stops at the limit, whatever its shape, and says so once.
+    constexpr int kDepth = Event<>::kMaxRaiseDepth;
+    struct Row {
+        const char* shape;
+        int listeners;      // listeners on OnLoop, each raising it again
+        bool throughOther;  // each raise goes through a second event first
+        int calls;          // listener calls until the chain stops
+    } rows[] = {
+        {"one listener raising it", 1, false, kDepth},
+        // The second listener of every level is skipped with the rest of the
+        // chain: no 2^depth calls.
+        {"two listeners raising it", 2, false, kDepth},
+        {"through a second event", 1, true, kDepth},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.shape);
+        Harness h;
+        Event<> loop("OnLoop"), other("OnOther");
+        int calls = 0;
+        for (int i = 0; i < r.listeners; ++i)
+            loop.Add([&] {
+                ++calls;
+                if (r.throughOther) other.Invoke();
+                else loop.Invoke();
+            });
+        if (r.throughOther) other.Add([&] { loop.Invoke(); });
+        loop.Invoke();
+        EXPECT_EQ(calls, r.calls);
+        EXPECT_EQ(h.log().Lines(LogLevel::Error),
+                  std::vector<std::string>{"event OnLoop raised itself more than 32 levels deep; the rest of this "
+                                           "chain is skipped"});
+        // The next raise starts afresh; within the frame it is not said again.
+        calls = 0;
+        loop.Invoke();
+        EXPECT_EQ(calls, r.calls);
+        EXPECT_EQ(h.log().Lines(LogLevel::Error).size(), 1u);
+    }
+}
+
+TEST(Events, AnUnnamedEventThatRaisesItselfIsNamedByItsTypeAndListener) {
+    Harness h;
+    Event<int> e;
+    auto& echo = h.Create("Looper").AddComponent<Echo>();
+    echo.again = &e;
+    e.Add(&echo, &Echo::Hear);
+    int last = 0;
+    e.Add([&](int v) { last = v; });  // skipped with the rest of the chain
+    e.Invoke(0);
+    EXPECT_EQ(echo.heard, Event<int>::kMaxRaiseDepth);
+    EXPECT_EQ(last, 0);
+    EXPECT_EQ(h.log().Lines(LogLevel::Error),
+              std::vector<std::string>{"event Event<int> raised itself more than 32 levels deep (by its listener "
+                                       "TestEcho on 'Looper'); the rest of this chain is skipped"});
+    // Removed from the chain, the event raises normally again.
+    e.Remove(&echo, &Echo::Hear);
+    e.Invoke(7);
+    EXPECT_EQ(last, 7);
+}
+
+TEST(Events, AnEventThatRaisesItselfEveryFrameIsSaidOnceAFrameAndTheFrameGoesOn) {
+    Harness h;
+    auto& looper = h.Create("Looper").AddComponent<LoopEachFrame>();
+    int calls = 0;
+    looper.loop.Add([&] {
+        ++calls;
+        looper.loop.Invoke();
+    });
+    h.Step(3);
+    EXPECT_EQ(looper.updates, 3);
+    EXPECT_EQ(calls, 3 * Event<>::kMaxRaiseDepth);
+    EXPECT_EQ(h.log().Lines(LogLevel::Error).size(), 3u);
 }

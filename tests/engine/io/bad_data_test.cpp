@@ -37,6 +37,13 @@ public:
 
 }  // namespace
 
+namespace {
+// A component one file may hold only three of.
+class BadDataCapped : public Component {};
+}  // namespace
+
+RS_COMPONENT(BadDataCapped, "BadDataCapped") { t.mostPerFile(3); }
+
 RS_COMPONENT(BadDataPool, "BadDataPool") {
     t.field("capacity", &BadDataPool::capacity).max(1000).field("plain", &BadDataPool::plain);
     t.field("reach", &BadDataPool::reach).field("at", &BadDataPool::at);
@@ -198,6 +205,34 @@ TEST_F(BadDataTest, NumbersBeyondWhatALevelHoldsAreRefusedWithFileObjectAndField
         EXPECT_EQ(LoadError(std::string(R"({"format": "railshot-scene/1", "root": {"name": "P", )") + r.object + "}}"),
                   r.error)
             << r.object;
+}
+
+TEST_F(BadDataTest, AFileHoldingMoreOfACappedComponentThanItsLimitIsRefusedAtTheFirstOnePast) {
+    // Template copies count as the file's own: two copies of a template
+    // holding two make four.
+    Write("templates/t/Pair.json", R"({"format": "railshot-scene/1", "root": {"name": "Pair",
+        "components": [{"type": "BadDataCapped"}], "children": [{"name": "Inner", "components": [{"type": "BadDataCapped"}]}]}})");
+    auto file = [](const std::string& children) {
+        return R"({"format": "railshot-scene/1", "root": {"name": "P", "components": [{"type": "BadDataPool"}], )"
+               R"("children": [)" + children + "]}}";
+    };
+    const std::string capped = R"({"name": "C", "components": [{"type": "BadDataCapped"}, {"type": "BadDataPool"}]})";
+    struct Row {
+        std::string children;
+        const char* error;
+    } rows[] = {
+        {capped + ", " + capped + ", " + capped, "(no error)"},
+        {capped + ", " + capped + ", " + capped + ", " + R"({"name": "D", "components": [{"type": "BadDataCapped"}]})",
+         "bad.json: P/D: BadDataCapped: more than 3 BadDataCapped components in one file (template copies included); "
+         "this is one too many"},
+        {R"({"template": "t/Pair", "name": "A"}, {"template": "t/Pair", "name": "B"})",
+         "bad.json: P/B/Inner: BadDataCapped: more than 3 BadDataCapped components in one file (template copies "
+         "included); this is one too many"},
+        {R"({"template": "t/Pair", "name": "A"}, )" + capped, "(no error)"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(LoadError(file(r.children)), r.error) << r.children;
+    // The template itself, holding two, loads alone.
+    EXPECT_NO_THROW(TemplateCache::Current().Get("t/Pair"));
 }
 
 TEST_F(BadDataTest, FilesAreWrittenWholeOrNotAtAll) {

@@ -3,6 +3,7 @@
 // the data folder at once (a kill -9 right after a write keeps it), a corrupt
 // file moved aside with defaults used, and every write traced.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,6 +177,14 @@ TEST(DataDirTest, DefaultFollowsXdgThenHome) {
     EXPECT_EQ(DataDir::Default(), "/home/p/.local/share/railshot");
     ::unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(DataDir::Default(), "/home/p/.local/share/railshot");
+    // Neither set (a service, a bare container): the home the system records
+    // for the user, never the folder the command happens to run in.
+    ::unsetenv("HOME");
+    const passwd* pw = ::getpwuid(::getuid());
+    if (pw && pw->pw_dir && *pw->pw_dir == '/')
+        EXPECT_EQ(DataDir::Default(), std::string(pw->pw_dir) + "/.local/share/railshot");
+    else
+        EXPECT_EQ(DataDir::Default(), ".railshot");
     if (oldXdg.empty())
         ::unsetenv("XDG_DATA_HOME");
     else

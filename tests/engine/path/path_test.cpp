@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/core/reflect_json.h"
 #include "engine/core/testing/harness.h"
 #include "engine/path/path_follower.h"
@@ -29,6 +30,12 @@ struct RideStopper : Component {
         follower->followSpeed = 0;
         stoppedAt = follower->percent;
     }
+};
+
+// A bound operation that raises an event.
+struct Relay : Component {
+    Event<> raised{"Relay.raised"};
+    void Raise() { raised.Invoke(); }
 };
 
 using Marks = std::vector<std::string>;
@@ -70,6 +77,7 @@ std::vector<Vec3> QuarterCircle() {
 
 RS_COMPONENT(TriggerLog, "TestTriggerLog") { t.operation("Mark", &TriggerLog::Mark); }
 RS_COMPONENT(RideStopper, "TestRideStopper") { t.operation("Stop", &RideStopper::Stop); }
+RS_COMPONENT(Relay, "TestRelay") { t.operation("Raise", &Relay::Raise); }
 
 TEST(SplinePath, PercentIsAShareOfTheArcLength) {
     // Unevenly spaced points on a line: the curve is the line itself, and
@@ -211,6 +219,36 @@ TEST(SplinePath, TriggersThatFireTheirOwnPathStopAtAFixedDepthWithOneError) {
     EXPECT_EQ(f.log.marks, (Marks{"first"}));
     f.h.Step();
     EXPECT_EQ(f.h.log().Lines(LogLevel::Error).size(), 1u);
+}
+
+TEST(SplinePath, AnEventThatFiresItsPathThroughATriggerStopsAtAFixedDepthWithOneError) {
+    // The event's listener fires the path, whose trigger raises the event
+    // again: bounded whichever of the two starts the chain.
+    for (bool fromEvent : {true, false}) {
+        SCOPED_TRACE(fromEvent ? "raised first" : "fired first");
+        Fixture f({{0, 0, 0}, {0, 0, 10}});
+        Relay& relay = f.h.Create("Relay").AddComponent<Relay>();
+        int fired = 0;
+        relay.raised.Add([&] {
+            ++fired;
+            f.path.FireTriggers();
+        });
+        PathTrigger t;
+        t.position = 0.5f;
+        t.calls.Add(relay.gameObject(), "Raise");
+        f.path.triggers.push_back(t);
+        if (fromEvent) relay.Raise();
+        else f.path.FireTriggers();
+        auto errors = f.h.log().Lines(LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], fromEvent ? "event Relay.raised raised itself more than 32 levels deep; the rest of this "
+                                         "chain is skipped"
+                                       : "bound call Raise on 'Relay' raised itself more than 32 levels deep; the "
+                                         "rest of this chain is skipped");
+        EXPECT_LE(fired, Event<>::kMaxRaiseDepth);
+        f.h.Step();
+        EXPECT_EQ(f.h.log().Lines(LogLevel::Error).size(), 1u);
+    }
 }
 
 TEST(PathFollower, CoversSpeedTimesGameTimeAlongTheArc) {
