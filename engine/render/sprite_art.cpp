@@ -125,6 +125,21 @@ void Vignette(SpriteArt& out) {
     });
 }
 
+// A hit marker: four short white strokes on the diagonals round a clear
+// centre (tinted by the image), each edged dark, so the crosshair inside it
+// stays readable.
+void HitMarker(SpriteArt& out) {
+    Paint(out, 64, 64, [](float x, float y) {
+        const float u = (x - 32 + y - 32) * 0.70710678f, v = (x - 32 - (y - 32)) * 0.70710678f;
+        float d = std::min(RoundBox(u, v, 20, 0, 7, 2.2f, 1.5f), RoundBox(u, v, -20, 0, 7, 2.2f, 1.5f));
+        d = std::min(d, std::min(RoundBox(u, v, 0, 20, 2.2f, 7, 1.5f), RoundBox(u, v, 0, -20, 2.2f, 7, 1.5f)));
+        Rgba c{0, 0, 0, 0};
+        c = Over(c, {0, 0, 0, 0.7f}, Coverage(d - 1.5f));
+        c = Over(c, {1, 1, 1, 1}, Coverage(d));
+        return c;
+    });
+}
+
 }  // namespace
 
 bool PaintSpriteArt(std::string_view name, SpriteArt& out) {
@@ -138,6 +153,8 @@ bool PaintSpriteArt(std::string_view name, SpriteArt& out) {
         Frame(out);
     else if (name == "Vignette")
         Vignette(out);
+    else if (name == "HitMarker")
+        HitMarker(out);
     else
         return false;
     return true;

@@ -18,8 +18,7 @@ struct SpriteArt {
 };
 
 // The image called `name` ("Bullet", "Coin", "Crosshair", "Frame",
-// "Vignette"); false
-// for an unknown name.
+// "Vignette", "HitMarker"); false for an unknown name.
 bool PaintSpriteArt(std::string_view name, SpriteArt& out);
 
 }  // namespace rs
