@@ -37,6 +37,7 @@
 #include "game/player/player.h"
 #include "game/player/shooting.h"
 #include "game/projectiles/projectile_storage.h"
+#include "game/progressbars/go_line_progress_bar.h"
 
 using nlohmann::json;
 
@@ -230,3 +231,37 @@ TEST_F(RoadWorld, OnlyEnemyBulletsHurtThePlayerABulletOfItsOwnBouncedBackDoesNot
 }
 
 }  // namespace
+
+// The HUD's bar of the enemies left in the pack: shown while the pack is
+// fought, full (the inverse of no kills) at its start; at the kill the value
+// is brought in step by step (one step per physics step, growing with the
+// time since the kill) until the bar is empty and finished; hidden once the
+// pack is over. The danger gauge stays hidden: the enemy stands in sight.
+TEST_F(RoadWorld, TheEnemiesLeftBarGlidesDownAtTheKillAndHidesAfterThePack) {
+    ASSERT_NO_FATAL_FAILURE(RideToThePack());
+    h.Step();
+    rs::GameObject& holder = *h.scene().FindByPath("Start/UI/Progress/Pack/EnemiesLeft");
+    GOLineProgressBar& bar = *holder.GetComponent<GOLineProgressBar>();
+    ASSERT_TRUE(holder.activeInHierarchy());
+    EXPECT_FLOAT_EQ(bar.MaxValue(), 1);
+    EXPECT_FLOAT_EQ(bar.CurrentValue(), 0);
+    EXPECT_FLOAT_EQ(bar.CurrentVisualProgress(), 1);
+    EXPECT_FALSE(h.scene().FindByPath("Start/UI/Progress/Threat/Gauge")->activeSelf());
+
+    enemy().SetDamage(100);
+    ASSERT_TRUE(enemy().Dead);
+    std::vector<float> values;
+    for (int f = 0; f < 64 && !bar.Finished(); ++f) {
+        h.Step();
+        values.push_back(bar.CurrentValue());
+    }
+    ASSERT_TRUE(bar.Finished());
+    EXPECT_FLOAT_EQ(bar.CurrentValue(), 1);
+    EXPECT_FLOAT_EQ(bar.CurrentVisualProgress(), 0);
+    ASSERT_GE(values.size(), 4u);  // not at once: smoothed over several steps
+    for (size_t i = 1; i < values.size(); ++i) EXPECT_GE(values[i], values[i - 1]);
+    EXPECT_LT(values[values.size() / 2], 1.0f);
+
+    ASSERT_TRUE(h.StepUntil([&] { return !holder.activeInHierarchy(); }, 64 * 5)) << "hidden after the pack";
+    EXPECT_TRUE(h.log().Lines(rs::LogLevel::Error).empty()) << h.log().Lines(rs::LogLevel::Error).front();
+}
