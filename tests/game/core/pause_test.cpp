@@ -213,4 +213,28 @@ TEST_F(PauseTest, WhenAPauseOpens) {
     EXPECT_EQ(world->errors(), 0);
 }
 
+// A pause screen that goes away while it is up (its object turned off, or
+// the component) takes the pause with it: the game goes on.
+TEST_F(PauseTest, APauseScreenThatGoesAwayResumesTheGame) {
+    for (bool wholeObject : {true, false}) {
+        SCOPED_TRACE(wholeObject ? "object off" : "component off");
+        world->Launch();
+        world->Play({{{"t", 0.1}, {"click", "ButtonStart"}}});
+        world->Step(PlayWorld::Frames(0.5));
+        Key();
+        world->Step(2);
+        ASSERT_TRUE(world->harness().engine().gamePaused());
+        if (wholeObject)
+            world->Find("UI/Pause")->SetActive(false);
+        else
+            menu().SetEnabled(false);
+        EXPECT_FALSE(menu().paused());
+        EXPECT_FALSE(world->harness().engine().gamePaused());
+        const double gameTime = world->harness().engine().time().time;
+        world->Step(2);
+        EXPECT_GT(world->harness().engine().time().time, gameTime);
+    }
+    EXPECT_EQ(world->errors(), 0);
+}
+
 }  // namespace

@@ -35,6 +35,7 @@ json Gauge() {
 struct GaugeWorld {
     CombatWorld w;
     explicit GaugeWorld(json pack) : w(Packs{std::move(pack)}, json::array({Gauge()})) {}
+    explicit GaugeWorld(Packs packs) : w(std::move(packs), json::array({Gauge()})) {}
     ThreatIndicator& indicator() { return w.Get<ThreatIndicator>("World/Level/Threat"); }
     rs::GameObject& gauge() { return w.Find("World/Level/Threat/Gauge"); }
     float needle() { return w.Get<DirectionalIndicator_Arc>("World/Level/Threat/Gauge").resultRotation.z; }
@@ -92,6 +93,18 @@ TEST(ThreatIndicatorTest, HidesWhenTheEnemyDiesOrThePackIsOver) {
 TEST(ThreatIndicatorTest, TheNearestBearingWins) {
     GaugeWorld g(json::array({EnemyAt("Far", {-3, 0, -6}), EnemyAt("Near", {10, 0, 4})}));
     g.w.h.Step(40);
+    EXPECT_NEAR(g.indicator().bearing(), 68, 1.0f);
+}
+
+// Only the fought pack counts: a later pack's enemy off screen shows nothing
+// until its pack is the current one.
+TEST(ThreatIndicatorTest, OnlyTheCurrentPacksEnemiesCount) {
+    GaugeWorld g(Packs{json::array({EnemyAt("Ahead", {0, 0, 10})}), json::array({EnemyAt("Later", {10, 0, 4})})});
+    g.w.h.Step(40);
+    EXPECT_FALSE(g.gauge().activeSelf());
+    g.w.run().ShootingIndex = 1;
+    g.w.h.Step();
+    EXPECT_TRUE(g.gauge().activeSelf());
     EXPECT_NEAR(g.indicator().bearing(), 68, 1.0f);
 }
 
