@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # ./fuzz.sh [N] [SEED]: builds build/asan (AddressSanitizer + UBSan) and runs
 # every fuzz target on N mutated inputs (default 100000), 2 targets at a
-# time (RAILSHOT_JOBS sets the build jobs and at most that many targets).
+# time (RAILSHOT_JOBS sets the build jobs and at most that many processes).
+# RAILSHOT_FUZZ_TARGETS="play" runs only the named targets and
+# RAILSHOT_FUZZ_SHARDS=K splits each target's N inputs over K processes
+# (tests/fuzz/run.sh).
 # One line per target with its figures; a crash, a hang over 20 s or a
 # sanitizer report fails the run and keeps the input in
 # build/asan/fuzz-findings. The test suite runs the same targets briefly.

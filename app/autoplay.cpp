@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/camera/camera.h"
+#include "engine/core/console.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -792,7 +793,7 @@ void Autoplayer::OnResult(GameManager* gm, bool won) {
         current_.moneyEarned = current_.money - moneyAtStart_;
         gReport.attempts.push_back(current_);
         if (settings_.print) {
-            std::printf("%s\n", FormatResult(current_).c_str());
+            rs::PrintLine(stdout, "%s\n", FormatResult(current_).c_str());
             std::fflush(stdout);
         }
         phase_ = Phase::Result;
@@ -817,8 +818,8 @@ void Autoplayer::Finish(const std::string& failure) {
     gReport.finished = failure.empty();
     gReport.failure = failure;
     if (settings_.print) {
-        std::printf("autoplay: %d of %d levels won in %zu attempts%s%s\n", wins_, winsWanted_,
-                    gReport.attempts.size(), failure.empty() ? "" : "; ", failure.c_str());
+        rs::PrintLine(stdout, "autoplay: %d of %d levels won in %zu attempts%s%s\n", wins_, winsWanted_,
+                      gReport.attempts.size(), failure.empty() ? "" : "; ", failure.c_str());
         std::fflush(stdout);
     }
     if (!failure.empty() && run_)

@@ -9,6 +9,7 @@
 
 #include "app/autoplay.h"
 #include "app/sight_lines.h"
+#include "engine/core/console.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
@@ -370,14 +371,14 @@ int CheckLevelsCommand(CommandContext& ctx) {
         } else if (ctx.args[i] == "--level" && i + 1 < ctx.args.size() && !ctx.args[i + 1].empty()) {
             oneLevel = ctx.args[++i];
         } else {
-            std::fprintf(stderr, "railshot: check-levels: unexpected argument '%s'\n", ctx.args[i].c_str());
+            rs::PrintLine(stderr, "railshot: check-levels: unexpected argument '%s'\n", ctx.args[i].c_str());
             return 2;
         }
     }
     if (scene.empty()) {
         std::vector<std::string> names = SceneList::Names();
         if (names.empty()) {
-            std::fprintf(stderr, "railshot: check-levels: content/scenes.json lists no scenes\n");
+            rs::PrintLine(stderr, "railshot: check-levels: content/scenes.json lists no scenes\n");
             return 2;
         }
         scene = names.front();
@@ -386,7 +387,7 @@ int CheckLevelsCommand(CommandContext& ctx) {
         std::string error;
         scene = SceneOfOneLevel(scene, oneLevel, ctx.dataDir, error);
         if (scene.empty()) {
-            std::fprintf(stderr, "railshot: check-levels: %s\n", error.c_str());
+            rs::PrintLine(stderr, "railshot: check-levels: %s\n", error.c_str());
             return 2;
         }
     }
@@ -400,7 +401,7 @@ int CheckLevelsCommand(CommandContext& ctx) {
         engine.System<AssetStore>();
         std::string error;
         if (!ReadCatalogue(engine, scene, levels, error)) {
-            std::fprintf(stderr, "railshot: check-levels: %s\n", error.c_str());
+            rs::PrintLine(stderr, "railshot: check-levels: %s\n", error.c_str());
             return 2;
         }
         for (const Entry& level : levels)
@@ -421,7 +422,7 @@ int CheckLevelsCommand(CommandContext& ctx) {
             ++failed;
             std::string line = name + ": FAILED:";
             for (size_t p = 0; p < problems[i].size(); ++p) line += (p ? "; " : " ") + problems[i][p];
-            std::printf("%s\n", line.c_str());
+            rs::PrintLine(stdout, "%s\n", line.c_str());
             std::fflush(stdout);
             continue;
         }
@@ -450,8 +451,8 @@ int CheckLevelsCommand(CommandContext& ctx) {
         if (!careless.fault.empty()) faults.push_back("careless: " + careless.fault);
         else if (number >= kCarelessLosesFrom && !careless.lost) faults.push_back("careless: " + careless.Summary());
         if (!header) {
-            std::printf("%-24s %-34s %-30s %-30s %s\n", "level", "autoplay (must win)", "never fires (must lose)",
-                        "careless (must lose from 3)", "verdict");
+            rs::PrintLine(stdout, "%-24s %-34s %-30s %-30s %s\n", "level", "autoplay (must win)",
+                          "never fires (must lose)", "careless (must lose from 3)", "verdict");
             header = true;
         }
         std::string verdict = "ok";
@@ -460,13 +461,13 @@ int CheckLevelsCommand(CommandContext& ctx) {
             verdict = "FAILED:";
             for (size_t f = 0; f < faults.size(); ++f) verdict += (f ? "; " : " ") + faults[f];
         }
-        std::printf("%-24s %-34s %-30s %-30s %s\n", name.c_str(), careful.Summary().c_str(),
-                    idle.Summary().c_str(), careless.Summary().c_str(), verdict.c_str());
+        rs::PrintLine(stdout, "%-24s %-34s %-30s %-30s %s\n", name.c_str(), careful.Summary().c_str(),
+                      idle.Summary().c_str(), careless.Summary().c_str(), verdict.c_str());
         std::fflush(stdout);
     }
     const std::string outcome = failed ? std::to_string(failed) + " failed" : std::string("all passed");
-    std::printf("check-levels: %zu %s, %s\n", levels.size(), levels.size() == 1 ? "level" : "levels",
-                outcome.c_str());
+    rs::PrintLine(stdout, "check-levels: %zu %s, %s\n", levels.size(),
+                  levels.size() == 1 ? "level" : "levels", outcome.c_str());
     return failed ? 1 : 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/cli.h"
 #include "app/run.h"
+#include "engine/core/console.h"
 #include "engine/core/log.h"
 #include "engine/io/app_hooks.h"
 #include "engine/io/content.h"
@@ -60,21 +61,21 @@ int Command(std::vector<std::string> args) {
             }
         }
         if (group && args.size() >= 2)
-            std::fprintf(stderr, "railshot: unknown %s command '%s' (known: %s)\n", args[0].c_str(),
-                         args[1].c_str(), known.c_str());
+            rs::PrintLine(stderr, "railshot: unknown %s command '%s' (known: %s)\n", args[0].c_str(),
+                          args[1].c_str(), known.c_str());
         else if (group)
-            std::fprintf(stderr, "railshot: %s needs a command (known: %s)\n", args[0].c_str(),
-                         known.c_str());
+            rs::PrintLine(stderr, "railshot: %s needs a command (known: %s)\n", args[0].c_str(),
+                          known.c_str());
         else
-            std::fprintf(stderr, "railshot: unknown command '%s' (railshot --help lists them)\n",
-                         args[0].c_str());
+            rs::PrintLine(stderr, "railshot: unknown command '%s' (railshot --help lists them)\n",
+                          args[0].c_str());
         return 2;
     }
     rs::CommandContext ctx;
     ctx.args.assign(args.begin() + static_cast<long>(words), args.end());
     std::string error;
     if (!rs::app::TakeDataDir(ctx.args, ctx.dataDir, error)) {
-        std::fprintf(stderr, "railshot: %s\n", error.c_str());
+        rs::PrintLine(stderr, "railshot: %s\n", error.c_str());
         return 2;
     }
     if (ctx.dataDir.empty()) ctx.dataDir = rs::DataDir::Default();
@@ -88,7 +89,7 @@ int Command(std::vector<std::string> args) {
     // A change the command could not store is a failed command (the error
     // line saying why came first).
     if (status == 0 && rs::PlayerPrefs::writeFailed()) {
-        std::fprintf(stderr, "railshot: %s: the stored settings could not be written\n", cmd->name.c_str());
+        rs::PrintLine(stderr, "railshot: %s: the stored settings could not be written\n", cmd->name.c_str());
         return 1;
     }
     return status;
@@ -99,10 +100,10 @@ int Command(std::vector<std::string> args) {
     "debug show", "debug show [--data-dir DIR]   print the stored settings as JSON",
     [](rs::CommandContext& c) {
         if (!c.args.empty()) {
-            std::fprintf(stderr, "railshot: debug show: unexpected argument '%s'\n", c.args[0].c_str());
+            rs::PrintLine(stderr, "railshot: debug show: unexpected argument '%s'\n", c.args[0].c_str());
             return 2;
         }
-        std::printf("%s\n", rs::PlayerPrefs::ToJson().dump(2).c_str());
+        std::printf("%s\n", rs::PlayerPrefs::ToJson().dump(2).c_str());  // a JSON document, whole
         return 0;
     });
 
@@ -116,16 +117,16 @@ int Main(int argc, char** argv) {
     Parsed parsed;
     std::string error;
     if (!rs::app::ParseRunArguments(args, parsed, error)) {
-        std::fprintf(stderr, "railshot: %s (railshot --help lists the options)\n", error.c_str());
+        rs::PrintLine(stderr, "railshot: %s (railshot --help lists the options)\n", error.c_str());
         return 2;
     }
     rs::Log::SetConsoleVerbose(parsed.verbose);
     if (parsed.what == Parsed::Help) {
-        std::printf("%s", rs::app::Usage().c_str());
+        rs::PrintLines(stdout, rs::app::Usage());
         return 0;
     }
     if (parsed.what == Parsed::ListComponents) {
-        std::printf("%s\n", rs::DescribeRegisteredTypes().dump(2).c_str());
+        std::printf("%s\n", rs::DescribeRegisteredTypes().dump(2).c_str());  // a JSON document, whole
         return 0;
     }
     return rs::app::RunGame(parsed.options);
@@ -148,7 +149,7 @@ int main(int argc, char** argv) {
     try {
         return EndedBySignalOr(Main(argc, argv));
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "railshot: not enough memory for this run\n");
+        rs::PrintLine(stderr, "railshot: not enough memory for this run\n");
         return 1;
     }
 }

@@ -9,16 +9,17 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
-#include <cstring>
-#include <new>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <random>
 
 #include "app/record.h"
 #include "app/watch.h"
+#include "engine/core/console.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -50,19 +51,22 @@ constexpr size_t kMaxInputScriptBytes = 16u << 20;
 
 std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// --trace: one JSON object per line, frame/t/rt/kind first. Each line is
-// flushed, so a killed run keeps everything up to its last event.
+// --trace: one JSON object per line, frame/t/rt/kind first. The file appears
+// at its path when the run ends (a StreamedFile): a full disk never leaves a
+// short trace that reads as a whole one. Each line is written at once, so a
+// killed run keeps everything up to its last event in the temporary file.
+// The browser page reads its trace while the game runs, from a file system
+// in memory: there it is written in place.
 class TraceFile {
 public:
-    ~TraceFile() { Close(); }
-    bool Open(const std::string& path) {
-        file_ = std::fopen(path.c_str(), "w");
-        return file_ != nullptr;
-    }
-    void Close() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (file_) std::fclose(file_);
-        file_ = nullptr;
+    // Empty when open, else why not.
+    std::string Open(const std::string& path) {
+#ifdef __EMSCRIPTEN__
+        constexpr bool kInPlace = true;
+#else
+        constexpr bool kInPlace = false;
+#endif
+        return file_.Open(path, kInPlace);
     }
     void Write(std::string_view kind, const Json& fields) {
         long frame = 0;
@@ -79,22 +83,20 @@ public:
             for (auto& [k, v] : fields.items()) line += "," + Dump(k) + ":" + Dump(v);
         line += "}\n";
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!file_) return;
-        if ((std::fputs(line.c_str(), file_) < 0 || std::fflush(file_) != 0) && writeError_.empty())
-            writeError_ = std::strerror(errno);
+        file_.Write(line);
     }
-    // Closes the file; the first write error, or empty when every line was written.
+    // Closes the file and puts it at its path; the first write error, or
+    // empty when every line was written. A run that ends early (a bad file)
+    // still leaves its trace; one that crashes leaves only the temporary file.
     std::string Finish() {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (file_ && std::fclose(file_) != 0 && writeError_.empty()) writeError_ = std::strerror(errno);
-        file_ = nullptr;
-        return writeError_;
+        return file_.Finish();
     }
+    ~TraceFile() { Finish(); }
 
 private:
-    std::FILE* file_ = nullptr;
+    StreamedFile file_;
     std::mutex mutex_;
-    std::string writeError_;
 };
 
 // Why a file cannot be written at `path`, checked before the run so that a
@@ -140,9 +142,7 @@ private:
 };
 
 // One line of at most kLongestConsoleLine characters, however long a path it names.
-void Say(const std::string& message) {
-    std::fprintf(stderr, "railshot: %s\n", CutMiddle(message, kLongestConsoleLine - 11).c_str());
-}
+void Say(const std::string& message) { PrintLine(stderr, "railshot: %s", message.c_str()); }
 
 class Runner : public RunContext {
 public:
@@ -302,9 +302,11 @@ int RunGame(const RunOptions& given) {
         }
     }
     TraceFile traceFile;
-    if (!o.traceFile.empty() && !traceFile.Open(o.traceFile)) {
-        Say("--trace " + o.traceFile + ": cannot write the file (" + std::strerror(errno) + ")");
-        return 2;
+    if (!o.traceFile.empty()) {
+        if (std::string why = traceFile.Open(o.traceFile); !why.empty()) {
+            Say("--trace " + o.traceFile + ": cannot write the file (" + why + ")");
+            return 2;
+        }
     }
     TraceSinks sinks(o.traceFile.empty() ? nullptr : &traceFile);
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-
 #include <nlohmann/json.hpp>
 
+#include "engine/core/console.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
@@ -232,13 +232,13 @@ int CheckSightLinesCommand(CommandContext& ctx) {
         if (a == "--json")
             json = true;
         else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "railshot: check-sightlines: unexpected argument '%s'\n", a.c_str());
+            rs::PrintLine(stderr, "railshot: check-sightlines: unexpected argument '%s'\n", a.c_str());
             return 2;
         } else
             files.push_back(a);
     }
     if (files.empty()) {
-        std::fprintf(stderr, "railshot: check-sightlines needs one or more level files\n");
+        rs::PrintLine(stderr, "railshot: check-sightlines needs one or more level files\n");
         return 2;
     }
     int found = 0;
@@ -250,21 +250,21 @@ int CheckSightLinesCommand(CommandContext& ctx) {
         try {
             problems = FindSightProblems(LoadTreeDetached(engine.scene(), file));
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "railshot: check-sightlines: %s\n", e.what());
+            rs::PrintLine(stderr, "railshot: check-sightlines: %s\n", e.what());
             return 2;
         }
         found += static_cast<int>(problems.size());
         for (const SightProblem& p : problems) {
             if (json) {
                 const nlohmann::json line{{"file", file}, {"box", p.boxPath}, {"problem", p.text}, {"from", {p.fromX, p.fromZ}}};
-                std::printf("%s\n", line.dump().c_str());
+                std::printf("%s\n", line.dump().c_str());  // --json: one JSON document a line, whole
             } else {
-                std::printf("%s: %s\n", file.c_str(), p.text.c_str());
+                rs::PrintLine(stdout, "%s: %s\n", file.c_str(), p.text.c_str());
             }
         }
         engine.Quit();
     }
-    if (!json) std::printf("check-sightlines: %zu file(s), %d problem(s)\n", files.size(), found);
+    if (!json) rs::PrintLine(stdout, "check-sightlines: %zu file(s), %d problem(s)\n", files.size(), found);
     return found ? 1 : 0;
 }
 

@@ -29,6 +29,7 @@
 
 #include "app/cli.h"
 #include "engine/camera/camera.h"
+#include "engine/core/console.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -399,7 +400,7 @@ private:
 
 int ViewCommand(CommandContext& c) {
     if (c.args.empty()) {
-        std::fprintf(stderr, "railshot: view needs a level number or a level file (railshot view 1)\n");
+        rs::PrintLine(stderr, "railshot: view needs a level number or a level file (railshot view 1)\n");
         return 2;
     }
     ViewRequest request;
@@ -411,16 +412,16 @@ int ViewCommand(CommandContext& c) {
     } else if (FileExists(what)) {
         request.file = what;
     } else {
-        std::fprintf(stderr, "railshot: view: '%s' is neither a level number nor a level file\n",
-                     ValueExcerpt(what).c_str());
+        rs::PrintLine(stderr, "railshot: view: '%s' is neither a level number nor a level file\n",
+                      ValueExcerpt(what).c_str());
         return 2;
     }
     Parsed parsed;
     std::string error;
     std::vector<std::string> rest(c.args.begin() + 1, c.args.end());
     if (!ParseRunArguments(rest, parsed, error) || parsed.what != Parsed::Run) {
-        std::fprintf(stderr, "railshot: view: %s (railshot --help lists the options)\n",
-                     error.empty() ? "takes run options only" : error.c_str());
+        rs::PrintLine(stderr, "railshot: view: %s (railshot --help lists the options)\n",
+                      error.empty() ? "takes run options only" : error.c_str());
         return 2;
     }
     RunOptions o = parsed.options;

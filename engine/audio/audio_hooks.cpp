@@ -9,6 +9,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_system.h"
+#include "engine/core/console.h"
 #include "engine/io/app_hooks.h"
 
 namespace rs {
@@ -24,11 +25,11 @@ namespace {
 
 int Switch(CommandContext& c, bool on, const char* name) {
     if (!c.args.empty()) {
-        std::fprintf(stderr, "railshot: sound %s: unexpected argument '%s'\n", name, c.args[0].c_str());
+        rs::PrintLine(stderr, "railshot: sound %s: unexpected argument '%s'\n", name, c.args[0].c_str());
         return 2;
     }
     Audio::SetEnabled(on);
-    std::printf("sound %s\n", name);
+    rs::PrintLine(stdout, "sound %s\n", name);
     return 0;
 }
 
@@ -43,7 +44,7 @@ int Switch(CommandContext& c, bool on, const char* name) {
     "sound render", "sound render NAME FILE.wav   writes content/sounds/NAME.json as a WAV file",
     [](CommandContext& c) {
         if (c.args.size() != 2) {
-            std::fprintf(stderr, "railshot: sound render needs a sound name and a .wav file\n");
+            rs::PrintLine(stderr, "railshot: sound render needs a sound name and a .wav file\n");
             return 2;
         }
         Engine engine;
@@ -52,20 +53,21 @@ int Switch(CommandContext& c, bool on, const char* name) {
         try {
             id = audio.Load(c.args[0]);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "railshot: %s\n", e.what());
+            rs::PrintLine(stderr, "railshot: %s\n", e.what());
             return 2;
         }
         const std::vector<int16_t>& samples = audio.Samples(id);
         const LoadedSound& s = audio.sound(id);
         std::string why;
         if (!WriteWav(c.args[1], samples, kSoundSampleRate, &why)) {
-            std::fprintf(stderr, "railshot: sound render: cannot write %s (%s)\n", c.args[1].c_str(), why.c_str());
+            rs::PrintLine(stderr, "railshot: sound render: cannot write %s (%s)\n", c.args[1].c_str(),
+                          why.c_str());
             return 1;
         }
         int peak = 0;
         for (int16_t v : samples) peak = std::max(peak, v < 0 ? -v : static_cast<int>(v));
-        std::printf("%s: %.3f s, %zu samples, peak %.3f\n", s.name.c_str(), static_cast<double>(s.seconds),
-                    samples.size(), peak / 32767.0);
+        rs::PrintLine(stdout, "%s: %.3f s, %zu samples, peak %.3f\n", s.name.c_str(),
+                      static_cast<double>(s.seconds), samples.size(), peak / 32767.0);
         return 0;
     });
 

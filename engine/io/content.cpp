@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -224,6 +225,52 @@ std::string WriteWholeFile(const std::string& path, std::string_view data) {
     if (why.empty() && ::rename(tmp.c_str(), path.c_str()) != 0) why = std::strerror(errno);
     if (!why.empty()) ::unlink(tmp.c_str());
     return why;
+}
+
+StreamedFile::~StreamedFile() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    if (writing_ != path_) ::unlink(writing_.c_str());
+}
+
+std::string StreamedFile::Open(const std::string& path, bool direct) {
+    if (fd_ >= 0) return "already open";
+    struct stat st {};
+    bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return "it is a folder";
+    path_ = path;
+    // A device or pipe has no file to leave short, and a rename would replace it.
+    writing_ = direct || (exists && !S_ISREG(st.st_mode)) ? path : TemporaryFileFor(path);
+    int flags = writing_ == path && exists && !S_ISREG(st.st_mode) ? O_WRONLY : O_WRONLY | O_CREAT | O_TRUNC;
+    fd_ = ::open(writing_.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd_ < 0) return std::strerror(errno);
+    error_.clear();
+    return "";
+}
+
+void StreamedFile::Write(std::string_view text) {
+    if (fd_ < 0 || !error_.empty()) return;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error_ = n < 0 ? std::strerror(errno) : "nothing could be written";
+            return;
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
+std::string StreamedFile::Finish() {
+    if (fd_ < 0) return error_;
+    if (::close(fd_) != 0 && error_.empty()) error_ = std::strerror(errno);
+    fd_ = -1;
+    if (writing_ != path_) {
+        if (error_.empty() && ::rename(writing_.c_str(), path_.c_str()) != 0) error_ = std::strerror(errno);
+        if (!error_.empty()) ::unlink(writing_.c_str());
+    }
+    return error_;
 }
 
 bool FileExists(const std::string& path) {

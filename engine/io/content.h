@@ -74,6 +74,37 @@ std::string WriteWholeFile(const std::string& path, std::string_view data);
 // The temporary name WriteWholeFile and streamed writers use for `path`.
 std::string TemporaryFileFor(const std::string& path);
 
+// A file written piece by piece (a run's trace) that appears at its path
+// only when complete: each piece goes straight to the temporary file
+// (TemporaryFileFor), so a killed process leaves its pieces there and the
+// path untouched; Finish renames it over the path once it is closed. A
+// device or pipe (/dev/stdout) is written directly, as is every path when
+// `direct` is asked for (a reader that follows the file while it grows).
+// Dropped unfinished, the temporary file is removed.
+class StreamedFile {
+public:
+    StreamedFile() = default;
+    ~StreamedFile();
+    StreamedFile(const StreamedFile&) = delete;
+    StreamedFile& operator=(const StreamedFile&) = delete;
+
+    // Empty when open, else why not.
+    std::string Open(const std::string& path, bool direct = false);
+    bool isOpen() const { return fd_ >= 0; }
+    // Writes every byte; after a failure nothing more is written and Finish
+    // reports it.
+    void Write(std::string_view text);
+    // Closes and renames; empty, or the first failure (the temporary file
+    // then removed, the path untouched).
+    std::string Finish();
+    // Where the pieces go until Finish.
+    const std::string& writingTo() const { return writing_; }
+
+private:
+    int fd_ = -1;
+    std::string path_, writing_, error_;
+};
+
 // A regular file (not a folder, device or pipe).
 bool FileExists(const std::string& path);
 // Anything at all at the path.

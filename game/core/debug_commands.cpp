@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/core/console.h"
 #include "engine/io/app_hooks.h"
 #include "game/core/debug_tools.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 int NoArguments(const rs::CommandContext& c, const char* name) {
     if (c.args.empty()) return 0;
-    std::fprintf(stderr, "railshot: debug %s: unexpected argument '%s'\n", name, c.args[0].c_str());
+    rs::PrintLine(stderr, "railshot: debug %s: unexpected argument '%s'\n", name, c.args[0].c_str());
     return 2;
 }
 
@@ -49,7 +50,7 @@ int NoArguments(const rs::CommandContext& c, const char* name) {
             ok = ok && used == c.args[0].size();
         }
         if (!ok) {
-            std::fprintf(stderr, "railshot: debug set-level-data: needs one whole number N\n");
+            rs::PrintLine(stderr, "railshot: debug set-level-data: needs one whole number N\n");
             return 2;
         }
         DebugTools tools;

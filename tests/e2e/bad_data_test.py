@@ -26,7 +26,7 @@ def refused(args, message, code=2, env=None):
     errors = [l for l in p.stderr.splitlines() if l.startswith("error:") or l.startswith("railshot:")]
     check(p.returncode == code, f"{args}: exit {p.returncode} (expected {code}): {p.stderr[-2000:]}")
     check(any(message in l for l in errors), f"{args}: expected '{message}' in: {p.stderr[-2000:]}")
-    check(all(len(l) < 400 for l in errors), f"{args}: an error line is long: {max(map(len, errors))} characters")
+    check(all(len(l) <= 400 for l in errors), f"{args}: an error line is long: {max(map(len, errors))} characters")
     return p
 
 
@@ -137,6 +137,21 @@ def write_errors(tmp):
     refused(["--headless", "--frames", "3", "--dump", "/dev/full"] + data,
             "--dump /dev/full: cannot write the file (No space left on device)", code=1)
     refused(["sound", "render", "pistol_shot", "/dev/full"], "cannot write /dev/full (No space left on device)", code=1)
+    # A regular trace file on a disk that fills (a file size limit stands in for it): the run fails naming it, and
+    # neither a short trace nor its temporary file is left.
+    import resource
+    import signal
+
+    def small_files():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)  # a write past the limit fails instead of ending the process
+    trace = f"{tmp}/full/t.jsonl"
+    os.makedirs(f"{tmp}/full")
+    p = subprocess.run([e2e.RAILSHOT, "--headless", "--scene", "demo", "--frames", "600", "--trace", trace] + data,
+                       capture_output=True, text=True, timeout=120, preexec_fn=small_files)
+    check(p.returncode == 1 and f"--trace {trace}: cannot write the file (File too large)" in p.stderr,
+          f"exit {p.returncode}: {p.stderr[-800:]}")
+    check(os.listdir(f"{tmp}/full") == [], f"left: {os.listdir(f'{tmp}/full')}")
     refused(["--headless", "--frames", "3", "--screenshot", "/dev/full"] + data,
             "the screenshot could not be written to /dev/full (No space left on device)", code=1)
     # Settings that cannot be stored: the command fails; a run plays on, says so once and ends with status 1.
@@ -156,14 +171,79 @@ def interrupted(tmp):
         trace = f"{tmp}/t{int(sig)}.jsonl"
         p = subprocess.Popen([e2e.RAILSHOT, "--headless", "--scene", "demo", "--frames", "100000000", "--trace", trace,
                               "--data-dir", f"{tmp}/data"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        live = f"{trace}.tmp-{p.pid}"  # the trace is written there until the run ends
         deadline = time.time() + 60
-        while time.time() < deadline and not (os.path.exists(trace) and '"kind":"prefs"' in open(trace).read()):
+        while time.time() < deadline and not (os.path.exists(live) and '"kind":"prefs"' in open(live).read()):
             time.sleep(0.005)
         p.send_signal(sig)
         _, err = p.communicate(timeout=60)
         check(p.returncode == -sig, f"{sig.name}: exit {p.returncode}: {err[-800:]}")
+        check(os.path.exists(trace) and not os.path.exists(live), f"{sig.name}: the trace is whole at its path")
     code, out, err = run(["debug", "show", "--data-dir", f"{tmp}/data"])
     check(code == 0 and json.loads(out).get("DemoRuns") == 2, f"both runs stored their settings: {out} {err}")
+
+
+def long_lines(tmp):
+    """No line any command prints is longer than 400 characters, whatever argument, path, file or name it is given;
+    only the JSON documents a command prints as its result (debug show, --list-components, check-sightlines --json)
+    are whole."""
+    import test_levels
+    huge = "x" * 100000
+    deep = f"{tmp}/" + "/".join(["d" * 200] * 25)  # past the longest path the system takes
+    data = ["--data-dir", f"{tmp}/data"]
+    # A level whose scenery box, 5000 characters named, covers an enemy; a catalogue of one level named so.
+    with open(os.path.join(CONTENT, "templates", "levels", "Level1.json")) as f:
+        level = json.load(f)
+    scenery = next(c for c in level["root"]["children"] if c["name"] == "Scenery")
+    scenery["children"].append({"name": "B" * 5000, "position": [0, 1, 31.102],
+                                "components": [{"type": "MeshRenderer", "mesh": "Cube"}], "scale": [3, 3, 3]})
+    level_file = f"{tmp}/level.json"
+    with open(level_file, "w") as f:
+        json.dump(level, f)
+    scene = test_levels.start_scene_with([("N" * 3000, {"name": "Bare"})])
+    scene_file = f"{tmp}/start.json"
+    with open(scene_file, "w") as f:
+        json.dump(scene, f)
+    rows = [  # (arguments, exit status, stdout is a JSON document)
+        ([huge], 2, False),
+        (["--" + huge], 2, False),
+        (["--help=" + huge], 2, False),
+        (["--help"], 0, False),
+        (["--headless", "--frames", "1", "--scene", huge] + data, 2, False),
+        (["--headless", "--frames", "1", "--data-dir", deep], 2, False),
+        (["--headless", "--frames", "1", "--input", huge] + data, 2, False),
+        (["--headless", "--frames", "1", "--trace", deep + "/t.jsonl"] + data, 2, False),
+        (["--headless", "--frames", "1", "--dump", deep + "/d.json"] + data, 2, False),
+        (["--headless", "--frames", "1", "--screenshot", deep + "/s.png"] + data, 2, False),
+        (["--headless", "--frames", "1", "--size", huge] + data, 2, False),
+        (["--list-components", huge], 2, False),
+        (["sound", huge], 2, False),
+        (["sound", "on", huge] + data, 2, False),
+        (["sound", "render", huge, f"{tmp}/s.wav"], 2, False),
+        (["sound", "render", "pistol_shot", deep + "/s.wav"], 1, False),
+        (["debug", huge], 2, False),
+        (["debug", "set-level-data", huge] + data, 2, False),
+        (["debug", "show", huge] + data, 2, False),
+        (["check-levels", huge] + data, 2, False),
+        (["check-levels", "--scene", huge] + data, 2, False),
+        (["check-levels", "--scene", scene_file] + data, 1, False),
+        (["view", huge], 2, False),
+        (["view", "1", huge], 2, False),
+        (["check-sightlines", huge], 2, False),
+        (["check-sightlines", level_file], 1, False),
+        (["check-sightlines", "--json", level_file], 1, True),
+    ]
+    for args, code, json_out in rows:
+        shown = [a[:40] for a in args]
+        p = subprocess.run([e2e.RAILSHOT] + args, capture_output=True, text=True, timeout=600)
+        check(p.returncode == code, f"{shown}: exit {p.returncode} (expected {code}): {p.stderr[-600:]}")
+        lines = p.stderr.splitlines() + ([] if json_out else p.stdout.splitlines())
+        check(lines or (json_out and p.stdout), f"{shown}: printed nothing")
+        longest = max(lines + [""], key=len)
+        check(len(longest) <= 400, f"{shown}: a line of {len(longest)} characters: {longest[:200]}...")
+    # What the level check said names the box, cut in its middle.
+    p = subprocess.run([e2e.RAILSHOT, "check-sightlines", level_file], capture_output=True, text=True, timeout=600)
+    check("characters left out)...BBBB" in p.stdout, p.stdout[-600:])
 
 
 def strict(tmp):
@@ -198,7 +278,7 @@ def stored_settings(tmp):
 
 
 CASES = {f.__name__: f for f in [corpus_scenes, deep_objects, bad_asset, overlapping_packs, bad_arguments, write_errors,
-                                  interrupted, strict, stored_settings]}
+                                  interrupted, long_lines, strict, stored_settings]}
 
 
 def main():

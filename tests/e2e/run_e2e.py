@@ -208,14 +208,16 @@ def own_scene(tmp):
 
 
 def prefs_survive_kill(tmp):
-    """A stored setting survives kill -9 right after it was written."""
+    """A stored setting survives kill -9 right after it was written; the trace of the killed run stays in its
+    temporary file, never at its path as if whole."""
     data, trace = f"{tmp}/data", f"{tmp}/t.jsonl"
     p = subprocess.Popen([RAILSHOT, "--headless", "--scene", "demo", "--frames", "100000000", "--trace", trace,
                           "--data-dir", data], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    live = f"{trace}.tmp-{p.pid}"
     try:
         deadline = time.time() + 60
         while time.time() < deadline:
-            if os.path.exists(trace) and '"kind":"prefs"' in open(trace).read():
+            if os.path.exists(live) and '"kind":"prefs"' in open(live).read():
                 break
             time.sleep(0.005)
         else:
@@ -224,6 +226,7 @@ def prefs_survive_kill(tmp):
     finally:
         p.wait()
     check(p.returncode == -signal.SIGKILL, f"killed: {p.returncode}")
+    check(not os.path.exists(trace) and '"kind":"prefs"' in open(live).read(), f"trace: {os.listdir(tmp)}")
     code, out, err = run(["debug", "show", "--data-dir", data])
     check(code == 0 and json.loads(out) == {"DemoRuns": 1}, f"debug show after kill: {code} {out} {err}")
     code, _, err = run(["--headless", "--scene", "demo", "--frames", "1", "--data-dir", data])

@@ -85,27 +85,28 @@ def reload(tmp):
     game = subprocess.Popen([RAILSHOT, "--watch", "--data-dir", os.path.join(tmp, "data"), "--trace", trace,
                              "--dump", dump, "--screenshot", shot], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    live = f"{trace}.tmp-{game.pid}"  # where the trace grows until the run ends
     try:
-        first, _ = wait_for(trace, lambda e: e["kind"] == "spawn" and e["name"] == "Level1(Clone)", 0)
+        first, _ = wait_for(live, lambda e: e["kind"] == "spawn" and e["name"] == "Level1(Clone)", 0)
 
         move_enemy(level_file, [-3.0, 0.0, 0.0])
-        at, loaded = wait_for(trace, lambda e: text(e, "watch: "), first + 1)
+        at, loaded = wait_for(live, lambda e: text(e, "watch: "), first + 1)
         check(loaded["text"] == "watch: loaded again (templates/levels/Level1.json)", f"{loaded}")
-        respawn, _ = wait_for(trace, lambda e: e["kind"] == "spawn" and e["name"] == "Level1(Clone)", first + 1)
+        respawn, _ = wait_for(live, lambda e: e["kind"] == "spawn" and e["name"] == "Level1(Clone)", first + 1)
         check(respawn < at, "the level is made again by the reload")
 
         with open(level_file, "a") as f:
             f.write("}")  # one brace too many
-        at, broken = wait_for(trace, lambda e: text(e, "watch: "), at + 1)
+        at, broken = wait_for(live, lambda e: text(e, "watch: "), at + 1)
         check(broken["level"] == "error" and "content/templates/levels/Level1.json: line" in broken["text"] and
               "the game keeps the last good content" in broken["text"], f"{broken}")
 
         move_enemy(level_file, [1.5, 0.0, -2.0])  # mended, the enemy moved again
-        at, loaded = wait_for(trace, lambda e: text(e, "watch: "), at + 1)
+        at, loaded = wait_for(live, lambda e: text(e, "watch: "), at + 1)
         check(loaded["text"] == "watch: loaded again (templates/levels/Level1.json)", f"after the mend: {loaded}")
 
         move_enemy(level_file, "left")  # a field of the wrong kind
-        at, broken = wait_for(trace, lambda e: text(e, "watch: "), at + 1)
+        at, broken = wait_for(live, lambda e: text(e, "watch: "), at + 1)
         check(broken["level"] == "error" and "content/templates/levels/Level1.json" in broken["text"] and
               "Packs/Pack1/Enemy1" in broken["text"] and "position" in broken["text"], f"{broken}")
         time.sleep(0.5)  # a few frames with the box; the picture is the last frame's
@@ -117,6 +118,7 @@ def reload(tmp):
             game.kill()
             game.wait()
     check(game.returncode == -signal.SIGINT, f"exit status {game.returncode}: {err.strip()}")
+    check(os.path.exists(trace) and not os.path.exists(live), "the trace is whole at its path")
     check("railshot: " not in err.replace("error: watch:", ""), f"console: {err.strip()}")
     check("error: watch: content/templates/levels/Level1.json: line" in err, f"console: {err.strip()}")
 

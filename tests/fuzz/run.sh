@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # tests/fuzz/run.sh BUILD_DIR RUNS [SEED] [JOBS]: runs every fuzz target of
 # BUILD_DIR with RUNS mutated inputs each (seeded, so the same SEED gives the
-# same inputs), JOBS targets at a time. Prints one line per target; findings
-# (crashing or hanging inputs) go to BUILD_DIR/fuzz-findings. Exits 1 when
-# any target failed.
+# same inputs), JOBS processes at a time. Prints one line per process;
+# findings (crashing or hanging inputs) go to BUILD_DIR/fuzz-findings. Exits
+# 1 when any target failed.
+#   RAILSHOT_FUZZ_TARGETS="play ..."  only these targets (default: all)
+#   RAILSHOT_FUZZ_SHARDS=K            each target's RUNS split over K processes,
+#                                     seeded SEED*1000+1 .. SEED*1000+K (default 1:
+#                                     one process seeded SEED)
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$1
@@ -26,10 +30,14 @@ seeds_prefs=("$root/tests/fixtures/baddata")
 python3 "$root/tests/fuzz/play_seeds.py" "$root/content" "$build/fuzz-seeds-play" || exit 1
 seeds_play=("$build/fuzz-seeds-play")
 
+targets=${RAILSHOT_FUZZ_TARGETS:-scene template asset input prefs play}
+shards=${RAILSHOT_FUZZ_SHARDS:-1}
+
+# run_target TARGET RUNS SEED NAME: one process of one target.
 run_target() {
-    local t=$1 log="$findings/$1.log" start=$SECONDS status=0
+    local t=$1 n=$2 s=$3 log="$findings/$4.log" start=$SECONDS status=0
     local -n seeds="seeds_$t"
-    "$build/tests/fuzz/railshot_fuzz_$t" --runs "$runs" --seed "$seed" --hang-seconds 20 \
+    "$build/tests/fuzz/railshot_fuzz_$t" --runs "$n" --seed "$s" --hang-seconds 20 \
         --findings "$findings" "${seeds[@]}" >"$log" 2>&1 || status=$?
     if ((status == 0)); then
         echo "$(tail -n 1 "$log") in $((SECONDS - start)) s"
@@ -42,10 +50,14 @@ run_target() {
 
 failed=0
 pids=()
-for t in scene template asset input prefs play; do
-    while (($(jobs -rp | wc -l) >= jobs)); do wait -n || failed=1; done
-    run_target "$t" &
-    pids+=($!)
+for t in $targets; do
+    for ((k = 1; k <= shards; k++)); do
+        n=$((runs / shards + (k <= runs % shards ? 1 : 0)))
+        if ((shards == 1)); then s=$seed name=$t; else s=$((seed * 1000 + k)) name=$t-$k; fi
+        while (($(jobs -rp | wc -l) >= jobs)); do wait -n || failed=1; done
+        run_target "$t" "$n" "$s" "$name" &
+        pids+=($!)
+    done
 done
 for p in "${pids[@]}"; do wait "$p" || failed=1; done
 exit $failed

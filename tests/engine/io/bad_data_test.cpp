@@ -8,9 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
@@ -257,6 +258,59 @@ TEST_F(BadDataTest, FilesAreWrittenWholeOrNotAtAll) {
     std::vector<std::string> left;
     for (auto& e : fs::directory_iterator(w)) left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"out.png"});
+}
+
+TEST_F(BadDataTest, StreamedFilesAppearAtTheirPathOnlyWhenFinished) {
+    const std::string w = dir_ + "/s";
+    fs::create_directory(w);
+    const std::string path = w + "/trace.jsonl";
+    Write("s/trace.jsonl", "old");
+    {
+        StreamedFile f;
+        ASSERT_EQ(f.Open(path), "");
+        f.Write("line 1\n");
+        f.Write("line 2\n");
+        // Written as it goes, but beside the path, which keeps its old file.
+        EXPECT_EQ(f.writingTo(), TemporaryFileFor(path));
+        EXPECT_EQ(ReadTextFile(f.writingTo(), "t"), "line 1\nline 2\n");
+        EXPECT_EQ(ReadTextFile(path, "t"), "old");
+        EXPECT_EQ(f.Finish(), "");
+        EXPECT_EQ(ReadTextFile(path, "t"), "line 1\nline 2\n");
+    }
+    {
+        StreamedFile f;  // dropped unfinished: the old file stays, nothing beside it
+        ASSERT_EQ(f.Open(path), "");
+        f.Write("half");
+    }
+    EXPECT_EQ(ReadTextFile(path, "t"), "line 1\nline 2\n");
+    struct Row {
+        std::string path;
+        bool direct;
+        const char* open;    // Open's answer
+        const char* finish;  // Finish's answer
+    } rows[] = {
+        {w, false, "it is a folder", ""},
+        {w + "/no/such/t.jsonl", false, "No such file or directory", ""},
+        {"/dev/full", false, "", "No space left on device"},  // a device is written as it is
+        {"/dev/null", false, "", ""},
+    };
+    for (const Row& r : rows) {
+        StreamedFile f;
+        EXPECT_EQ(f.Open(r.path, r.direct), r.open) << r.path;
+        f.Write("x");
+        EXPECT_EQ(f.Finish(), r.finish) << r.path;
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    // In place when asked (a reader follows it as it grows).
+    StreamedFile live;
+    ASSERT_EQ(live.Open(w + "/live.jsonl", true), "");
+    live.Write("now");
+    EXPECT_EQ(ReadTextFile(w + "/live.jsonl", "t"), "now");
+    EXPECT_EQ(live.Finish(), "");
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(w)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"live.jsonl", "trace.jsonl"}));
 }
 
 TEST_F(BadDataTest, AFailedSettingsWriteIsSaidOnceAndTheValuesStayInMemory) {
