@@ -118,6 +118,7 @@ bool ParseScreen(const std::string& name, UIManager::State& state, int& level) {
 bool TraceNext() {
     if (!g.tracing || g.screenFrames < kWarmupFrames || g.state != g.tracedState) return false;
     if (g.state == UIManager::State::Play) return g.levelNumber == g.tracedLevel;
+    if (g.state == UIManager::State::MainMenu && g.started) return false;  // only the first menu counts
     // A held screen: its counted frames only (the player acts after them).
     return g.screenFrames < kWarmupFrames + kHeldFrames;
 }
