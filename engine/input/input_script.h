@@ -30,7 +30,7 @@
 //    "frameTimes": [0.016, ...],  or each frame's time, when they were measured
 //    "frames": 5400,              how many frames the session ran
 //    "scene": "demo",             --scene, when one was given
-//    "size": [540, 960],          the screen in pixels
+//    "size": [540, 960],          the screen in pixels at the first frame
 //    "prefs": {"CurrentMoney": 0},  the stored settings at the start
 //    "events": [...]}
 //

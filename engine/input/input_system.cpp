@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/log.h"
+#include "engine/core/screen.h"
 #include "engine/input/click_target.h"
 #include "engine/input/input.h"
 
@@ -59,7 +60,12 @@ void InputSystem::RecordFrame() {
     const TimeState& time = Engine::Get().time();
     // The same sum the replay's input phase makes, so each event lands in its frame.
     const double t = time.realtime - recordStart_;
-    ++recorded_.frames;
+    // The screen as the first frame has it: a window or page may be sized
+    // otherwise than asked (a phone's pixels), and the pointer's pixels are its.
+    if (recorded_.frames++ == 0) {
+        recorded_.width = Screen::width();
+        recorded_.height = Screen::height();
+    }
     if (recorded_.fixedDt <= 0) recorded_.frameTimes.push_back(time.realDeltaTime);
     for (const Input::PointerEvent& p : Input::PointerEventsThisFrame()) {
         ScriptEvent& e = recorded_.events.emplace_back();

@@ -15,6 +15,11 @@
 //   reload    the page opened again keeps the stored money (stored before
 //             the first load, plus the win's pay) and the level count, and
 //             the menu moves on from level 1;
+//   record    the page opened with ?record=1 shows "Save recording"; after a
+//             tap on Start the session so far (the page's record hook) is an
+//             input script with the seed, the frame time, the canvas's pixels,
+//             the stored settings at the start and the tap's press and
+//             release; the button downloads the same file;
 //   no webgl2 a browser without WebGL2 gets a clear message, not a blank page.
 // The run's trace is the page's /trace.jsonl (the page passes --trace for
 // ?trace=1); the scene is read through the page's dump hook. The menu, start
@@ -291,6 +296,35 @@ async function main() {
             // start button plays, as the desktop does for the same stored
             // values; level 1 would mean lost progress.
             check(header.text === "Level 2", "menu header after the reload " + JSON.stringify(header.text));
+        });
+
+        await step("record", async () => {
+            check(page, "no page");
+            const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "railshot-record-"));
+            const cdp = await page.target().createCDPSession();
+            await cdp.send("Page.setDownloadBehavior", {behavior: "allow", downloadPath: downloads});
+            await load(page, base + "?record=1&seed=1&fixed-dt=" + FIXED_DT);
+            const shown = await page.evaluate(() => getComputedStyle(document.getElementById("save-recording")).display);
+            check(shown === "block", "the save button is not shown with ?record=1 (display " + shown + ")");
+            await tapButton(page, "Start/UI/Menu/ButtonStart");
+            const script = await waitFor("the tap in the recording", async () => {
+                const s = JSON.parse(await page.evaluate(() => UTF8ToString(Module._railshot_recorded_script())));
+                return s.events.some((e) => e.pointer === "up") ? s : null;
+            }, 30);
+            const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+            check(script.seed === 1 && Math.abs(script.fixedDt - Number(FIXED_DT)) < 1e-6 && script.frames > 0,
+                  "header " + JSON.stringify({seed: script.seed, fixedDt: script.fixedDt, frames: script.frames}));
+            check(JSON.stringify(script.size) === JSON.stringify(size), "size " + script.size + ", canvas " + size);
+            check(script.prefs.CurrentLevelCount === 1, "stored settings at the start " + JSON.stringify(script.prefs));
+            const kinds = script.events.map((e) => e.pointer).join(",");
+            check(/down.*up/.test(kinds), "the tap's press and release: " + kinds);
+            await page.click("#save-recording");
+            const file = path.join(downloads, "railshot-recording.json");
+            const saved = await waitFor("the download", async () =>
+                fs.existsSync(file) ? JSON.parse(fs.readFileSync(file, "utf8")) : null, 30);
+            check(saved.seed === 1 && saved.events.length >= script.events.length, "the saved file " +
+                  JSON.stringify(saved).slice(0, 200));
+            fs.rmSync(downloads, {recursive: true, force: true});
         });
 
         await step("no webgl2", async () => {

@@ -248,13 +248,18 @@ TEST(InputRecording, ReplaysIntoTheSameFramesAtMeasuredFrameTimes) {
     EXPECT_EQ(replayedFrames, recordedFrames);
 }
 
-TEST(InputRecording, FixedFramesKeepNoFrameTimes) {
+TEST(InputRecording, FixedFramesKeepNoFrameTimesAndTheScreenIsTheFirstFrames) {
     Harness h(0.02f);
     InputSystem& input = h.engine().System<InputSystem>();
     InputScript header;
     header.fixedDt = 0.02f;
+    header.width = 540;  // as asked; the page or window made it otherwise
+    header.height = 960;
     input.Record(header);
+    h.engine().SetScreenSize(720, 1280);
     h.Step(5);
+    EXPECT_EQ(input.recorded().width, 720);
+    EXPECT_EQ(input.recorded().height, 1280);
     EXPECT_EQ(input.recorded().frames, 5);
     EXPECT_TRUE(input.recorded().frameTimes.empty());
     EXPECT_TRUE(input.recorded().events.empty());
