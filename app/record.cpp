@@ -8,6 +8,7 @@
 #include "engine/io/content.h"
 #include "engine/io/player_prefs.h"
 #include "engine/io/scene_dump.h"
+#include "engine/io/scene_manager.h"
 #include "engine/physics/physics.h"
 
 namespace rs::app {
@@ -57,7 +58,12 @@ InputScript RecordingHeader(const RunOptions& o, uint32_t seed) {
     h.hasSeed = true;
     h.seed = seed;
     h.fixedDt = o.fixedDt > 0 ? o.fixedDt : 0;
-    h.scene = o.scene;
+    // A scene of the list by its name; a scene file is the replay's to give again.
+    try {
+        for (const std::string& name : SceneList::Names())
+            if (name == o.scene) h.scene = o.scene;
+    } catch (const std::exception&) {
+    }
     h.width = o.width;
     h.height = o.height;
     h.prefs = PlayerPrefs::ToJson();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cmath>
 #include <fstream>
@@ -76,10 +77,14 @@ void ParseHeader(const Json& j, const std::string& file, InputScript& script) {
              "the session ran " + std::to_string(script.frames) + " frames but frameTimes holds " +
                  std::to_string(script.frameTimes.size()));
     if (j.contains("scene")) {
+        // A name of the scene list only: a script from elsewhere must not
+        // make the game read files outside its content folder.
         const Json& v = j["scene"];
-        if (!v.is_string() || v.get<std::string>().empty() || v.get<std::string>().size() > 4096)
-            Fail(file, "scene", "expected a scene name or file, got " + Short(v));
-        script.scene = v.get<std::string>();
+        const std::string name = v.is_string() ? v.get<std::string>() : std::string();
+        bool plain = !name.empty() && name.size() <= 128;
+        for (char c : name) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-');
+        if (!plain) Fail(file, "scene", "expected the name of a scene of the scene list, got " + Short(v));
+        script.scene = name;
     }
     if (j.contains("size")) {
         const Json& v = j["size"];

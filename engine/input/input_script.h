@@ -29,7 +29,7 @@
 //    "fixedDt": 0.0166666,        the frame time, when every frame had the same
 //    "frameTimes": [0.016, ...],  or each frame's time, when they were measured
 //    "frames": 5400,              how many frames the session ran
-//    "scene": "demo",             --scene, when one was given
+//    "scene": "demo",             --scene, when it named a scene of the list
 //    "size": [540, 960],          the screen in pixels at the first frame
 //    "prefs": {"CurrentMoney": 0},  the stored settings at the start
 //    "events": [...]}
@@ -38,7 +38,7 @@
 // and ups as the frame applied them (a click or key press of a script is
 // recorded as its down and its up), each "t" the real time of the frame it
 // arrived in, written to the last bit so that the replay puts it in the
-// same frame.
+// same frame. The mouse wheel, which the game does not read, is not kept.
 #pragma once
 
 #include <nlohmann/json.hpp>
