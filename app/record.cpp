@@ -27,6 +27,9 @@ void TakeRecordedOptions(const InputScript& script, RunOptions& o) {
     if (script.width > 0 && !o.sizeGiven) {
         o.width = script.width;
         o.height = script.height;
+        // Kept as recorded, never fitted to a smaller display: the
+        // script's pointer positions are pixels of that size.
+        o.sizeGiven = true;
     }
 }
 

@@ -275,8 +275,9 @@ struct Window::Impl {
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
         if (visible && desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
         if (!visible) flags |= SDL_WINDOW_HIDDEN;
-        sdlWindow = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     desc.width, desc.height, flags);
+        int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = desc.width, h = desc.height;
+        if (visible && desc.fitDisplay) FitUsableBounds(x, y, w, h);
+        sdlWindow = SDL_CreateWindow(desc.title.c_str(), x, y, w, h, flags);
         if (!sdlWindow) {
             error = std::string("SDL window could not open: ") + SDL_GetError();
             return false;
@@ -297,6 +298,19 @@ struct Window::Impl {
             backend = "sdl-offscreen";
         }
         return true;
+    }
+
+    // Shrinks a window of w x h that does not fit the first display's usable
+    // area to fit it, shape kept, and centres it there.
+    static void FitUsableBounds(int& x, int& y, int& w, int& h) {
+        SDL_Rect area{};
+        if (SDL_GetDisplayUsableBounds(0, &area) != 0 || area.w <= 0 || area.h <= 0) return;
+        if (w <= area.w && h <= area.h) return;
+        const double k = std::min(double(area.w) / w, double(area.h) / h);
+        w = std::max(1, int(w * k));
+        h = std::max(1, int(h * k));
+        x = area.x + (area.w - w) / 2;
+        y = area.y + (area.h - h) / 2;
     }
 
     bool OpenEglSurfaceless(std::string& error) {

@@ -34,6 +34,10 @@ struct WindowDesc {
     std::string title = "railshot";
     bool resizable = true;
     bool vsync = true;
+    // A window larger than the display's usable area (less task bars) is
+    // shrunk to fit it, keeping its shape, and placed inside it; for a size
+    // chosen by default rather than asked for.
+    bool fitDisplay = false;
     // No window and no display: draw into an offscreen framebuffer.
     bool offscreen = false;
     OffscreenVia offscreenVia = OffscreenVia::Auto;

@@ -91,6 +91,7 @@ int RunWindow(RunContext& run) {
     WindowDesc desc;
     desc.width = options.width;
     desc.height = options.height;
+    desc.fitDisplay = !options.sizeGiven;
     std::string error;
     std::unique_ptr<Window> window = Window::Create(desc, error);
     if (!window) {

@@ -15,6 +15,11 @@ namespace {
 Vec2 ScreenSize() { return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}; }
 }  // namespace
 
+float RectTransform::canvasScale() const {
+    const UICanvas* c = gameObject().GetComponent<UICanvas>();
+    return c ? c->ScaleFactor(ScreenSize()) : 1.0f;
+}
+
 RectTransform* RectTransform::parentRect() const {
     Transform* p = transform().parent();
     return p ? p->gameObject().GetComponent<RectTransform>() : nullptr;
@@ -42,7 +47,7 @@ Vec2 RectTransform::ParentSize(Placement p) const {
 Vec2 RectTransform::size() const {
     switch (placement()) {
         case Placement::ScreenCanvas:
-            return ScreenSize();
+            return ScreenSize() / canvasScale();
         case Placement::WorldCanvas:
             return sizeDelta_;
         case Placement::Child:
@@ -121,6 +126,12 @@ void RectTransform::Apply() {
         target = amin + (amax - amin) * pivot_ + anchoredPosition_;
     }
     Transform& t = transform();
+    if (p == Placement::ScreenCanvas) {
+        // The canvas's scale makes its units screen pixels times the factor.
+        const float k = canvasScale();
+        const Vec3 ls = t.localScale();
+        if (ls.x != k || ls.y != k || ls.z != 1.0f) t.SetLocalScale({k, k, 1.0f});
+    }
     if (p == Placement::Child) {
         Vec3 lp = t.localPosition();
         if (lp.x != target.x || lp.y != target.y) t.SetLocalPosition({target.x, target.y, lp.z});

@@ -2,7 +2,7 @@
 // Placement of a screen control: a rectangle laid out against its parent's
 // rectangle (or the screen) by anchors, pivot, anchored position and size
 // delta, all in the units of the canvas (screen pixels for screen controls,
-// origin bottom-left, y up).
+// or the reference units of a scaled canvas; origin bottom-left, y up).
 //
 // How it relates to the object's Transform: the RectTransform places the
 // Transform. Each time layout runs (a setter here, the object's enabling, a
@@ -94,6 +94,9 @@ public:
     RectTransform* parentRect() const;
     // Part of a world-space canvas (drawn in the 3D scene, never pressed).
     bool inWorldCanvas() const;
+    // Screen pixels per unit of a screen-space canvas on this object (its
+    // UICanvas's reference resolution); 1 for any other rectangle.
+    float canvasScale() const;
 
     // Places this object's Transform now, then every RectTransform below it.
     void LayoutTree();

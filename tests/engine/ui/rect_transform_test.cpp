@@ -162,3 +162,49 @@ TEST_F(RectTransformTest, SpawnedCopyIsPlacedWhenItWakes) {
     EXPECT_EQ(copy.transform().position(), Vec3(530, 950, 0));
     EXPECT_EQ(copy.GetComponent<RectTransform>()->anchoredPosition(), Vec2(-10, -10));
 }
+
+// A screen canvas with a reference resolution is laid out in its units and
+// scaled by the smaller of the screen's ratios to it: a button tied to the
+// bottom edge's centre and one to the top-right corner stay whole on the
+// screen at every size, grow with it, and a press at a button's centre
+// reaches it.
+TEST_F(RectTransformTest, ReferenceResolutionScalesTheCanvasToTheScreen) {
+    struct Case {
+        int w, h;
+        float scale;
+    };
+    GameObject& canvas = h.Create("Hud");
+    canvas.AddComponent<UICanvas>().referenceResolution = {540, 960};
+    RectTransform& cr = canvas.AddComponent<RectTransform>();
+    RectTransform& bottom = Control("Bottom", &canvas.transform(), {-100, 40}, {200, 80});
+    bottom.SetAnchors({0.5f, 0}, {0.5f, 0});
+    RectTransform& corner = Control("Corner", &canvas.transform(), {-60, -60}, {60, 60});
+    corner.SetAnchors({1, 1}, {1, 1});
+    bottom.gameObject().AddComponent<Image>();
+    Button& button = bottom.gameObject().AddComponent<Button>();
+    int clicks = 0;
+    button.onClick.Add([&] { ++clicks; });
+    for (Case c : std::vector<Case>{{540, 960, 1},
+                                    {240, 320, 1.0f / 3},
+                                    {320, 240, 0.25f},
+                                    {1080, 2340, 2},
+                                    {1920, 1080, 1.125f}}) {
+        const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h);
+        Screen::SetSize(c.w, c.h);
+        h.Step();
+        EXPECT_FLOAT_EQ(cr.canvasScale(), c.scale) << what;
+        ExpectRect(cr.worldRect(), {0, 0, float(c.w), float(c.h)}, what.c_str());
+        const float s = c.scale;
+        ExpectRect(bottom.worldRect(), {c.w * 0.5f - 100 * s, 40 * s, 200 * s, 80 * s}, what.c_str());
+        ExpectRect(corner.worldRect(), {c.w - 60 * s, c.h - 60 * s, 60 * s, 60 * s}, what.c_str());
+        const int before = clicks;
+        Press(bottom.worldRect().center());
+        Release(bottom.worldRect().center());
+        EXPECT_EQ(clicks, before + 1) << what;
+    }
+    // Without a reference resolution a canvas unit is a pixel.
+    canvas.GetComponent<UICanvas>()->referenceResolution = {0, 0};
+    ui_->LayoutAll();
+    EXPECT_FLOAT_EQ(cr.canvasScale(), 1);
+    ExpectRect(corner.worldRect(), {1860, 1020, 60, 60}, "unscaled");
+}
