@@ -128,6 +128,8 @@ BodyParams World::Checked(Body* b, const BodyParams& p) {
 }
 
 World::World() {
+    // Bullet's recycled heap is in place before any world exists.
+    [[maybe_unused]] static const bool pooled = BulletMemoryPooled();
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();

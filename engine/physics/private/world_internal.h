@@ -17,4 +17,8 @@ constexpr int kFlagEmpty = 2;    // a body with no solid collider: meets nothing
 // also reports points a little apart.
 constexpr float kTouchDistance = 1e-4f;
 
+// Whether Bullet's heap is recycled by size class (bullet_memory.cpp; off
+// under AddressSanitizer).
+bool BulletMemoryPooled();
+
 }  // namespace rs::phys
