@@ -90,6 +90,7 @@ struct PhysicsSystem::State {
     std::vector<Collider*> pending;
     std::vector<Rigidbody*> bodies;
     std::vector<Rigidbody*> withVelocity;  // new bodies given a velocity before they joined
+    std::vector<phys::Collider*> detached;  // RemoveBody's colliders taken off a body (room kept)
     bool bodiesUnsorted = false;
     bool writing = false;
     uint32_t step = 0;
@@ -329,7 +330,8 @@ void PhysicsSystem::RemoveBody(Rigidbody& r) {
         r.velocity_ = s.world.Velocity(r.slot_);
         r.angularVelocity_ = s.world.AngularVelocity(r.slot_);
     }
-    std::vector<phys::Collider*> detached;
+    std::vector<phys::Collider*>& detached = s.detached;
+    detached.clear();
     s.world.DestroyBody(r.slot_, &detached);
     r.slot_ = nullptr;
     std::erase(s.bodies, &r);

@@ -452,17 +452,17 @@ Body* World::CreateBody(void* user, const BodyParams& givenParams, const Pose& g
 void World::DestroyBody(Body* b, std::vector<Collider*>* detached) {
     if (!b) return;
     RemoveBodyFromWorld(b);
-    std::vector<Collider*> solids = b->solids;
-    for (Collider* c : solids) {
-        Unplace(c);
-        if (detached) detached->push_back(c);
+    // Unplacing takes a collider off the body's lists: walk a copy. The
+    // triggers following it come from its own list, not a walk over every
+    // collider.
+    for (const std::vector<Collider*>* list : {&b->solids, &b->followers}) {
+        destroyList_.assign(list->begin(), list->end());
+        for (Collider* c : destroyList_) {
+            Unplace(c);
+            if (detached) detached->push_back(c);
+        }
     }
-    // The triggers following it: its own list, not a walk over every collider.
-    std::vector<Collider*> followers = b->followers;
-    for (Collider* c : followers) {
-        Unplace(c);
-        if (detached) detached->push_back(c);
-    }
+    destroyList_.clear();
     auto d = std::find(dirtyBodies_.begin(), dirtyBodies_.end(), b);
     if (d != dirtyBodies_.end()) dirtyBodies_.erase(d);
     b->rb->setCollisionShape(emptyBodyShape_.get());
@@ -493,8 +493,8 @@ void World::RebuildBody(Body* b) {
     bool wasInWorld = b->inWorld;
     if (wasInWorld) RemoveBodyFromWorld(b);
 
-    std::vector<Collider*> solids;
-    solids.reserve(b->solids.size());
+    std::vector<Collider*>& solids = rebuildSolids_;
+    solids.clear();
     for (Collider* c : b->solids)
         if (c->shape) solids.push_back(c);
 
@@ -542,7 +542,7 @@ void World::RebuildBody(Body* b) {
             c->childIndex = -1;
             solids.push_back(c);
         }
-    b->solids = std::move(solids);
+    b->solids.swap(solids);  // the old list's room is kept for the next rebuild
     b->rb->setCollisionShape(shape);
     b->compound = std::move(compound);
     b->rb->setUserIndex2(b->compound ? 0 : kFlagEmpty);

@@ -291,6 +291,10 @@ private:
     std::vector<std::unique_ptr<Collider>> colliders_;
     std::vector<std::unique_ptr<Body>> bodies_;
     std::vector<Body*> dirtyBodies_;
+    // Kept lists of a body's colliders for RebuildBody and DestroyBody: their
+    // room stays, so rebuilding or removing a body allocates nothing.
+    std::vector<Collider*> rebuildSolids_;
+    std::vector<Collider*> destroyList_;
     Vec3 gravity_{0, -9.81f, 0};
     float stepDt_ = 0.02f;
     uint32_t stamp_ = 0;
