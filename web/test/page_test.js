@@ -327,6 +327,30 @@ async function main() {
             fs.rmSync(downloads, {recursive: true, force: true});
         });
 
+        await step("notch and sideways", async () => {
+            check(page, "no page");
+            const cdp = await page.target().createCDPSession();
+            const rotateShown = () => page.evaluate(() => getComputedStyle(document.getElementById("rotate")).display);
+            // A notch at the top and a home bar at the bottom: the canvas,
+            // and so the HUD drawn in it, sits between them.
+            await cdp.send("Emulation.setSafeAreaInsetsOverride", {insets: {top: 40, bottom: 20}});
+            await load(page, base + "?seed=1");
+            const box = await page.evaluate(() => {
+                const r = Module.canvas.getBoundingClientRect();
+                return [r.top, r.height];
+            });
+            check(box[0] === 40 && box[1] === VIEW.height - 60, "canvas at " + box + " inside insets 40 and 20");
+            await waitFor("the framebuffer to follow the inset canvas", () => page.evaluate(
+                (h) => Module.canvas.height === h, (VIEW.height - 60) * VIEW.deviceScaleFactor), 10);
+            await cdp.send("Emulation.setSafeAreaInsetsOverride", {insets: {}});
+            check(await rotateShown() === "none", "the rotate hint is shown upright");
+            // A phone held sideways is asked to turn upright.
+            await page.setViewport({...VIEW, width: VIEW.height, height: VIEW.width});
+            check(await rotateShown() === "flex", "no rotate hint sideways");
+            await page.setViewport(VIEW);
+            check(await rotateShown() === "none", "the rotate hint stays after turning upright");
+        });
+
         await step("no webgl2", async () => {
             const bare = fs.mkdtempSync(path.join(os.tmpdir(), "railshot-page-"));
             const plain = await launch(bare, ["--disable-webgl2"]);
