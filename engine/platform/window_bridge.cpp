@@ -19,7 +19,7 @@ WindowBridge::~WindowBridge() {
 }
 
 void WindowBridge::UpdatePause() {
-    if (Engine::Exists()) Engine::Get().SetApplicationPaused(minimized_ || !focused_);
+    if (Engine::Exists()) Engine::Get().SetApplicationPaused(minimized_ || (pauseOnFocusLoss_ && !focused_));
 }
 
 void WindowBridge::Apply(const WindowEvent& e) {

@@ -6,6 +6,9 @@
 //   - size changes to Screen;
 //   - minimise/restore and focus lost/gained to the application pause
 //     (paused while minimised or without focus), close to a quit request.
+//     A run driven by a script or the autoplayer ignores focus: nobody is
+//     at the window to come back to it, and a replay must not stop where
+//     the recorded run did not.
 // Poll the window before each Engine::Step so events reach that frame's
 // input phase:
 //   while (!engine.quitRequested()) { window.PollEvents(); engine.Step(dt); ... }
@@ -29,12 +32,19 @@ public:
     // callers that chain their own callback).
     void Apply(const WindowEvent& e);
 
+    // Whether losing the focus pauses the application (on by default).
+    void SetPauseOnFocusLoss(bool pause) {
+        pauseOnFocusLoss_ = pause;
+        UpdatePause();
+    }
+
 private:
     void UpdatePause();
 
     Window* window_ = nullptr;
     bool minimized_ = false;
     bool focused_ = true;
+    bool pauseOnFocusLoss_ = true;
 };
 
 }  // namespace rs

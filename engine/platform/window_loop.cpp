@@ -106,6 +106,7 @@ int RunWindow(RunContext& run) {
     if (!renderer->fontLoaded()) Log::Warning(renderer->fontError() + "; labels are not drawn");
 
     WindowBridge bridge(*window);
+    bridge.SetPauseOnFocusLoss(options.inputFile.empty() && !options.autoplay);
     Engine& engine = run.engine();
     RenderSystem& drawing = engine.AddSystem(std::make_unique<RenderSystem>(*renderer));
     InstallSceneDrawing(drawing);

@@ -10,7 +10,7 @@ bool ReachesFinish(const std::string& barName, float minValue, float maxValue, f
         rs::Log::Error(rs::Format("Progress bar {0} has MinValue {1} above MaxValue {2}: its range is reversed.",
                                   barName, minValue, maxValue));
     if (decrease ? progress > 0 : progress < 1) return false;
-    rs::Log::Info(rs::Format(finishLine, barName));
+    rs::Log::Debug(rs::Format(finishLine, barName));
     return true;
 }
 
@@ -24,7 +24,7 @@ void BarRange::Start(float min, float max, float current) {
 
 void BarRange::LogStart(const std::string& barName, VisualBehaviour visualBehaviour,
                         FillDirection fillDirection) const {
-    rs::Log::Info(rs::Format("Initialized {0} with Values (click for full details)", barName) +
+    rs::Log::Debug(rs::Format("Initialized {0} with Values (click for full details)", barName) +
                   rs::Format("\n MinValue = {0}, MaxValue = {1}, CurrentValue = {2}.", minValue, maxValue,
                              currentValue) +
                   rs::Format("\n Is this progress decreasing?={0}.", decrease) +

@@ -41,7 +41,7 @@ def play(tmp, scene, seconds, events):
     with open(trace) as f:
         lines = [json.loads(l) for l in f]
     logs = [l for l in lines if l["kind"] == "log"]
-    errors = [l["text"] for l in logs if l["level"] != "info"]
+    errors = [l["text"] for l in logs if l["level"] not in ("info", "debug")]
     check(not errors, f"{scene}: warnings or errors: {errors}")
     with open(dump) as f:
         objects = json.load(f)["objects"]

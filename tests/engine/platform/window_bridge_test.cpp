@@ -114,6 +114,16 @@ TEST_F(WindowBridgeTest, SizePauseAndQuit) {
         bridge_.Apply(Event(t));
     EXPECT_EQ(log.pauses, (std::vector<bool>{true, false, true, false}));
 
+    // A scripted run ignores focus; minimising still pauses it.
+    log.pauses.clear();
+    bridge_.SetPauseOnFocusLoss(false);
+    for (T t : {T::FocusLost, T::Minimized, T::Restored, T::FocusGained})
+        bridge_.Apply(Event(t));
+    EXPECT_EQ(log.pauses, (std::vector<bool>{true, false}));
+    bridge_.Apply(Event(T::FocusLost));
+    bridge_.SetPauseOnFocusLoss(true);  // the focus lost before now counts from here
+    EXPECT_EQ(log.pauses, (std::vector<bool>{true, false, true}));
+
     EXPECT_FALSE(harness_.engine().quitRequested());
     bridge_.Apply(Event(T::CloseRequested));
     EXPECT_TRUE(harness_.engine().quitRequested());
