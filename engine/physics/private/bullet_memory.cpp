@@ -47,7 +47,7 @@ constexpr size_t kHeader = 16;             // keeps the block 16-byte aligned
 
 // Written just before the block handed to Bullet.
 struct Header {
-    void* raw;     // what malloc returned
+    void* raw;     // what malloc returned (null: a block of the reserve)
     uint32_t cls;  // size class, or kDirect
     uint32_t pad;
 };
@@ -57,10 +57,25 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
+// A reserve in static storage for the small classes, carved on a class's
+// first requests before malloc is asked: the first fight's peak of pairs
+// and manifolds needs no malloc, and a page of it is touched only once a
+// block on it is handed out. Its blocks carry no malloc block and are never
+// handed back.
+constexpr int kReservedClasses = 12;  // 32 B to 64 KiB
+constexpr int ReserveCount(int cls) { return cls < 7 ? 128 : 16; }
+constexpr size_t ReserveOffset(int cls) {
+    size_t n = 0;
+    for (int c = 0; c < cls; ++c) n += static_cast<size_t>(ReserveCount(c)) * (size_t{1} << (c + kMinShift));
+    return n;
+}
+alignas(16) unsigned char g_reserve[ReserveOffset(kReservedClasses)];
+
 struct Pool {
     std::mutex lock;
     FreeBlock* lists[kClasses] = {};
-    bool open = true;  // false once released at exit
+    int carved[kReservedClasses] = {};  // blocks of the reserve handed out, per class
+    bool open = true;                   // false once released at exit
 };
 
 // Never destroyed (Bullet objects with static lifetime may free into it late).
@@ -98,6 +113,11 @@ void* Allocate(size_t size, int alignment) {
                 if (FreeBlock* b = pool.lists[cls]) {
                     pool.lists[cls] = b->next;
                     return b;
+                }
+                if (cls < kReservedClasses && pool.carved[cls] < ReserveCount(static_cast<int>(cls))) {
+                    size_t at = ReserveOffset(static_cast<int>(cls)) +
+                                static_cast<size_t>(pool.carved[cls]++) * (size_t{1} << (cls + kMinShift));
+                    return Place(nullptr, reinterpret_cast<uintptr_t>(g_reserve + at) + kHeader, cls);
                 }
             }
             void* raw = std::malloc(size_t{1} << (cls + kMinShift));
