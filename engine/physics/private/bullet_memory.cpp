@@ -63,7 +63,7 @@ struct FreeBlock {
 // block on it is handed out. Its blocks carry no malloc block and are never
 // handed back.
 constexpr int kReservedClasses = 12;  // 32 B to 64 KiB
-constexpr int ReserveCount(int cls) { return cls < 7 ? 128 : 16; }
+constexpr int ReserveCount(int cls) { return cls < 7 ? 1024 : 32; }
 constexpr size_t ReserveOffset(int cls) {
     size_t n = 0;
     for (int c = 0; c < cls; ++c) n += static_cast<size_t>(ReserveCount(c)) * (size_t{1} << (c + kMinShift));
