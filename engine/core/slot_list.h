@@ -8,26 +8,43 @@
 //     keep the order they joined in.
 // Members leaving outside a walk leave their slot empty until the end of the
 // next walk. Nothing allocates once the list has grown to its size.
+//
+// A list made with PackRule::WhenHalfEmpty packs at the end of an outermost
+// walk only once at least half its slots are empty, so a member leaving
+// costs constant time however long the list (the fx step, where thousands
+// of effects end every second); until then its walks skip the empty slots.
+// Packing writes the slot of the members that move only.
+//
+// Data (optional) is kept per slot beside each member and moves with it when
+// the list packs: a system's per-member state read without touching the
+// member (a fresh Data{} for each member joining).
 #pragma once
 
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace rs {
 
-template <class T>
+struct NoSlotData {};
+enum class PackRule { AfterEveryWalk, WhenHalfEmpty };
+
+template <class T, class Data = NoSlotData>
 class SlotList {
+    static constexpr bool kHasData = !std::is_same_v<Data, NoSlotData>;
+
 public:
     // Where a member keeps its slot (-1: not listed).
     using SlotOf = int32_t& (*)(T&);
-    explicit SlotList(SlotOf slotOf) : slotOf_(slotOf) {}
+    explicit SlotList(SlotOf slotOf, PackRule rule = PackRule::AfterEveryWalk) : slotOf_(slotOf), rule_(rule) {}
 
     void Add(T& item) {
         assert(slotOf_(item) < 0 && "a member joins a slot list once");
         slotOf_(item) = int32_t(items_.size());
         items_.push_back(&item);
+        if constexpr (kHasData) data_.push_back(Data{});
     }
     // A member not listed is ignored.
     void Remove(T& item) {
@@ -35,7 +52,7 @@ public:
         if (slot < 0) return;
         if (size_t(slot) < items_.size() && items_[size_t(slot)] == &item) {
             items_[size_t(slot)] = nullptr;
-            holes_ = true;
+            ++holes_;
         }
         slot = -1;
     }
@@ -54,6 +71,32 @@ public:
         --walking_;
         if (walking_ == 0) Pack();
     }
+    // The same walk over every slot with its data: fn(T* member, Data&), the
+    // member not dereferenced here (the caller decides whether to touch it).
+    template <class Fn>
+    void WalkData(Fn&& fn)
+        requires kHasData
+    {
+        ++walking_;
+        const size_t n = items_.size();
+        for (size_t i = 0; i < n; ++i)
+            if (T* item = items_[i]) fn(item, data_[i]);
+        --walking_;
+        if (walking_ == 0) Pack();
+    }
+    // The data of a listed member's slot.
+    Data& DataAt(int32_t slot)
+        requires kHasData
+    {
+        assert(slot >= 0 && size_t(slot) < data_.size());
+        return data_[size_t(slot)];
+    }
+    const Data& DataAt(int32_t slot) const
+        requires kHasData
+    {
+        assert(slot >= 0 && size_t(slot) < data_.size());
+        return data_[size_t(slot)];
+    }
 
     // Every member leaves at once (not during a walk).
     void Clear() {
@@ -61,31 +104,44 @@ public:
         for (T* item : items_)
             if (item) slotOf_(*item) = -1;
         items_.clear();
-        holes_ = false;
+        if constexpr (kHasData) data_.clear();
+        holes_ = 0;
     }
 
     // The members in slot order; empty slots are null.
     const std::vector<T*>& items() const { return items_; }
     bool walking() const { return walking_ > 0; }
-    void Reserve(size_t n) { items_.reserve(n); }
+    void Reserve(size_t n) {
+        items_.reserve(n);
+        if constexpr (kHasData) data_.reserve(n);
+    }
 
 private:
     void Pack() {
-        if (!holes_) return;
+        if (holes_ == 0) return;
+        if (rule_ == PackRule::WhenHalfEmpty && holes_ * 2 < items_.size()) return;
         size_t w = 0;
-        for (T* item : items_) {
+        for (size_t i = 0; i < items_.size(); ++i) {
+            T* item = items_[i];
             if (!item) continue;
-            slotOf_(*item) = int32_t(w);
-            items_[w++] = item;
+            if (w != i) {
+                slotOf_(*item) = int32_t(w);
+                items_[w] = item;
+                if constexpr (kHasData) data_[w] = data_[i];
+            }
+            ++w;
         }
         items_.resize(w);
-        holes_ = false;
+        if constexpr (kHasData) data_.resize(w);
+        holes_ = 0;
     }
 
     SlotOf slotOf_;
+    PackRule rule_;
     std::vector<T*> items_;
+    std::vector<Data> data_;  // empty without Data
     int walking_ = 0;
-    bool holes_ = false;
+    size_t holes_ = 0;
 };
 
 }  // namespace rs

@@ -113,6 +113,7 @@ void ParticleSystem::OnEnable() {
 void ParticleSystem::OnDisable() {
     ForgetWatches();
     ClearParticles();
+    Wake();
     playing_ = emitting_ = burstPending_ = false;
     stopActionArmed_ = false;
     if (system_) system_->Remove(*this);
@@ -120,10 +121,12 @@ void ParticleSystem::OnDisable() {
 
 ParticleSystem::~ParticleSystem() {
     ForgetWatches();
+    onClock_ = false;
     if (system_) system_->Remove(*this);
 }
 
 void ParticleSystem::Play(bool withChildren) {
+    Wake();
     if (isActiveAndEnabled() && !(playing_ && emitting_)) {
         Reserve();
         playing_ = emitting_ = true;
@@ -137,16 +140,20 @@ void ParticleSystem::Play(bool withChildren) {
 }
 
 void ParticleSystem::Stop(bool withChildren, bool clear) {
+    Wake();
     emitting_ = false;
     burstPending_ = false;
     if (clear) ClearParticles();
     if (particles_.empty()) playing_ = false;
+    WakeWatcher();
     if (withChildren) ForEachDescendant(Xf(), [clear](ParticleSystem& p) { p.Stop(false, clear); });
 }
 
 void ParticleSystem::Clear(bool withChildren) {
+    Wake();
     ClearParticles();
     if (!emitting_) playing_ = false;
+    WakeWatcher();
     if (withChildren) ForEachDescendant(Xf(), [](ParticleSystem& p) { p.Clear(false); });
 }
 
@@ -155,9 +162,10 @@ void ParticleSystem::Emit(int count) {
     // Particles joining others: each is stepped on its own from now on.
     const bool joining = !particles_.empty();
     if (joining) Settle();
+    Wake();
     burst_ = !joining;
-    burstAge_ = 0;
-    burstLifetime_ = std::max(startLifetime, 1e-4f);
+    clock_.age = 0;
+    clock_.lifetime = std::max(startLifetime, 1e-4f);
     const Transform& t = Xf();
     // The pose once for the whole emission (the object does not move during it).
     const Mat4& toWorld = t.localToWorldMatrix();
@@ -225,17 +233,67 @@ void ParticleSystem::Simulate(float dt) {
             StepEach(dt);
     }
 
+    AfterStep();
+}
+
+void ParticleSystem::AfterStep() {
     if (!emitting_ && particles_.empty()) playing_ = false;
+    if (!SelfAlive()) WakeWatcher();
     if (stopActionArmed_ && !IsAlive(true)) {
         stopActionArmed_ = false;
         RunStopAction();
     }
+    MaybeRest();
+}
+
+void ParticleSystem::ClockEnds() {
+    onClock_ = false;
+    if (system_ && systemSlot_ >= 0) system_->systems_.DataAt(systemSlot_).mode = FxSystem::Mode::Step;
+    ClearParticles();
+    AfterStep();
+}
+
+BurstClock& ParticleSystem::Clock() const {
+    return onClock_ ? system_->systems_.DataAt(systemSlot_).clock : clock_;
+}
+
+void ParticleSystem::MaybeRest() {
+    // Only pooled copies: their settings are their template's and their
+    // objects stay in place while they play, which is what resting assumes
+    // (the clock flies on at the gravity it started with; a waiting effect
+    // does not look for its child moving out from under it).
+    if (!pooledCopy_ || !system_ || systemSlot_ < 0 || !isActiveAndEnabled()) return;
+    FxSystem::Slot& slot = system_->systems_.DataAt(systemSlot_);
+    if (slot.mode != FxSystem::Mode::Step) return;
+    if (burst_ && !emitting_ && !particles_.empty() && simulationSpace == ParticleSimulationSpace::World &&
+        clock_.gravity == Vec3(0, -kGravity * gravityModifier, 0)) {
+        slot.clock = clock_;
+        slot.mode = FxSystem::Mode::Clock;
+        onClock_ = true;
+    } else if (!SelfAlive() && stopActionArmed_ && watching_ && watching_->pooledCopy_ && watching_->SelfAlive()) {
+        slot.mode = FxSystem::Mode::Waits;
+    }
+}
+
+void ParticleSystem::Wake() const {
+    if (!system_ || systemSlot_ < 0) return;
+    FxSystem::Slot& slot = system_->systems_.DataAt(systemSlot_);
+    if (onClock_) {
+        clock_ = slot.clock;
+        onClock_ = false;
+    }
+    slot.mode = FxSystem::Mode::Step;
+}
+
+void ParticleSystem::WakeWatcher() const {
+    if (watcher_) watcher_->Wake();
 }
 
 void ParticleSystem::ClearParticles() {
+    Wake();
     particles_.clear();
-    burstSteps_ = 0;
-    burstTime_ = burstMoment_ = 0;
+    clock_.steps = 0;
+    clock_.time = clock_.moment = 0;
 }
 
 void ParticleSystem::StepEach(float dt) {
@@ -267,40 +325,41 @@ void ParticleSystem::StepEach(float dt) {
 void ParticleSystem::StepBurst(float dt) {
     // The age is added step by step as each particle's own would be, so
     // the burst dies on the frame it would stepped one by one.
-    burstAge_ += dt;
-    if (burstAge_ >= burstLifetime_) {
-        particles_.clear();
-        burstSteps_ = 0;
-        burstTime_ = burstMoment_ = 0;
+    BurstClock& c = Clock();
+    c.age += dt;
+    if (c.age >= c.lifetime) {
+        ClearParticles();
         return;
     }
     const Vec3 g{0, -kGravity * gravityModifier, 0};
-    if (burstSteps_ > 0 && g != burstGravity_) SettleBurst();  // the steps so far at the old gravity
-    burstGravity_ = g;
-    burstTime_ += dt;
-    burstMoment_ += dt * burstTime_;
-    ++burstSteps_;
+    if (c.steps > 0 && g != c.gravity) SettleBurst();  // the steps so far at the old gravity
+    c.gravity = g;
+    c.time += dt;
+    c.moment += dt * c.time;
+    ++c.steps;
 }
 
 void ParticleSystem::SettleBurst() const {
     // Stepped one by one, v_k = v_(k-1) + g dt_k and x_k = x_(k-1) + v_k dt_k;
     // over the steps, v = v0 + g T and x = x0 + v0 T + g sum(dt_k T_k), T_k
     // the time up to the end of step k.
-    const Vec3 dv = burstGravity_ * burstTime_, dx = burstGravity_ * burstMoment_;
-    const float life = burstAge_ / burstLifetime_;
+    BurstClock& c = Clock();
+    if (c.steps == 0) return;
+    const Vec3 dv = c.gravity * c.time, dx = c.gravity * c.moment;
+    const float life = c.age / c.lifetime;
     const float size = 1 + (endSize - 1) * life;
     Color color = colorOverLifetime ? LerpColor(startColor, endColor, life) : startColor;
     if (fadeOut) color.a *= 1 - life;
     for (Particle& p : particles_) {
-        p.simPosition += p.velocity * burstTime_ + dx;
+        p.simPosition += p.velocity * c.time + dx;
         p.velocity += dv;
         p.position = p.simPosition;
-        p.age = burstAge_;
+        p.age = c.age;
         p.size = p.startSize * size;
         p.color = color;
     }
-    burstSteps_ = 0;
-    burstTime_ = burstMoment_ = 0;
+    c.steps = 0;
+    c.time = c.moment = 0;
 }
 
 void ParticleSystem::RunStopAction() {
@@ -365,6 +424,7 @@ void ParticleSystem::Unwatch() const {
 
 void ParticleSystem::ForgetWatches() {
     Unwatch();
+    WakeWatcher();
     if (watcher_) watcher_->watching_ = nullptr;
     watcher_ = nullptr;
 }
@@ -387,15 +447,32 @@ void FxSystem::AfterRoutines() {
     // step begins with cache misses: the effects a few slots ahead are
     // fetched while this one steps, and for one waiting on a child, the
     // child's transform its check reads.
+    // A burst on the clock (a pooled spark's, once its emission is over) is
+    // aged here as StepBurst ages it, without touching the effect until its
+    // particles die; an effect resting until its child ends is skipped.
     const std::vector<ParticleSystem*>& items = systems_.items();
-    systems_.Walk([dt, &items](ParticleSystem& p) {
-        const size_t slot = size_t(p.systemSlot_);
-        if (slot + 16 < items.size() && items[slot + 16]) FetchEffect(items[slot + 16]);
-        if (slot + 8 < items.size() && items[slot + 8]) {
+    systems_.WalkData([this, dt, &items](ParticleSystem* p, Slot& s) {
+        if (s.mode == Mode::Waits) return;
+        if (s.mode == Mode::Clock) {
+            BurstClock& c = s.clock;
+            c.age += dt;
+            if (c.age < c.lifetime) {
+                c.time += dt;
+                c.moment += dt * c.time;
+                ++c.steps;
+                return;
+            }
+            Engine::Guard("particle step", p, [p] { p->ClockEnds(); });
+            return;
+        }
+        const size_t slot = size_t(p->systemSlot_);
+        if (slot + 16 < items.size() && items[slot + 16] && systems_.DataAt(int32_t(slot + 16)).mode == Mode::Step)
+            FetchEffect(items[slot + 16]);
+        if (slot + 8 < items.size() && items[slot + 8] && systems_.DataAt(int32_t(slot + 8)).mode == Mode::Step) {
             const ParticleSystem* ahead = items[slot + 8];
             if (ahead->watching_ && ahead->watching_->xf_) FetchTransform(ahead->watching_->xf_);
         }
-        Engine::Guard("particle step", &p, [&p, dt] { p.Simulate(dt); });
+        Engine::Guard("particle step", p, [p, dt] { p->Simulate(dt); });
     });
 }
 
@@ -470,11 +547,12 @@ GameObject& FxSystem::SpawnPooled(const GameObject& effect, const Vec3& position
     const uint32_t id = pool->id;
     const bool recycles = pool->recycles;
     GameObject& copy = Engine::Get().scene().Instantiate(effect, position, rotation, parent);
-    if (recycles) {
-        ForEachEffect(copy.transform(), [id](ParticleSystem& p) { p.pool_ = id; });
-    } else if (auto* ps = copy.GetComponent<ParticleSystem>()) {
-        ps->pool_ = id;
-    }
+    ForEachEffect(copy.transform(), [id, recycles](ParticleSystem& p) {
+        p.pooledCopy_ = true;
+        if (recycles) p.pool_ = id;
+    });
+    if (!recycles)
+        if (auto* ps = copy.GetComponent<ParticleSystem>()) ps->pool_ = id;
     if (auto* ps = copy.GetComponent<ParticleSystem>()) ps->poolRoot_ = true;
     if (recycles) {
         if (members_.size() == members_.capacity())
@@ -586,12 +664,23 @@ size_t FxSystem::PooledCopies(const GameObject& effect) const {
     return 0;
 }
 
+size_t FxSystem::EffectsResting() const {
+    size_t n = 0;
+    const std::vector<ParticleSystem*>& items = systems_.items();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i] && systems_.DataAt(int32_t(i)).mode != Mode::Step) ++n;
+    return n;
+}
+
 void FxSystem::Shutdown() {
     pools_.clear();
     members_.clear();
     due_.clear();
     for (ParticleSystem* p : systems_.items())
-        if (p) p->system_ = nullptr;
+        if (p) {
+            p->Wake();
+            p->system_ = nullptr;
+        }
     systems_.Clear();
 }
 

@@ -41,6 +41,17 @@ namespace rs {
 
 class FxSystem;
 
+// The shared age of a burst's particles and the steps it took since they
+// were last brought up to date: `steps` steps of gravity `gravity` not yet
+// applied took `time` seconds, and `moment` is the sum over them of each
+// step's length times the time up to its end (the position's gravity term).
+struct BurstClock {
+    float age = 0, lifetime = 0;
+    float time = 0, moment = 0;
+    int steps = 0;
+    Vec3 gravity{0, 0, 0};
+};
+
 enum class ParticleStopAction { None = 0, Disable = 1, Destroy = 2 };
 // Local: particles move with the effect's object; World: they stay where
 // they were emitted when the object moves.
@@ -64,17 +75,13 @@ private:
     // shares the object's first cache lines with the component's own.
     // mutable: particles() brings a burst up to date.
     mutable std::vector<Particle> particles_;
-    // A burst: every particle has the age burstAge_ and the lifetime
-    // burstLifetime_ (true only while there are particles). burstSteps_
-    // steps of gravity burstGravity_ are not yet applied: they took
-    // burstTime_ seconds, and burstMoment_ is the sum over them of each
-    // step's length times the time up to its end (the position's gravity
-    // term).
+    // A burst: every particle has the age clock_.age and the lifetime
+    // clock_.lifetime (true only while there are particles); see BurstClock.
+    // While the effect is on the fx system's clock (onClock_), the clock in
+    // its slot there is the one that counts.
     bool burst_ = false;
-    float burstAge_ = 0, burstLifetime_ = 0;
-    mutable int burstSteps_ = 0;
-    mutable float burstTime_ = 0, burstMoment_ = 0;
-    mutable Vec3 burstGravity_{0, 0, 0};
+    mutable bool onClock_ = false;
+    mutable BurstClock clock_;
     bool playing_ = false;
     bool emitting_ = false;
     bool burstPending_ = false;
@@ -95,6 +102,7 @@ private:
     int32_t systemSlot_ = -1;
     uint32_t pool_ = 0;      // the FxSystem pool whose copy this effect's object is in (0: none)
     bool poolRoot_ = false;  // this effect's object is the pooled copy itself, not one of its children
+    bool pooledCopy_ = false;  // an effect of a copy SpawnPooled made (its root's or a child's)
 
 public:
     float duration = 1;  // seconds of emission per cycle
@@ -180,9 +188,23 @@ private:
     void StepEach(float dt);
     void StepBurst(float dt);
     // Applies the steps a burst took since it was last read.
-    void Settle() const { if (burstSteps_ > 0) SettleBurst(); }
+    void Settle() const {
+        if (onClock_ || clock_.steps > 0) SettleBurst();
+    }
     void SettleBurst() const;
     void ClearParticles();
+    BurstClock& Clock() const;
+    // The fx system steps this effect's burst by its clock alone from the
+    // next frame (a pooled copy's world-space burst whose emission is over),
+    // or leaves it until a child it waits for ends (a pooled copy waiting
+    // on one); Wake undoes both (anything that changes the effect calls it),
+    // WakeWatcher the effect waiting on this one once this one ends.
+    void MaybeRest();
+    void Wake() const;
+    void WakeWatcher() const;
+    // The clock ran out: the burst's end, as StepBurst's.
+    void ClockEnds();
+    void AfterStep();
 
 };
 
@@ -228,6 +250,10 @@ public:
     void EndEffect(GameObject& effect, float delay = 0);
     // Copies of `effect` the pool holds (for tests).
     size_t PooledCopies(const GameObject& effect) const;
+    // Effects the step leaves untouched this frame: bursts flown by their
+    // clock here and effects resting until a child ends (for tests and
+    // benchmarks).
+    size_t EffectsResting() const;
 
 private:
     friend class ParticleSystem;
@@ -272,7 +298,15 @@ private:
     void Add(ParticleSystem& p);
     void Remove(ParticleSystem& p);
     static int32_t& SlotOf(ParticleSystem& p) { return p.systemSlot_; }
-    SlotList<ParticleSystem> systems_{&SlotOf};
+    // Per slot, how the step treats the effect: stepped (Simulate), flown by
+    // the burst clock kept here (no touch of the effect until its particles
+    // die), or resting until the child it waits for ends.
+    enum class Mode : uint8_t { Step, Clock, Waits };
+    struct Slot {
+        BurstClock clock;
+        Mode mode = Mode::Step;
+    };
+    SlotList<ParticleSystem, Slot> systems_{&SlotOf, PackRule::WhenHalfEmpty};
 };
 
 }  // namespace rs

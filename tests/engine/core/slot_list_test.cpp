@@ -90,6 +90,37 @@ TEST_F(SlotListTest, ClearUnlistsEveryMember) {
     EXPECT_EQ(Walked(list), "c");
 }
 
+// A list that packs once half empty, with data beside each member: walks
+// skip the empty slots until then, a leave costs no renumbering, and the
+// pack moves each member's data with it (and writes only moved slots).
+TEST(SlotListHalfEmptyTest, PacksOnceHalfEmptyMovingEachMembersData) {
+    Member m[5] = {{'a'}, {'b'}, {'c'}, {'d'}, {'e'}};
+    SlotList<Member, int> list{&SlotOfMember, PackRule::WhenHalfEmpty};
+    for (Member& x : m) list.Add(x);
+    for (int i = 0; i < 5; ++i) list.DataAt(i) = 10 * i;
+    auto walked = [&list] {
+        std::string out;
+        list.WalkData([&out](Member* x, int& data) { out += x->name + std::to_string(data); });
+        return out;
+    };
+    list.Remove(m[1]);
+    list.Remove(m[3]);
+    EXPECT_EQ(walked(), "a0c20e40");  // 2 of 5 empty: left as they are
+    EXPECT_EQ(m[2].slot, 2);
+    EXPECT_EQ(list.items().size(), 5u);
+    list.WalkData([&](Member* x, int&) {
+        if (x->name == 'a') list.Remove(m[4]);  // leaves during the walk: skipped
+    });
+    // 3 of 5 empty when the walk ended: packed in join order.
+    EXPECT_EQ(list.items().size(), 2u);
+    EXPECT_EQ(m[0].slot, 0);
+    EXPECT_EQ(m[2].slot, 1);
+    EXPECT_EQ(m[4].slot, -1);
+    EXPECT_EQ(walked(), "a0c20");
+    list.Add(m[1]);  // joins with fresh data
+    EXPECT_EQ(walked(), "a0c20b0");
+}
+
 class Marked : public Component {
 public:
     using EnabledSetOf = Marked;

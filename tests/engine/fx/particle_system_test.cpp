@@ -598,3 +598,124 @@ TEST(ParticleSystem, APooledCopyEndsAfterItsDelayUnlessPlayedAgain) {
     EXPECT_FALSE(again.activeSelf());
     EXPECT_EQ(fx.PooledCopies(tmpl), 1u);
 }
+
+namespace {
+// A bounce spark's shape: a flash at the root that turns its object off once
+// nothing lives, waiting on a world-space burst of streaks below it.
+GameObject& SparkTemplate(Harness& h) {
+    GameObject& root = h.scene().CreateDetached("Spark");
+    ParticleSystem& flash = Burst(root, 1, 0.05f);
+    flash.duration = 0.05f;
+    flash.stopAction = ParticleStopAction::Disable;
+    GameObject& child = h.scene().CreateObject("Streaks", &root.transform());
+    ParticleSystem& streaks = Burst(child, 5, 0.3f);
+    streaks.duration = 0.05f;
+    streaks.startSpeed = 6;
+    streaks.shapeAngle = 0;  // every streak straight ahead: a copy and its twin alike
+    streaks.gravityModifier = 0.6f;
+    streaks.endSize = 0.4f;
+    streaks.colorOverLifetime = true;
+    streaks.endColor = {1, 0.4f, 0.1f, 1};
+    streaks.simulationSpace = ParticleSimulationSpace::World;
+    return root;
+}
+
+ParticleSystem& StreaksOf(GameObject& copy) {
+    return *copy.transform().GetChild(0)->gameObject().GetComponent<ParticleSystem>();
+}
+}  // namespace
+
+// Pooled sparks fly on the fx system's burst clock once their emission is
+// over (the root resting while it waits on them), a twin made by Instantiate
+// is stepped by the effects themselves. Spawned on different frames, with
+// the time scale changing and the slot list left with holes, each pair
+// holds the same particles frame by frame (read every frame or only now and
+// then), dies on the same frame and turns its object off on the same frame;
+// a copy turned off by the game while its burst flies leaves at once, and
+// finished copies are taken again and play as the twins do.
+TEST(ParticleSystem, PooledSparksOnTheBurstClockMatchTheirSteppedTwins) {
+    struct Row {
+        const char* name;
+        bool readEveryFrame, changeTimeScale, turnOneOff;
+    };
+    const Row rows[] = {
+        {"read now and then", false, false, false},
+        {"read every frame, time scale changing", true, true, false},
+        {"one turned off in flight", false, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Harness h(1.0f / 60);
+        FxSystem& fx = Engine::Get().System<FxSystem>();
+        GameObject& tmpl = SparkTemplate(h);
+        struct Pair {
+            GameObject* pooled;
+            GameObject* twin;
+            bool done = false;  // both turned off (the pooled copy may be taken again)
+        };
+        std::vector<Pair> pairs;
+        auto spawn = [&](int i) {
+            const Vec3 at{float(i), 1, 0};
+            const Quat turn = LookRotation(Vec3(0, 1, 0.3f * float(i % 3)), kUp);
+            GameObject& twin = h.scene().Instantiate(tmpl, at, turn);
+            GameObject& pooled = fx.SpawnPooled(tmpl, at, turn);
+            pairs.push_back({&pooled, &twin, false});
+        };
+        int spawned = 0;
+        for (int frame = 0; frame < 70; ++frame) {
+            if (frame < 40 && frame % 4 == 0) spawn(spawned++);
+            if (row.changeTimeScale) Time::SetTimeScale(frame % 3 == 0 ? 0.4f : 1.0f);
+            if (row.turnOneOff && frame == 12) pairs[1].pooled->SetActive(false), pairs[1].twin->SetActive(false);
+            h.Step();
+            if (frame == 20) {
+                EXPECT_GE(fx.EffectsResting(), 4u);  // a few pooled sparks fly on the clock
+            }
+            for (size_t i = 0; i < pairs.size(); ++i) {
+                SCOPED_TRACE(::testing::Message() << "frame " << frame << " pair " << i);
+                Pair& p = pairs[i];
+                if (p.done) continue;
+                ASSERT_EQ(p.pooled->activeSelf(), p.twin->activeSelf());
+                if (!p.pooled->activeSelf()) {
+                    p.done = true;
+                    continue;
+                }
+                ParticleSystem& a = StreaksOf(*p.pooled);
+                ParticleSystem& b = StreaksOf(*p.twin);
+                ASSERT_EQ(a.particleCount(), b.particleCount());
+                if (!row.readEveryFrame && frame % 7 != 6) continue;
+                for (int k = 0; k < a.particleCount(); ++k) {
+                    const Particle& x = a.particles()[size_t(k)];
+                    const Particle& y = b.particles()[size_t(k)];
+                    EXPECT_NEAR(glm::length(x.position - y.position), 0, 1e-4f);
+                    EXPECT_NEAR(glm::length(x.velocity - y.velocity), 0, 1e-4f);
+                    EXPECT_NEAR(x.size, y.size, 1e-5f);
+                    EXPECT_NEAR(x.color.g + x.color.b + x.color.a, y.color.g + y.color.b + y.color.a, 1e-5f);
+                    EXPECT_EQ(x.age, y.age);
+                }
+            }
+        }
+        Time::SetTimeScale(1);
+        for (const Pair& p : pairs) EXPECT_TRUE(p.done);
+        // Every copy finished: spawning again takes them back.
+        const size_t copies = fx.PooledCopies(tmpl);
+        // About 0.4 s of sparks alive at once, one every 4 frames; a copy the
+        // game turned off is not taken again.
+        EXPECT_LE(copies, row.turnOneOff ? 7u : 6u);
+        pairs.clear();
+        for (int i = 0; i < 3; ++i) spawn(i);
+        EXPECT_EQ(fx.PooledCopies(tmpl), copies);
+        int frames = 0;
+        while (pairs[0].twin->activeSelf() && frames < 60) {
+            h.Step();
+            ++frames;
+            for (const Pair& p : pairs) {
+                ASSERT_EQ(p.pooled->activeSelf(), p.twin->activeSelf()) << "frame " << frames;  // none is taken again here
+                if (p.pooled->activeSelf()) {
+                    ASSERT_EQ(StreaksOf(*p.pooled).particleCount(), StreaksOf(*p.twin).particleCount());
+                }
+            }
+        }
+        EXPECT_GT(frames, 15);
+        EXPECT_LT(frames, 60);
+    }
+}
