@@ -2,6 +2,9 @@
 // The health bars, the vignette flash, the debug camera shake and the blink.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/anim/skinned_mesh_renderer.h"
 #include "engine/core/random.h"
 #include "game/player/camera_shake.h"
@@ -126,6 +129,45 @@ TEST_F(FeedbackTest, TheBarTheFlashAndTheShakeLastTheirTimeInGameTime) {
         EXPECT_EQ(shakeEnd, c.frames);
         EXPECT_EQ(healthSlider().value(), bar()._fill);
     }
+    rs::Time::SetTimeScale(1);
+}
+
+// The low-health pulse beats on the unscaled clock: at half speed it keeps
+// its real rate, and across frames longer than the cap it moves by the capped
+// frame, not by the real one. A fill of white towards black reads the swing
+// straight off the red channel.
+TEST_F(FeedbackTest, LowHealthPulseBeatsOnTheCappedUnscaledClock) {
+    h.engine().time().maximumDeltaTime = 0.1f;
+    rs::GameObject& go = h.Create("HudBar");
+    rs::Image& fill = h.Create("Fill", &go.transform()).AddComponent<rs::Image>();
+    PlayerHealthBar& hud = go.AddComponent<PlayerHealthBar>();
+    hud._hpImage = rs::Ref<rs::Image>(&fill);
+    hud.pulseColor = rs::Color{0, 0, 0, 1};
+    hud.pulseRate = 1;
+    hud._fill = 0.2f;
+    struct Clock {
+        float scale, frame;
+    } clocks[] = {{0.5f, 0.03f}, {1, 0.35f}, {0.5f, 0.35f}};
+    float offGame = 0, offReal = 0;  // how far the other clocks' swing would be
+    for (const Clock& c : clocks) {
+        SCOPED_TRACE(::testing::Message() << "time scale " << c.scale << ", frames of " << c.frame << " s");
+        rs::Time::SetTimeScale(c.scale);
+        double unscaled = rs::Time::unscaledTime();
+        for (int i = 0; i < 7; ++i) {
+            h.engine().Step(c.frame);
+            unscaled += std::min(c.frame, 0.1f);
+            ASSERT_NEAR(rs::Time::unscaledTime(), unscaled, 1e-4);
+            ASSERT_TRUE(hud.pulsing());
+            auto swing = [](float t) { return 0.5f + 0.5f * std::sin(t * 2 * rs::kPi); };
+            const float k = swing(float(unscaled));
+            EXPECT_NEAR(fill.color.r, 1 - k, 1e-3f) << "frame " << i;
+            offGame = std::max(offGame, std::abs(k - swing(rs::Time::time())));
+            offReal = std::max(offReal, std::abs(k - swing(rs::Time::realtimeSinceStartup())));
+        }
+    }
+    // The table tells the unscaled clock from game time and from real time.
+    EXPECT_GT(offGame, 0.3f);
+    EXPECT_GT(offReal, 0.3f);
     rs::Time::SetTimeScale(1);
 }
 
