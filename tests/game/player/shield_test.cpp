@@ -79,16 +79,24 @@ TEST_F(ShieldTest, SideWeaponShowsItsVisualAfterTheDelay) {
         const char* name;
         bool pistol;  // SidePistolDelay takes child 1, SideScarRpgDelay child 0
         float dealy;
+        float scale, frame;  // the delay is game time: scaled, and capped per frame
         int framesHidden;
     };
+    // The cap is 1/15 s, so a 0.2 s frame counts 1/15 s, or 1/30 s at half speed.
     const Row rows[] = {
-        {"pistol, no delay: the next frame", true, 0, 1},
-        {"rifle, no delay: the next frame", false, 0, 1},
-        {"pistol, 0.5 s", true, 0.5f, 25},
-        {"rifle, 0.5 s", false, 0.5f, 25},
+        {"pistol, no delay: the next frame", true, 0, 1, kDt, 1},
+        {"rifle, no delay: the next frame", false, 0, 1, kDt, 1},
+        {"pistol, 0.5 s", true, 0.5f, 1, kDt, 25},
+        {"rifle, 0.5 s", false, 0.5f, 1, kDt, 25},
+        {"pistol, 0.305 s at half speed", true, 0.305f, 0.5f, kDt, 31},
+        {"rifle, 0.305 s at half speed", false, 0.305f, 0.5f, kDt, 31},
+        {"pistol, 0.29 s across 0.2 s frames", true, 0.29f, 1, 0.2f, 5},
+        {"rifle, 0.29 s at half speed across 0.2 s frames", false, 0.29f, 0.5f, 0.2f, 9},
     };
+    ASSERT_FLOAT_EQ(h.engine().time().maximumDeltaTime, 1.0f / 15);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        rs::Time::SetTimeScale(row.scale);
         rs::GameObject& weapon = h.Create(row.name);
         weapon.SetActive(false);
         rs::GameObject& a = h.Create("A", &weapon.transform());
@@ -101,12 +109,13 @@ TEST_F(ShieldTest, SideWeaponShowsItsVisualAfterTheDelay) {
         rs::GameObject& other = row.pistol ? a : b;
         weapon.SetActive(true);
         EXPECT_FALSE(visual.activeSelf());
-        h.Step(row.framesHidden - 1);
+        for (int i = 0; i < row.framesHidden - 1; ++i) h.engine().Step(row.frame);
         EXPECT_FALSE(visual.activeSelf());
-        h.Step();
+        h.engine().Step(row.frame);
         EXPECT_TRUE(visual.activeSelf());
         EXPECT_TRUE(other.activeSelf());
     }
+    rs::Time::SetTimeScale(1);
     EXPECT_EQ(errors(), 0);
 }
 
