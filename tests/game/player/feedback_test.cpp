@@ -203,6 +203,42 @@ TEST_F(FeedbackTest, BlinkFirstPauseUsesTheEditorFrequency) {
     EXPECT_LE(mesh.GetBlendShapeWeight(0), 100);
 }
 
+// The pause before a blink is game time, capped per frame (1/15 s), and the
+// blink's sine follows the game clock.
+TEST_F(FeedbackTest, BlinkPausesAndSwingsInGameTime) {
+    ASSERT_FLOAT_EQ(h.engine().time().maximumDeltaTime, 1.0f / 15);
+    struct Clock {
+        float scale, frame;
+        int framesToBlink;  // 0.295 s of game time
+    } clocks[] = {{1, kDt, 15}, {0.5f, kDt, 30}, {1, 0.2f, 5}, {0.5f, 0.2f, 9}};
+    for (const Clock& c : clocks) {
+        SCOPED_TRACE(::testing::Message() << "time scale " << c.scale << ", frames of " << c.frame << " s");
+        rs::Time::SetTimeScale(c.scale);
+        rs::GameObject& face = h.Create("Face");
+        face.SetActive(false);
+        rs::SkinnedMeshRenderer& mesh = face.AddComponent<rs::SkinnedMeshRenderer>();
+        mesh.blendShapes.push_back({"Blink", 0, {}});
+        BlinkController& blink = face.AddComponent<BlinkController>();
+        blink.frequency = 0.295f;
+        blink.speed = 7;
+        face.SetActive(true);
+        h.engine().Step(c.frame);  // Start: the pause begins
+        int frames = 0;
+        while (!blink.blink && frames < 100) {
+            h.engine().Step(c.frame);
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.framesToBlink);
+        // Until the sine comes back near its bottom, the weight follows it.
+        for (int i = 0; i < 6 && blink.blinkProgress > 1; ++i) {
+            h.engine().Step(c.frame);
+            const float w = std::clamp(std::sin(rs::Time::time() * blink.speed) * 100 + 100, -1.0f, 100.0f);
+            EXPECT_NEAR(mesh.GetBlendShapeWeight(0), w, 1e-3f) << "frame " << i;
+        }
+    }
+    rs::Time::SetTimeScale(1);
+}
+
 }  // namespace
 
 namespace {
