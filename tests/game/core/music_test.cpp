@@ -109,3 +109,32 @@ TEST(LevelMusicTest, OfTwoLevelsTheOneEnabledLastIsHeard) {
         {"music", "menu"}, {"ambience", "harbour"}, {"ambience", "desert"}};
     EXPECT_EQ(set, want);
 }
+
+// The end screen's wait is unscaled time, capped per frame (1/15 s): half
+// speed does not stretch it, and a 0.2 s frame counts 1/15 s of it. Frames
+// counted from the silence to the end track, both included, for 1.99 s.
+TEST(LevelMusicTest, TheEndTrackWaitsOnTheCappedUnscaledClock) {
+    struct Clock {
+        float scale, frame;
+        long frames;
+    } clocks[] = {{1, 1.0f / 60, 120}, {0.5f, 1.0f / 60, 120}, {1, 0.2f, 30}, {0.5f, 0.2f, 30}};
+    for (const Clock& c : clocks) {
+        SCOPED_TRACE(::testing::Message() << "time scale " << c.scale << ", frames of " << c.frame << " s");
+        FlowWorld w({{"E1"}}, {{0.2f, "StartShooting", "Pack1"}, {0.9f, "WinAction", ""}});
+        ASSERT_FLOAT_EQ(Engine::Get().time().maximumDeltaTime, 1.0f / 15);
+        MusicLog log;
+        AddMusic(w, "Music", "level1", "harbour").endScreenSeconds = 1.99f;
+        w.h.Step();
+        w.scene().FindByPath("World/UI/Menu/ButtonStart")->GetComponent<Button>()->onClick.Invoke();
+        w.h.Step();
+        log.lines.clear();
+        w.run().WinAction();
+        Time::SetTimeScale(c.scale);
+        for (int i = 0; i < 600 && log.lines.size() < 2; ++i) Engine::Get().Step(c.frame);
+        ASSERT_EQ(log.lines.size(), 2u);
+        EXPECT_EQ(log.lines[0].name, "");
+        EXPECT_EQ(log.lines[1].name, "menu");
+        EXPECT_EQ(log.lines[1].frame - log.lines[0].frame + 1, c.frames);
+        Time::SetTimeScale(1);
+    }
+}
