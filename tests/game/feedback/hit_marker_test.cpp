@@ -43,12 +43,17 @@ TEST_F(HitMarkerTest, AHitFlashesTheMarkForItsRealSecondsAHeadShotRedAndLarger) 
         bool head;
         rs::Color colour;
         float grownBy;  // the size just after the hit, times its own
+        float frame;     // seconds a frame; the cap is 1/15 s
+        long frames;     // until the mark is gone
     };
     const Row rows[] = {
-        {"a body hit", 1, false, {1, 1, 1, 1}, 1},
-        {"a head shot", 1, true, {1, 0.3f, 0.2f, 1}, 1.35f},
-        {"a body hit in slow motion: the same real seconds", 0.5f, false, {1, 1, 1, 1}, 1},
+        {"a body hit", 1, false, {1, 1, 1, 1}, 1, PlayWorld::kDt, fade},
+        {"a head shot", 1, true, {1, 0.3f, 0.2f, 1}, 1.35f, PlayWorld::kDt, fade},
+        {"a body hit in slow motion: the same real seconds", 0.5f, false, {1, 1, 1, 1}, 1, PlayWorld::kDt, fade},
+        {"a body hit across 0.2 s frames: 1/15 s each", 1, false, {1, 1, 1, 1}, 1, 0.2f, 4},
+        {"a body hit in slow motion across 0.2 s frames", 0.5f, false, {1, 1, 1, 1}, 1, 0.2f, 4},
     };
+    ASSERT_FLOAT_EQ(world->harness().engine().time().maximumDeltaTime, 1.0f / 15);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         rs::Time::SetTimeScale(row.timeScale);
@@ -58,9 +63,9 @@ TEST_F(HitMarkerTest, AHitFlashesTheMarkForItsRealSecondsAHeadShotRedAndLarger) 
             enemy().SetDamage(0.25f);
         EXPECT_EQ(image().color, row.colour);
         EXPECT_NEAR(size(), own * row.grownBy, 1e-3f);
-        world->Step(fade - 1);
+        for (long i = 0; i < row.frames - 1; ++i) world->harness().engine().Step(row.frame);
         EXPECT_GT(image().color.a, 0.0f) << "still showing a frame before its time";
-        world->Step();
+        world->harness().engine().Step(row.frame);
         EXPECT_EQ(image().color.a, 0.0f);
         EXPECT_NEAR(size(), own, 1e-3f) << "back to its own size";
     }
