@@ -74,6 +74,28 @@ TEST(ThreatIndicatorTest, PointsAtTheEnemyOffScreenOnceThePackIsAboutToFire) {
     }
 }
 
+// The half second before the first shot is game time, capped per frame: at
+// half speed it takes twice the frames; under a cap of 0.08 s, 0.25 s frames
+// count 0.08 s (0.04 s at half speed). Hidden for `hidden` frames after the
+// fight is armed in the first, shown from the next.
+TEST(ThreatIndicatorTest, TheWarningWaitsOnTheCappedGameClock) {
+    struct Clock {
+        float scale, frame;
+        int hidden;
+    } clocks[] = {{1, 1.0f / 64, 32}, {0.5f, 1.0f / 64, 64}, {1, 0.25f, 7}, {0.5f, 0.25f, 13}};
+    for (const Clock& c : clocks) {
+        SCOPED_TRACE(::testing::Message() << "time scale " << c.scale << ", frames of " << c.frame << " s");
+        GaugeWorld g(json::array({EnemyAt("E", {10, 0, 4})}));
+        g.w.h.engine().time().maximumDeltaTime = 0.08f;
+        rs::Time::SetTimeScale(c.scale);
+        for (int i = 0; i < c.hidden; ++i) g.w.h.engine().Step(c.frame);
+        EXPECT_FALSE(g.gauge().activeSelf());
+        g.w.h.engine().Step(c.frame);
+        EXPECT_TRUE(g.gauge().activeSelf());
+        rs::Time::SetTimeScale(1);
+    }
+}
+
 TEST(ThreatIndicatorTest, HidesWhenTheEnemyDiesOrThePackIsOver) {
     for (bool kill : {true, false}) {
         SCOPED_TRACE(kill ? "killed" : "pack over");
