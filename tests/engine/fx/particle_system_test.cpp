@@ -325,6 +325,20 @@ TEST(ParticleSystem, PooledSpawnsReuseFinishedCopies) {
     EXPECT_EQ(fx.PooledCopies(tmpl), 1u);
 }
 
+// The trace lines of a test, each as "<frames since spawnFrame> <kind> <path>";
+// the sink is taken off when the test ends.
+struct SpawnLines {
+    long spawnFrame = 0;
+    std::vector<std::string> lines;
+    void Listen() {
+        Trace::SetSink([this](std::string_view kind, nlohmann::json f) {
+            lines.push_back(std::to_string(Time::frameCount() - spawnFrame) + " " + std::string(kind) + " " +
+                            f["path"].get<std::string>());
+        });
+    }
+    ~SpawnLines() { Trace::SetSink({}); }
+};
+
 // Counts its callbacks; ends its effect through the fx system the first
 // frame nothing of it lives (as the game's clean-up component does).
 struct EndWhenDead : Component {
@@ -365,17 +379,12 @@ struct Play {
 // same end) and writes the same spawn and destroy lines; its objects are
 // reused, so nothing new is made.
 TEST(ParticleSystem, ARecycledCopyPlaysAgainAsAFreshCopyWould) {
-    long spawnFrame = 0;
-    std::vector<std::string> lines;
-    struct SinkOff {
-        ~SinkOff() { Trace::SetSink({}); }
-    } sinkOff;
+    SpawnLines trace;
+    long& spawnFrame = trace.spawnFrame;
+    std::vector<std::string>& lines = trace.lines;
     Harness h(kDt);
     FxSystem& fx = Engine::Get().System<FxSystem>();
-    Trace::SetSink([&](std::string_view kind, nlohmann::json f) {
-        lines.push_back(std::to_string(Time::frameCount() - spawnFrame) + " " + std::string(kind) + " " +
-                        f["path"].get<std::string>());
-    });
+    trace.Listen();
     GameObject& tmpl = h.scene().CreateDetached("Flash");
     Burst(tmpl, 2, 0.06f);
     tmpl.AddComponent<EndWhenDead>();
@@ -554,17 +563,12 @@ TEST(ParticleSystem, AParentWaitsForEveryChildWhereverTheyGo) {
 // same lines; an end asked for one play never ends the next play of the same
 // copy.
 TEST(ParticleSystem, APooledCopyEndsAfterItsDelayUnlessPlayedAgain) {
-    long spawnFrame = 0;
-    std::vector<std::string> lines;
-    struct SinkOff {
-        ~SinkOff() { Trace::SetSink({}); }
-    } sinkOff;
+    SpawnLines trace;
+    long& spawnFrame = trace.spawnFrame;
+    std::vector<std::string>& lines = trace.lines;
     Harness h(kDt);
     FxSystem& fx = Engine::Get().System<FxSystem>();
-    Trace::SetSink([&](std::string_view kind, nlohmann::json f) {
-        lines.push_back(std::to_string(Time::frameCount() - spawnFrame) + " " + std::string(kind) + " " +
-                        f["path"].get<std::string>());
-    });
+    trace.Listen();
     GameObject& tmpl = h.scene().CreateDetached("Number");
     h.scene().CreateDetached("Label").transform().SetParent(&tmpl.transform(), false);
 
