@@ -22,13 +22,15 @@
 #             trace has no sound for a second and more. Skipped (77) without
 #             a display or where OpenAL Soft cannot write a wave file.
 #
-#   music     the same fight windowed with the level's music and ambience:
-#             the trace sets the menu track, then level 1's with the harbour
-#             under it; the ride to the pack is never silent, and no sample
-#             of the whole fight reaches 0.98 of full scale, shots, hits,
-#             reload and coins over the music. With "sound off" stored, the
-#             same run records silence. (The recorded case plays the level
-#             without its music, so that its quiet stretches are silent.)
+#   music     level 1 played through by the autoplayer in a window, with its
+#             music and ambience, recorded by the wave writer: the trace sets
+#             the menu track, then level 1's with the harbour under it; no
+#             sample of the whole level reaches 0.98 of full scale (shots,
+#             blasts, hits and coins over the music); the ride between fights
+#             (the stretches of a second and more with no sound playing) is
+#             not silent, its RMS printed in dBFS; with "sound off" stored,
+#             the same level records silence. (The recorded case plays the
+#             fight without its music, so that its quiet stretches are silent.)
 #
 #   named     every sound file of content/sounds is played by some component:
 #             a sound field's default (--list-components) or a value that a
@@ -39,6 +41,7 @@
 #
 #   sound_fight_test.py RAILSHOT trace|recorded|music|named|menu_switch      exit 0 passed, 1 failed, 77 skipped
 import json
+import math
 import os
 import subprocess
 import sys
@@ -74,14 +77,12 @@ def frames(seconds):
     return round(seconds / DT)
 
 
-def one_enemy_start(tmp, music=False):
+def one_enemy_start(tmp):
     """The start scene with level 1 alone in its catalogue, its first pack
-    holding only Enemy1, without its music unless asked; returns the scene
-    file's path."""
+    holding only Enemy1, without its music; returns the scene file's path."""
     with open(os.path.join(CONTENT, "templates", "levels", "Level1.json")) as f:
         level = json.load(f)["root"]
-    if not music:
-        level["components"] = [c for c in level.get("components", []) if c.get("type") != "LevelMusic"]
+    level["components"] = [c for c in level.get("components", []) if c.get("type") != "LevelMusic"]
     packs = next(c for c in level["children"] if c["name"] == "Packs")
     pack1 = next(c for c in packs["children"] if c["name"] == "Pack1")
     pack1["children"] = [e for e in pack1["children"] if e.get("name") == "Enemy1"]
@@ -93,13 +94,13 @@ def one_enemy_start(tmp, music=False):
     return path
 
 
-def fight(tmp, headless, env=None, music=False, data=None):
+def fight(tmp, headless, env=None, data=None):
     """Runs the fight; returns (trace lines, stderr)."""
     script, trace = (os.path.join(tmp, n) for n in ("input.json", "trace.jsonl"))
     data = data or os.path.join(tmp, "data")
     with open(script, "w") as f:
         json.dump({"events": EVENTS}, f)
-    args = [RAILSHOT, "--scene", one_enemy_start(tmp, music), "--data-dir", data, "--seconds", str(SECONDS), "--input",
+    args = [RAILSHOT, "--scene", one_enemy_start(tmp), "--data-dir", data, "--seconds", str(SECONDS), "--input",
             script, "--trace", trace]
     if headless:
         args[1:1] = ["--headless", "--strict"]
@@ -175,12 +176,11 @@ def trace(tmp):
     check(all("position" in l for l in shots + hits + outs + ins + deaths + flying), "world sounds have positions")
 
 
-def recorded_fight(tmp, music=False, data=None):
-    """The fight windowed with OpenAL Soft's wave writer as the output; returns
-    (trace lines, rate, mono samples, the loudest sample of either channel)."""
-    if not os.environ.get("DISPLAY"):
-        raise Skipped("no display (a windowed run needs one)")
-    wav = os.path.join(tmp, "fight.wav")
+def wave_writer(tmp):
+    """(WAV path, environment) for a run whose sound output is OpenAL Soft's
+    wave writer (its "wave" driver, chosen by a configuration file named in
+    ALSOFT_CONF)."""
+    wav = os.path.join(tmp, "recording.wav")
     if os.path.exists(wav):
         os.remove(wav)
     conf = os.path.join(tmp, "alsoft.conf")
@@ -193,41 +193,128 @@ def recorded_fight(tmp, music=False, data=None):
         # can fault reading the thread-local storage of a windowed run with an
         # open OpenAL device; ASan and UBSan still watch the run.
         env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"
-    lines, err = fight(tmp, headless=False, env=env, music=music, data=data)
+    return wav, env
+
+
+def read_recording(wav, lines, err):
+    """(rate, mono samples, the loudest sample of either channel) of the run's WAV."""
     notes = [l["text"] for l in lines if l["kind"] == "log" and l["text"].startswith("Sound:")]
     if not os.path.exists(wav):
         if any("no sound device" in n for n in notes):
             raise Skipped(f"OpenAL Soft opened no wave writer here ({notes[0]})")
         raise Failed(f"no WAV written; sound lines {notes}; stderr {err.strip()[-300:]}")
     rate, samples = audio_e2e_test.read_wav(wav)
-    return lines, rate, samples, audio_e2e_test.channel_peak(wav)
+    return rate, samples, audio_e2e_test.channel_peak(wav)
+
+
+def recorded_fight(tmp, data=None):
+    """The fight windowed with OpenAL Soft's wave writer as the output; returns
+    (trace lines, rate, mono samples, the loudest sample of either channel)."""
+    if not os.environ.get("DISPLAY"):
+        raise Skipped("no display (a windowed run needs one)")
+    wav, env = wave_writer(tmp)
+    lines, err = fight(tmp, headless=False, env=env, data=data)
+    return (lines, *read_recording(wav, lines, err))
+
+
+def level1_start(tmp):
+    """The start scene with the whole of level 1 (its music, ambience and every
+    pack) alone in its catalogue; returns the scene file's path."""
+    with open(os.path.join(CONTENT, "templates", "levels", "Level1.json")) as f:
+        level = json.load(f)["root"]
+    folder = os.path.join(tmp, "level1")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "start.json")
+    with open(path, "w") as f:
+        json.dump(test_levels.start_scene_with([("Level1", level)]), f)
+    return path
+
+
+def recorded_level1(tmp, data):
+    """Level 1 played through by the autoplayer in a window, with OpenAL Soft's
+    wave writer as the output; the run quits once the level is won. Returns
+    (trace lines, rate, mono samples, loudest sample of either channel)."""
+    if not os.environ.get("DISPLAY"):
+        raise Skipped("no display (a windowed run needs one)")
+    wav, env = wave_writer(tmp)
+    trace = os.path.join(tmp, "level1.jsonl")
+    p = subprocess.run([RAILSHOT, "--autoplay", "--seed", "1", "--scene", level1_start(tmp), "--data-dir", data,
+                        "--trace", trace], capture_output=True, text=True, timeout=300, env=dict(os.environ, **env))
+    if p.returncode != 0 and "window" in p.stderr.lower() and "could not" in p.stderr.lower():
+        raise Skipped(f"no window could be opened: {p.stderr.strip()}")
+    check(p.returncode == 0, f"level 1 by the autoplayer: exit {p.returncode}: {p.stderr.strip()[-400:]}")
+    with open(trace) as f:
+        lines = [json.loads(line) for line in f if line.strip()]
+    errors = [l["text"] for l in lines if l["kind"] == "log" and l.get("level") == "error"]
+    check(not errors, f"error lines {errors[:3]}")
+    return (lines, *read_recording(wav, lines, p.stderr))
+
+
+def dbfs(level):
+    return 20 * math.log10(level / 32768) if level > 0 else float("-inf")
+
+
+def ride_spans(lines):
+    """The ride between fights, in the trace's real time: from the start tap to
+    the win, the stretches of a second and more where no sound is playing (from
+    the end of every sound started before, its length from its file, to the
+    next start)."""
+    played = [l for l in lines if l["kind"] == "sound"]
+    start = next(l["rt"] for l in played if l["name"] == "button_tap")
+    win = next(l["rt"] for l in played if l["name"] == "win_sting")
+    spans, ends = [], start + sound_seconds("button_tap")
+    for l in played:
+        if start < l["rt"] <= win:
+            if l["rt"] - ends >= 1.0:
+                spans.append((ends, l["rt"]))
+            ends = max(ends, l["rt"] + sound_seconds(l["name"]))
+    return spans
 
 
 def with_music(tmp):
-    lines, rate, samples, peak = recorded_fight(tmp, music=True)
-    full = 32767
+    data = os.path.join(tmp, "on")
+    lines, rate, samples, peak = recorded_level1(tmp, data)
     beds = [(l["bed"], l["name"]) for l in lines if l["kind"] == "music"]
     check(beds[:3] == [("music", "menu"), ("ambience", "harbour"), ("music", "level1")], f"music lines {beds}")
-    check(0.02 * full < peak < 0.98 * full, f"the fight peaks at {peak / full:.3f} of full scale")
-    played = [l for l in lines if l["kind"] == "sound"]
-    shots = [l for l in played if l["name"] == "pistol_shot"]
-    check(played and shots, f"sounds traced: {[l['name'] for l in played][:12]}")
-    # The ride from the start button to the first shot: music in every
-    # quarter second (the file starts near the run's start; a second's slack
-    # either side of the ride).
-    window = rate // 4
-    start, end = int((CLICK + 1.0) * rate), int((shots[0]["rt"] - 0.5) * rate)
-    check(end - start >= rate, f"a ride of {(end - start) / rate:.2f} s")
-    for i in range(start, end - window, window):
-        level = max(abs(v) for v in samples[i:i + window])
-        check(level > 0.003 * full, f"silence on the ride at {i / rate:.2f} s of the file ({level})")
+    won = [l for l in lines if l["kind"] == "sound" and l["name"] == "win_sting"]
+    check(won, "the autoplayer did not win level 1")
+    seconds = len(samples) / rate
+    check(seconds > won[0]["rt"], f"a recording of {seconds:.1f} s, the win at {won[0]['rt']:.1f} s")
 
-    # Sound off: nothing at all, music included.
+    # The whole level, shots, blasts, hits and coins over the music: no
+    # sample of either channel at or above 0.98 of full scale.
+    print(f"level 1: {seconds:.1f} s recorded, peak {peak / 32767:.3f} of full scale ({dbfs(peak):.1f} dBFS)")
+    check(0.02 * 32767 < peak < 0.98 * 32767, f"level 1 peaks at {peak / 32767:.3f} of full scale")
+
+    # The ride between fights is not silent: music and ambience in every
+    # quarter second of it. The file starts when the device opens, a moment
+    # before the first frame (the trace's real time 0): half a second is
+    # left off either end of each stretch.
+    spans = ride_spans(lines)
+    check(len(spans) >= 2 and sum(b - a for a, b in spans) >= 5,
+          f"the ride's quiet stretches {[(round(a, 2), round(b, 2)) for a, b in spans]}")
+    window = rate // 4
+    for a, b in spans:
+        first, last = int((a + 0.5) * rate), int((b - 0.5) * rate)
+        part = samples[first:last]
+        rms = math.sqrt(sum(v * v for v in part) / max(1, len(part)))
+        print(f"ride {a:.2f}-{b:.2f} s: RMS {dbfs(rms):.1f} dBFS, peak {dbfs(max(map(abs, part), default=0)):.1f} dBFS")
+        check(dbfs(rms) > -45, f"the ride from {a:.2f} to {b:.2f} s is near silent: RMS {dbfs(rms):.1f} dBFS")
+        for i in range(first, last - window, window):
+            quiet = max(abs(v) for v in samples[i:i + window])
+            check(quiet > 0.003 * 32767, f"silence on the ride at {i / rate:.2f} s of the file ({quiet})")
+
+    # Sound off: the same level records silence, music included, while the
+    # trace still has every sound.
     data = os.path.join(tmp, "off")
     p = subprocess.run([RAILSHOT, "sound", "off", "--data-dir", data], capture_output=True, text=True, timeout=60)
     check(p.returncode == 0, f"sound off: {p.returncode} {p.stderr}")
-    _, _, _, loudest = recorded_fight(tmp, music=True, data=data)
-    check(loudest < 0.001 * full, f"sound is off but the recording peaks at {loudest}")
+    lines, rate, samples, loudest = recorded_level1(tmp, data)
+    print(f"sound off: {len(samples) / rate:.1f} s recorded, peak {loudest} ({dbfs(loudest):.1f} dBFS)")
+    check(any(l["kind"] == "sound" and l["name"] == "win_sting" for l in lines), "sound off: level 1 not won")
+    check(len(samples) > rate, f"sound off: a recording of {len(samples) / rate:.2f} s")
+    # (The writer's dither may leave a least significant bit.)
+    check(loudest < 0.001 * 32767, f"sound is off but the recording peaks at {loudest}")
 
 
 def recorded(tmp):
