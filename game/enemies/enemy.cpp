@@ -15,6 +15,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/fx/particle_system.h"
 #include "game/core/level_run.h"
+#include "game/enemies/enemy_roster.h"
 #include "game/player/health_bar.h"
 #include "game/player/player.h"
 #include "game/projectiles/fired_projectile.h"
@@ -294,3 +295,13 @@ void Enemy::Fields(rs::TypeBuilder<Enemy>& t) {
 }
 
 RS_COMPONENT(Enemy, "Enemy") { Enemy::Fields(t); }
+
+const rs::Component& EnemyComponent(const Enemy& enemy) { return enemy; }
+bool EnemyDead(const Enemy& enemy) { return enemy.Dead; }
+
+void EnemyRoster::List(const rs::GameObject& root) {
+    enemies_.clear();
+    for (Enemy* e : root.GetComponentsInChildren<Enemy>(true)) enemies_.emplace_back(e);
+}
+
+const Enemy* EnemyRoster::at(size_t i) const { return static_cast<const Enemy*>(enemies_[i].get()); }

@@ -7,7 +7,7 @@
 #include "engine/core/transform.h"
 #include "game/core/canvas.h"
 #include "game/core/level_run.h"
-#include "game/enemies/enemy.h"
+#include "game/enemies/enemy_roster.h"
 #include "game/player/shooting.h"
 #include "game/progressbars/go_line_progress_bar.h"
 
@@ -26,10 +26,8 @@ void PackBar::LateUpdate() {
         LevelRun* found = rs::Engine::Get().scene().FindFirstActive<LevelRun>();
         if (!found) return;
         run_ = rs::Ref<LevelRun>(found);
-        enemies_.clear();
         const rs::Transform* level = found->transform().parent();
-        for (Enemy* e : (level ? level->gameObject() : found->gameObject()).GetComponentsInChildren<Enemy>(true))
-            enemies_.emplace_back(e);
+        enemies_.List(level ? level->gameObject() : found->gameObject());
     }
     const LevelRun& run = *run_;
     const Canvas* canvas = run.GetCanvas().get();
@@ -38,10 +36,10 @@ void PackBar::LateUpdate() {
                        !run.IsGameOver() && !run.PastLastPack();
     int size = 0, dead = 0;
     if (armed)
-        for (const rs::Ref<Enemy>& e : enemies_)
-            if (const Enemy* enemy = e.get(); enemy && run.InCurrentPack(*enemy)) {
+        for (size_t i = 0; i < enemies_.size(); ++i)
+            if (const Enemy* enemy = enemies_.at(i); enemy && run.InCurrentPack(*enemy)) {
                 ++size;
-                if (enemy->Dead) ++dead;
+                if (EnemyDead(*enemy)) ++dead;
             }
     if (!armed || size == 0) {
         fighting_ = false;

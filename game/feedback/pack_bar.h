@@ -10,12 +10,10 @@
 // and the level's enemies are listed once per run.
 #pragma once
 
-#include <vector>
-
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "game/enemies/enemy_roster.h"
 
-class Enemy;
 class LevelRun;
 class GOLineProgressBar;
 
@@ -37,7 +35,7 @@ private:
     void Show(bool on);
 
     rs::Ref<LevelRun> run_;
-    std::vector<rs::Ref<Enemy>> enemies_;  // the run's level's enemies
+    EnemyRoster enemies_;  // the run's level's enemies
     int lookupIn_ = 0;
     bool fighting_ = false;
     int kills_ = 0;

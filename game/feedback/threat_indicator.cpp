@@ -11,7 +11,7 @@
 #include "engine/core/transform.h"
 #include "game/core/canvas.h"
 #include "game/core/level_run.h"
-#include "game/enemies/enemy.h"
+#include "game/enemies/enemy_roster.h"
 #include "game/feedback/directional_indicator_slider.h"
 #include "game/player/player.h"
 #include "game/player/shooting.h"
@@ -33,10 +33,8 @@ bool ThreatIndicator::Threat(float& degrees) {
         LevelRun* found = rs::Engine::Get().scene().FindFirstActive<LevelRun>();
         if (!found) return false;
         run_ = rs::Ref<LevelRun>(found);
-        enemies_.clear();
         const rs::Transform* level = found->transform().parent();
-        for (Enemy* e : (level ? level->gameObject() : found->gameObject()).GetComponentsInChildren<Enemy>(true))
-            enemies_.emplace_back(e);
+        enemies_.List(level ? level->gameObject() : found->gameObject());
         fighting_ = false;
     }
     const LevelRun& run = *run_;
@@ -59,10 +57,12 @@ bool ThreatIndicator::Threat(float& degrees) {
     const rs::Vec3 forward = eye.forward(), right = eye.right();
     bool found = false;
     float nearest = 0;
-    for (const rs::Ref<Enemy>& e : enemies_) {
-        const Enemy* enemy = e.get();
-        if (!enemy || enemy->Dead || !enemy->gameObject().activeInHierarchy() || !run.InCurrentPack(*enemy)) continue;
-        const rs::Vec3 at = enemy->transform().position() + rs::Vec3(0, 1.2f, 0);
+    for (size_t i = 0; i < enemies_.size(); ++i) {
+        const Enemy* enemy = enemies_.at(i);
+        if (!enemy || EnemyDead(*enemy)) continue;
+        const rs::Component& body = EnemyComponent(*enemy);
+        if (!body.gameObject().activeInHierarchy() || !run.InCurrentPack(*enemy)) continue;
+        const rs::Vec3 at = body.transform().position() + rs::Vec3(0, 1.2f, 0);
         const rs::Vec3 view = cam->WorldToViewportPoint(at);
         if (view.z > 0 && view.x >= 0 && view.x <= 1 && view.y >= 0 && view.y <= 1) continue;  // in sight
         const rs::Vec3 to = at - eye.position();

@@ -18,10 +18,8 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/reflect.h"
+#include "game/enemies/enemy_roster.h"
 
-#include <vector>
-
-class Enemy;
 class LevelRun;
 
 class ThreatIndicator : public rs::Component {
@@ -44,7 +42,7 @@ private:
     bool Threat(float& degrees);
 
     rs::Ref<LevelRun> run_;
-    std::vector<rs::Ref<Enemy>> enemies_;  // the run's level's enemies
+    EnemyRoster enemies_;  // the run's level's enemies
     int lookupIn_ = 0;
     bool fighting_ = false;   // the touch area was armed last frame
     float fightSince_ = 0;    // game time it was armed
