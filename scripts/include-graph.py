@@ -18,8 +18,16 @@ include each other round a circle. The script prints the arrows between
 folders (the floor as core/floor), then every upward arrow and every circle
 with the include lines that close it, and exits 1 on either.
 
+The game's libraries (rs_module, target_sources and target_link_libraries in
+game/*/CMakeLists.txt) are checked too: the game libraries one links must
+not lead round a circle back to it, and a unit whose source is in one
+library may include a unit whose source is in another only when the first
+links the second (directly or through the libraries it links). Units of
+headers alone belong to no library and are not checked there.
+
   scripts/include-graph.py            the folder graph and the check
   scripts/include-graph.py --units    every unit's arrows as well
+  scripts/include-graph.py --libraries  the game libraries' links as well
   scripts/include-graph.py --dot      the folder graph for graphviz
 """
 
@@ -39,6 +47,79 @@ FLOOR = {
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(game/[^"]+)"')
+
+
+CMAKE_CALL = re.compile(r"\b(rs_module|target_sources|target_link_libraries)\s*\(([^)]*)\)")
+CMAKE_KEYWORDS = {"SOURCES", "DEPS", "PRIVATE_DEPS", "PUBLIC", "PRIVATE", "INTERFACE"}
+
+
+def read_libraries(root):
+    """The game's libraries: which library each unit's source is compiled in,
+    and the game libraries each one links."""
+    library_of = {}  # unit -> library
+    links = defaultdict(set)  # library -> game libraries it links
+    game = os.path.join(root, "game")
+    for folder in sorted(os.listdir(game)):
+        path = os.path.join(game, folder, "CMakeLists.txt")
+        if not os.path.exists(path):
+            continue
+        with open(path, encoding="utf-8") as f:
+            text = "\n".join(line.split("#", 1)[0] for line in f)
+        for m in CMAKE_CALL.finditer(text):
+            call, words = m.group(1), m.group(2).split()
+            if not words:
+                continue
+            library = "rs_" + words[0] if call == "rs_module" else words[0]
+            links[library]  # a library that links no game library is still one
+            section = "SOURCES" if call == "target_sources" else "DEPS"
+            for word in words[1:]:
+                if word in CMAKE_KEYWORDS:
+                    if call == "rs_module":
+                        section = "SOURCES" if word == "SOURCES" else "DEPS"
+                    continue
+                if section == "SOURCES" and word.endswith(".cpp"):
+                    library_of[f"game/{folder}/{os.path.splitext(word)[0]}"] = library
+                elif section == "DEPS" and word.startswith("rs_game_"):
+                    links[library].add(word)
+    return library_of, links
+
+
+def reach(links, library):
+    """Every library `library` links, directly or through the ones it links."""
+    seen, todo = set(), [library]
+    while todo:
+        for b in links.get(todo.pop(), ()):
+            if b not in seen:
+                seen.add(b)
+                todo.append(b)
+    return seen
+
+
+def check_libraries(root, arrows, sources, show):
+    """Prints the library problems (and with show, the links); returns their count."""
+    library_of, links = read_libraries(root)
+    if show:
+        print("libraries:")
+        for a in sorted(links):
+            print(f"  {a} -> {', '.join(sorted(links[a])) or '(no game library)'}")
+    bad = 0
+    for group in circles(set(links), links):
+        bad += 1
+        print(f"library circle: {' <-> '.join(group)}")
+        for a in group:
+            print(f"  {a} links {', '.join(sorted(links[a] & set(group)))}")
+    reached = {lib: reach(links, lib) for lib in links}
+    for a in sorted(arrows):
+        la = library_of.get(a)
+        for b in sorted(arrows[a]):
+            lb = library_of.get(b)
+            if la and lb and la != lb and lb not in reached.get(la, ()):
+                bad += 1
+                print(f"unlinked: {a} ({la}) includes {b} ({lb}) but {la} does not link {lb} "
+                      f"({', '.join(sources[(a, b)])})")
+    print(f"library graph: {len(links)} game libraries, "
+          + (f"{bad} problem(s)" if bad else "no circle, every include across libraries follows a link"))
+    return bad
 
 
 def storey(unit):
@@ -116,6 +197,7 @@ def circles(units, arrows):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--units", action="store_true", help="print every unit's arrows")
+    parser.add_argument("--libraries", action="store_true", help="print the game libraries' links")
     parser.add_argument("--dot", action="store_true", help="print the folder graph for graphviz and nothing else")
     parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     args = parser.parse_args()
@@ -160,6 +242,7 @@ def main():
         bad += 1
         print(f"missing: {m} is included but no such header exists")
     print("include graph: " + (f"{bad} problem(s)" if bad else "no upward arrow, no circle"))
+    bad += check_libraries(os.path.abspath(args.root), arrows, sources, args.libraries)
     return 1 if bad else 0
 
 

@@ -19,7 +19,6 @@
 #include "game/player/gun.h"
 #include "game/player/player.h"
 #include "game/player/player_damage_tracker.h"
-#include "game/projectiles/fired_projectile.h"
 
 namespace {
 // Pistol bullets pass through the player's shield; every other bullet
@@ -27,10 +26,6 @@ namespace {
 constexpr const char* kPistolBullet = "ProjectilePistol(Clone)";
 constexpr const char* kShield = "Shield";
 }  // namespace
-
-void SetReboundDamage(rs::GameObject& projectile, float damage) {
-    rs::Ref<ProjectileBase>(projectile.GetComponent<ProjectileBase>())->ReboundDamage = damage;
-}
 
 void ProjectileBase::Awake() {
     delta = rs::Time::deltaTime();

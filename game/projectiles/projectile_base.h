@@ -18,6 +18,7 @@
 #include "engine/fx/particle_system.h"
 #include "engine/math/math.h"
 #include "engine/physics/physics.h"
+#include "game/projectiles/fired_projectile.h"
 #include "game/projectiles/projectile_flight.h"
 
 class Enemy;
@@ -32,11 +33,14 @@ template <class T>
 class TypeBuilder;
 }
 
-class ProjectileBase : public rs::Component, public FlightClient {
+class ProjectileBase : public rs::Component, public FlightClient, public FiredProjectile {
 public:
     float ReboundDamage = 0;   // body damage; enemies overwrite it after spawning
     float HeadshotDamage = 0;  // head damage
     rs::Ref<rs::ParticleSystem> puff;  // left by an enemy projectile, and by the rocket's blast
+
+    // What the enemy that fired it sets (fired_projectile.h).
+    void SetReboundDamage(float damage) override { ReboundDamage = damage; }
 
     // World units per second (read by the autoplay player to lead its shots).
     float Speed() const { return _speed; }

@@ -20,6 +20,13 @@ BASE = {
     "game/core/game_manager.cpp": '#include "game/core/game_manager.h"\n#include "game/enemies/enemy.h"\n',
 }
 
+# The libraries of BASE: the floor, the enemies on it, the controller on the enemies.
+LIBRARIES = {
+    "game/core/CMakeLists.txt": "rs_module(game_floor SOURCES level_run.cpp DEPS rs_core)\n"
+                                "rs_module(game_core\n  SOURCES game_manager.cpp\n  DEPS rs_core rs_game_enemies)\n",
+    "game/enemies/CMakeLists.txt": "rs_module(game_enemies SOURCES enemy.cpp DEPS rs_core rs_game_floor)\n",
+}
+
 CASES = [
     # (name, files added to BASE, exit status, lines the report holds)
     ("clean", {}, 0, ["  enemies        -> core/floor     1", "include graph: no upward arrow, no circle"]),
@@ -47,6 +54,28 @@ CASES = [
      ["circle: game/player/gun <-> game/player/player <-> game/player/shooting"]),
     ("missing header", {"game/enemies/enemy.h": '#include "game/enemies/gone.h"\n'}, 1,
      ["missing: game/enemies/gone is included but no such header exists"]),
+    # The libraries: the controller's reaches the floor through the enemies'
+    # (a link of a link counts); a commented-out call and a header-only unit
+    # count for nothing.
+    ("libraries in order", {**LIBRARIES, "game/feedback/CMakeLists.txt":
+                            "# rs_module(game_old SOURCES hint.cpp DEPS rs_game_core)\n"
+                            "rs_module(game_feedback SOURCES bar.cpp DEPS rs_core)\n"
+                            "target_sources(rs_game_feedback PRIVATE hint.cpp)\n"
+                            "target_link_libraries(rs_game_feedback PUBLIC rs_game_enemies)\n",
+                            "game/feedback/bar.cpp": '#include "game/feedback/roster.h"\n',
+                            "game/feedback/roster.h": '#include "game/pooling/pool.h"\n',
+                            "game/pooling/CMakeLists.txt": "rs_module(game_pooling SOURCES pool.cpp DEPS rs_core)\n",
+                            "game/pooling/pool.h": "", "game/pooling/pool.cpp": '#include "game/pooling/pool.h"\n',
+                            "game/feedback/hint.cpp": '#include "game/enemies/enemy.h"\n'}, 0,
+     ["library graph: 5 game libraries, no circle, every include across libraries follows a link"]),
+    ("library circle", {**LIBRARIES, "game/enemies/CMakeLists.txt":
+                        "rs_module(game_enemies SOURCES enemy.cpp DEPS rs_core rs_game_floor)\n"
+                        "target_link_libraries(rs_game_enemies PRIVATE rs_game_core)\n"}, 1,
+     ["library circle: rs_game_core <-> rs_game_enemies", "  rs_game_enemies links rs_game_core"]),
+    ("include into a library not linked", {**LIBRARIES, "game/enemies/CMakeLists.txt":
+                                           "rs_module(game_enemies SOURCES enemy.cpp DEPS rs_core)\n"}, 1,
+     ["unlinked: game/enemies/enemy (rs_game_enemies) includes game/core/level_run (rs_game_floor) but "
+      "rs_game_enemies does not link rs_game_floor (game/enemies/enemy.cpp:2)"]),
 ]
 
 

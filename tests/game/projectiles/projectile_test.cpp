@@ -5,6 +5,7 @@
 
 #include "engine/physics/rigidbody.h"
 #include "game/enemies/one_hit_destroy.h"
+#include "game/projectiles/fired_projectile.h"
 #include "game/projectiles/projectile_base.h"
 #include "shots.h"
 
@@ -242,4 +243,25 @@ TEST(ProjectileTest, DestroyProjectilesLeavesAPuffForEachEnemyProjectile) {
     w.h.Step();
     EXPECT_EQ(w.storage().transform().childCount(), 0);
     EXPECT_EQ(CountNamed(w, "Puff(Clone)"), 2);
+}
+
+// What an enemy sets on the projectile it fired: the ReboundDamage of its
+// ProjectileBase, a subclass's too; an object without one fails the call,
+// naming ProjectileBase, and nothing else changes.
+TEST(ProjectileTest, SetReboundDamageReachesTheFiredProjectileOrNamesWhatIsMissing) {
+    CombatWorld w(Packs{json::array()});
+    w.h.Step();
+    for (const char* templ : {"projectiles/ProjectilePistol", "projectiles/ProjectileEnemy"}) {
+        SCOPED_TRACE(templ);
+        rs::GameObject& bullet = Fire(w, Proto(w, templ), {0, 0, 0}, kForward);
+        SetReboundDamage(bullet, 7);
+        EXPECT_FLOAT_EQ(bullet.GetComponent<ProjectileBase>()->ReboundDamage, 7);
+    }
+    rs::GameObject& plain = w.scene().CreateObject("Plain");
+    try {
+        SetReboundDamage(plain, 7);
+        ADD_FAILURE() << "no MissingReferenceError";
+    } catch (const rs::MissingReferenceError& e) {
+        EXPECT_NE(std::string(e.what()).find("ProjectileBase"), std::string::npos) << e.what();
+    }
 }
