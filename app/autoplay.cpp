@@ -535,7 +535,11 @@ bool Autoplayer::PickTarget(GameManager& gm, const Vec2& crosshair) {
     if (index < 0 || index >= static_cast<int>(gm.shootingGoals.size())) return false;
     const auto& pack = gm.shootingGoals[static_cast<size_t>(index)].Enemies;
     auto alive = [](const Enemy* e) { return e && !e->Dead && e->gameObject().activeInHierarchy(); };
-    if (barrel_ && barrel_->activeInHierarchy()) return true;
+    // A barrel chosen stays the target while it stands on the screen; one
+    // at the screen's edge that the view has turned off is given up, or the
+    // bot would wait on it for ever.
+    Vec2 seenAt;
+    if (barrel_ && barrel_->activeInHierarchy() && OnScreen(BarrelCentre(*barrel_), seenAt)) return true;
     barrel_ = nullptr;
     if (target_ && alive(target_.get()))
         for (const Ref<Enemy>& e : pack)

@@ -87,6 +87,7 @@ void CameraBrain::Shutdown() {
     current_ = nullptr;
     driven_ = false;
     blending_ = false;
+    wroteFieldOfView_ = false;
 }
 
 VirtualCamera* CameraBrain::live() const {
@@ -122,8 +123,12 @@ void CameraBrain::Drive(VirtualCamera& vcam, float dt) {
         driven_ = true;
     }
 
+    // The camera's own field of view is what the scene or code set: any
+    // value the brain did not write itself. A virtual camera without one of
+    // its own goes back to it, not to what the last one with one left.
+    if (!wroteFieldOfView_ || cam->fieldOfView != output_.fieldOfView) ownFieldOfView_ = cam->fieldOfView;
     const Transform& vt = vcam.transform();
-    CameraState to{vt.position(), vt.rotation(), vcam.fieldOfView > 0 ? vcam.fieldOfView : cam->fieldOfView};
+    CameraState to{vt.position(), vt.rotation(), vcam.fieldOfView > 0 ? vcam.fieldOfView : ownFieldOfView_};
     if (CameraNoise* n = vcam.noise(); n && n->enabled()) {
         n->Advance(dt);
         to.position += to.rotation * n->positionOffset();
@@ -143,6 +148,7 @@ void CameraBrain::Drive(VirtualCamera& vcam, float dt) {
     ct.SetPositionAndRotation(out.position, out.rotation);
     cam->fieldOfView = out.fieldOfView;
     output_ = out;
+    wroteFieldOfView_ = true;
 }
 
 }  // namespace rs

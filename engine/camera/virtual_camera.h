@@ -37,7 +37,8 @@ public:
     Ref<Transform> Follow;
     Ref<Transform> LookAt;
     // Vertical field of view in degrees the main camera takes; 0 leaves the
-    // camera's own field of view alone (as set by the scene or by code).
+    // camera's own field of view alone (as set by the scene or by code),
+    // the one it goes back to after a virtual camera with one of its own.
     float fieldOfView = 0;
     // Offset from the Follow target, in the target's axes (metres).
     Vec3 followOffset{0, 0, 0};
@@ -107,6 +108,8 @@ private:
     float blendDuration_ = 0;
     CameraState from_;
     CameraState output_;
+    bool wroteFieldOfView_ = false;  // output_ holds a field of view given to the camera
+    float ownFieldOfView_ = 60;      // the camera's own, set by the scene or by code
 };
 
 }  // namespace rs

@@ -179,6 +179,32 @@ def start_scene_run(tmp):
     print("\n".join(f"level {r[0]}: money {r[2]} (+{r[3]})" for r in results))
 
 
+def screen_sizes(tmp):
+    """The view follows the screen's shape: at level 1's first pack the
+    main camera has the field of view the shape gives (75 degrees on a tall
+    1080x2340 phone, where the first-person camera would otherwise narrow
+    the view and leave level 1's flanker off the screen's edge; 60 at
+    540x960 and on a 1920x1080 screen), and at 1080x2340 and 1920x1080 the
+    autoplayer wins every level at its first attempt."""
+    for size, fov in (("1080x2340", 75), ("540x960", 60), ("1920x1080", 60)):
+        run = os.path.join(tmp, "view" + size)
+        os.makedirs(run)
+        dump = os.path.join(run, "dump.json")
+        p = subprocess.run([RAILSHOT, "--headless", "--autoplay", "--size", size, "--fixed-dt", "0.02", "--seconds",
+                            "5", "--data-dir", os.path.join(run, "data"), "--dump", dump],
+                           capture_output=True, text=True, timeout=300)
+        check(p.returncode == 0, f"{size}: exit status {p.returncode}: {p.stderr.strip()[-600:]}")
+        with open(dump) as f:
+            objects = {o["path"]: o for o in json.load(f)["objects"]}
+        camera = next(c["fields"] for c in objects["Start/Main Camera"]["components"] if c["type"] == "Camera")
+        check(abs(camera["fieldOfView"] - fov) < 1e-3, f"{size}: field of view {camera['fieldOfView']}, want {fov}")
+    for size in ("1080x2340", "1920x1080"):
+        run = os.path.join(tmp, size)
+        os.makedirs(run)
+        results = autoplay_through(run, extra=("--size", size))
+        check(all(r[1] == "won" for r in results), f"--size {size}: attempts {results}")
+
+
 def slow_frames(tmp):
     """At a slow phone's frames of 1/10 and 1/8 s (longer than the 1/15 s of
     game time a frame may advance) the autoplayer still fires at the gun's
@@ -362,7 +388,7 @@ def check_levels_failing(tmp):
     check(p.returncode == 2 and "unexpected argument '--bogus'" in p.stderr, f"bad argument: {p.returncode}")
 
 
-CASES = {c.__name__: c for c in (catalogue_run, start_scene_run, slow_frames, ducks_under_fire, lost_attempts, never_fires,
+CASES = {c.__name__: c for c in (catalogue_run, start_scene_run, screen_sizes, slow_frames, ducks_under_fire, lost_attempts, never_fires,
                                   check_levels, start_scene_check, check_levels_failing)}
 
 

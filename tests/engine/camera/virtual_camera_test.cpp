@@ -154,6 +154,37 @@ TEST(VirtualCamera, FieldOfViewZeroKeepsTheCamerasOwn) {
     EXPECT_FLOAT_EQ(r.cam->fieldOfView, 40);
 }
 
+// A virtual camera without a field of view of its own gives the camera
+// back its own (the scene's, or one code set, as a tall screen's wider view)
+// after one with a field of view drove it, blended or cut.
+TEST(VirtualCamera, TheCamerasOwnFieldOfViewComesBackAfterOneWithItsOwn) {
+    for (float blend : {0.0f, 0.5f}) {
+        SCOPED_TRACE(blend);
+        Rig r;
+        r.cam->fieldOfView = 75;
+        r.a->blendTime = blend;
+        r.b->blendTime = blend;
+        r.b->fieldOfView = 50;
+        r.h.Step();
+        EXPECT_FLOAT_EQ(r.cam->fieldOfView, 75);
+        r.bGo->SetActive(true);
+        r.h.Step(40);
+        EXPECT_FLOAT_EQ(r.cam->fieldOfView, 50);
+        r.bGo->SetActive(false);
+        r.h.Step(40);
+        EXPECT_FLOAT_EQ(r.cam->fieldOfView, 75);
+        // Code sets the camera's own while the camera without one drives.
+        r.cam->fieldOfView = 80;
+        r.h.Step();
+        r.bGo->SetActive(true);
+        r.h.Step(40);
+        EXPECT_FLOAT_EQ(r.cam->fieldOfView, 50);
+        r.bGo->SetActive(false);
+        r.h.Step(40);
+        EXPECT_FLOAT_EQ(r.cam->fieldOfView, 80);
+    }
+}
+
 TEST(VirtualCamera, WithoutTargetsItKeepsItsOwnPlacement) {
     Harness h;
     Camera& cam = h.Create("Cam").AddComponent<Camera>();
