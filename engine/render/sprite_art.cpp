@@ -140,6 +140,50 @@ void HitMarker(SpriteArt& out) {
     });
 }
 
+// A direction gauge's face: a dark round face with a light ring and ticks
+// at every quarter turn (white, tinted by the image), the one at the top,
+// straight ahead, longer; clear outside the ring.
+void Dial(SpriteArt& out) {
+    Paint(out, 96, 96, [](float x, float y) {
+        const float face = Circle(x, y, 48, 48, 44);
+        const float ring = std::abs(Circle(x, y, 48, 48, 41)) - 2.0f;
+        float ticks = 1e3f;
+        for (int i = 0; i < 4; ++i) {
+            const float a = float(i) * 1.5707963f;
+            // The tick's own frame: u along the radius, v across it.
+            const float u = (x - 48) * std::sin(a) - (y - 48) * std::cos(a);
+            const float v = (x - 48) * std::cos(a) + (y - 48) * std::sin(a);
+            const float inner = i == 0 ? 26.0f : 32.0f;
+            ticks = std::min(ticks, RoundBox(u, v, (inner + 38) * 0.5f, 0, (38 - inner) * 0.5f, 1.6f, 1));
+        }
+        const float stroke = std::min(ring, ticks);
+        Rgba c{0, 0, 0, 0};
+        c = Over(c, {0.07f, 0.04f, 0.04f, 0.62f}, Coverage(face));
+        c = Over(c, {0, 0, 0, 0.7f}, Coverage(stroke - 1.5f));
+        c = Over(c, {1, 1, 1, 1}, Coverage(stroke));
+        return c;
+    });
+}
+
+// A gauge's needle: a pointer tapering from a round hub to its tip at the
+// top (white, tinted by the image), edged dark. The hub's centre, the point
+// it turns about, lies 12 pixels above the bottom edge.
+void Needle(SpriteArt& out) {
+    Paint(out, 24, 64, [](float x, float y) {
+        constexpr float kTip = 4, kBase = 52, kHalf = 5;
+        const float w = kHalf * std::clamp((y - kTip) / (kBase - kTip), 0.0f, 1.0f);
+        const float slope = kHalf / (kBase - kTip);
+        const float blade = std::max({(std::abs(x - 12) - w) / std::sqrt(1 + slope * slope), kTip - y, y - kBase});
+        const float hub = Circle(x, y, 12, kBase, 7);
+        const float shape = std::min(blade, hub);
+        Rgba c{0, 0, 0, 0};
+        c = Over(c, {0, 0, 0, 0.75f}, Coverage(shape - 1.5f));
+        c = Over(c, {1, 1, 1, 1}, Coverage(shape));
+        c = Over(c, {0.25f, 0.12f, 0.1f, 1}, Coverage(Circle(x, y, 12, kBase, 2.5f)));  // the pin through the hub
+        return c;
+    });
+}
+
 }  // namespace
 
 bool PaintSpriteArt(std::string_view name, SpriteArt& out) {
@@ -155,6 +199,10 @@ bool PaintSpriteArt(std::string_view name, SpriteArt& out) {
         Vignette(out);
     else if (name == "HitMarker")
         HitMarker(out);
+    else if (name == "Dial")
+        Dial(out);
+    else if (name == "Needle")
+        Needle(out);
     else
         return false;
     return true;

@@ -105,6 +105,8 @@ TEST(SpriteArt, EveryPaintedImage) {
         {"Coin", 64, 64, 255},
         {"Crosshair", 64, 64, 255},  // the centre dot
         {"Frame", 256, 32, 0},       // clear inside
+        {"Dial", 96, 96, 158},       // the dark face, seen through
+        {"Needle", 24, 64, 255},     // the blade
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
