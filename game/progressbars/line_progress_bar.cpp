@@ -45,11 +45,8 @@ void LineProgressBar::StartRange(float minValue, float maxValue, float currentVa
 }
 
 void LineProgressBar::CheckProgress() {
-    if (!range_.FinishDue(BarName(), "Finish was triggered in {0} with CurrentProgress() == 1",
-                          "Finish was triggered in {0} with CurrentProgress() == 0"))
-        return;
-    RaiseFinish();
-    range_.finished = true;
+    FinishIfDue("Finish was triggered in {0} with CurrentProgress() == 1",
+                "Finish was triggered in {0} with CurrentProgress() == 0");
 }
 
 void LineProgressBar::BringIn(float currentValue) {

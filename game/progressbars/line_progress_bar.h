@@ -40,11 +40,6 @@ public:
     static void LineFields(rs::TypeBuilder<T>& t);
 
 protected:
-    // The name the initialisation and finish lines give the bar.
-    virtual std::string BarName() const = 0;
-    // Announces the finish (before Finished is set).
-    virtual void RaiseFinish() = 0;
-
     void StartRange(float minValue, float maxValue, float currentValue);
     void BringIn(float currentValue);
 

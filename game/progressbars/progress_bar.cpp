@@ -36,3 +36,9 @@ bool BarRange::FinishDue(const std::string& barName, const char* increasingLine,
     if (finished) return false;
     return ReachesFinish(barName, minValue, maxValue, Progress(), decrease, decrease ? decreasingLine : increasingLine);
 }
+
+void RangedProgressBar::FinishIfDue(const char* increasingLine, const char* decreasingLine) {
+    if (!range_.FinishDue(BarName(), increasingLine, decreasingLine)) return;
+    RaiseFinish();
+    range_.finished = true;
+}

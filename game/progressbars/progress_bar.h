@@ -99,6 +99,15 @@ public:
     float CurrentProgress() const final { return range_.Progress(); }
 
 protected:
+    // The name the initialisation and finish lines give the bar.
+    virtual std::string BarName() const = 0;
+    // Announces the finish (before Finished is set).
+    virtual void RaiseFinish() = 0;
+    // The finish check of both bars: when BarRange::FinishDue says the finish
+    // comes now (with the bar's line for each direction), it is announced,
+    // then Finished is set.
+    void FinishIfDue(const char* increasingLine, const char* decreasingLine);
+
     BarRange range_;
 };
 

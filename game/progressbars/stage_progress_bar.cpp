@@ -70,11 +70,8 @@ void StageProgressBar::BringIn(float currentValue) {
 }
 
 void StageProgressBar::CheckProgress() {
-    if (!range_.FinishDue(BarName(), "Finish was triggered in {0} with CurrentProgress() >= 1",
-                          "Finish was triggered in {0} with CurrentProgress() <= 0"))
-        return;
-    RaiseFinish();
-    range_.finished = true;
+    FinishIfDue("Finish was triggered in {0} with CurrentProgress() >= 1",
+                "Finish was triggered in {0} with CurrentProgress() <= 0");
 }
 
 void StageProgressBar::UpdateVisual() {

@@ -49,9 +49,6 @@ protected:
     // The hashed name of the completion animation state; 0 is none.
     int AnimationHash = 0;
 
-    virtual std::string BarName() const = 0;
-    virtual void RaiseFinish() = 0;
-
     void StartRange(float minValue, float maxValue, float currentValue);
     void BringIn(float currentValue);
 
