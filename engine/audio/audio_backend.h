@@ -54,6 +54,9 @@ public:
     virtual int bedCount() const { return 0; }
     virtual void StartBed(int /*bed*/, int /*buffer*/, float /*gain*/) {}
     virtual void StopBed(int /*bed*/) {}
+    // Holds a playing bed where it is, or lets a held one go on from there; a
+    // stopped bed stays stopped.
+    virtual void SetBedPaused(int /*bed*/, bool /*paused*/) {}
 };
 
 }  // namespace rs

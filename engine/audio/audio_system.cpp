@@ -42,9 +42,11 @@ void AudioSystem::UseBackend(std::unique_ptr<AudioBackend> backend) {
     int n = backend_ ? backend_->voiceCount() : 0;
     pool_ = VoicePool(n < kMaxVoices ? n : kMaxVoices);
     appliedScale_ = 1;
+    appliedPaused_ = false;
     appliedMaster_ = -1;
     master_ = kMasterGain;
     for (float& p : voicePeak_) p = 0;
+    for (bool& h : voiceHeld_) h = false;
     Govern(0);
     for (LoadedSound& s : sounds_) {
         s.buffer = -1;
@@ -143,17 +145,22 @@ void AudioSystem::SetBed(Bed bed, std::string_view name) {
         Trace::Emit("music", {{"bed", bed == Bed::Music ? "music" : "ambience"},
                               {"name", b.name.empty() ? Json(nullptr) : Json(b.name)}});
     Govern(0);
-    if (b.track >= 0 && enabled_ && backend_ && slot < backend_->bedCount() && tracks_[static_cast<size_t>(b.track)].buffer >= 0)
-        backend_->StartBed(slot, tracks_[static_cast<size_t>(b.track)].buffer, 1);
+    if (enabled_) StartBed(slot);
+}
+
+void AudioSystem::StartBed(int slot) {
+    if (!backend_ || slot >= backend_->bedCount()) return;
+    const BedState& b = beds_[slot];
+    if (b.track < 0 || tracks_[static_cast<size_t>(b.track)].buffer < 0) return;
+    backend_->StartBed(slot, tracks_[static_cast<size_t>(b.track)].buffer, 1);
+    // Started during a pause (the switch turned on on the pause screen): it
+    // waits for the game to go on.
+    if (appliedPaused_) backend_->SetBedPaused(slot, true);
 }
 
 void AudioSystem::StartBeds() {
     if (!backend_ || !enabled_) return;
-    for (int slot = 0; slot < kBeds && slot < backend_->bedCount(); ++slot) {
-        const BedState& b = beds_[slot];
-        if (b.track >= 0 && tracks_[static_cast<size_t>(b.track)].buffer >= 0)
-            backend_->StartBed(slot, tracks_[static_cast<size_t>(b.track)].buffer, 1);
-    }
+    for (int slot = 0; slot < kBeds; ++slot) StartBed(slot);
 }
 
 void AudioSystem::StopBeds() {
@@ -196,9 +203,13 @@ void AudioSystem::Play(int id, const Vec3* position, float volume, float pitch) 
     if (world) start.position = *position;
     start.gain = volume < 0 ? 0 : volume > 1 ? 1 : volume;
     start.pitch = world && scale > 0 ? pitch * scale : pitch;
+    // A sound started during a pause belongs to the pause screen and plays
+    // through it; one started before it is held by it.
     start.paused = world && scale <= 0;
     voiceWorld_[g.voice] = world;
     voicePitch_[g.voice] = pitch;
+    voicePausable_[g.voice] = !Time::paused();
+    voiceHeld_[g.voice] = start.paused;
     // The voice's share of the loudness: its sound's peak, its gain, and for a
     // world sound the fall-off the output applies (inverse distance, clamped
     // within kAudioReferenceDistance, kAudioRolloff).
@@ -269,19 +280,25 @@ void AudioSystem::Render() {
     }
     if (!backend_) return;
     ReclaimFinished();
-    // A paused game holds its world sounds where they are, as a stopped clock does.
-    const float scale = Time::paused() ? 0.0f : Time::timeScale();
-    if (scale != appliedScale_) {
+    // World sounds follow the time scale and hold while it is 0, as a stopped
+    // clock does; a paused game holds the beds and every sound started before
+    // the pause.
+    const bool paused = Time::paused();
+    const float scale = Time::timeScale();
+    if (scale != appliedScale_ || paused != appliedPaused_) {
         for (int v = 0; v < pool_.size(); ++v) {
-            if (!pool_.busy(v) || !voiceWorld_[v]) continue;
-            if (scale <= 0) {
-                backend_->SetPaused(v, true);
-            } else {
-                backend_->SetPitch(v, voicePitch_[v] * scale);
-                if (appliedScale_ <= 0) backend_->SetPaused(v, false);
+            if (!pool_.busy(v)) continue;
+            if (voiceWorld_[v] && scale > 0 && scale != appliedScale_) backend_->SetPitch(v, voicePitch_[v] * scale);
+            const bool hold = (paused && voicePausable_[v]) || (voiceWorld_[v] && scale <= 0);
+            if (hold != voiceHeld_[v]) {
+                backend_->SetPaused(v, hold);
+                voiceHeld_[v] = hold;
             }
         }
+        if (paused != appliedPaused_)
+            for (int slot = 0; slot < kBeds && slot < backend_->bedCount(); ++slot) backend_->SetBedPaused(slot, paused);
         appliedScale_ = scale;
+        appliedPaused_ = paused;
     }
     if (Camera* cam = Camera::main()) {
         const Transform& t = cam->transform();

@@ -18,6 +18,12 @@
 // The sum of peaks is never less than the true peak, so nothing clips; the
 // device's own limiter, where it has one, is a second guard.
 //
+// While the game is paused (Engine::SetGamePaused) the beds and every voice
+// started before the pause hold where they are, and go on from there when it
+// ends; sounds started during the pause (the pause screen's taps) play. A
+// bed started during the pause (the switch turned on there) waits for the
+// end of the pause too.
+//
 // Per frame (after the cameras have moved, in the drawing phase): finished
 // voices go back to the pool, world voices follow a changed time scale and
 // the listener takes the main camera's placement. Nothing is allocated per
@@ -137,6 +143,7 @@ private:
     void MakeBuffer(LoadedTrack& t);
     void ReclaimFinished();
     void StopAll();
+    void StartBed(int slot);
     void StartBeds();
     void StopBeds();
     // Lowers the mix's gain at once when the loudness asks for it; with
@@ -158,10 +165,13 @@ private:
     bool voiceWorld_[kMaxVoices] = {};
     float voicePitch_[kMaxVoices] = {};
     float voicePeak_[kMaxVoices] = {};  // each busy voice's share of the loudness
+    bool voicePausable_[kMaxVoices] = {};  // started while the game ran: a pause holds it
+    bool voiceHeld_[kMaxVoices] = {};      // told to hold (a pause, stopped time)
     float master_ = kMasterGain;
     float appliedMaster_ = -1;
     Vec3 listener_{0, 0, 0};
     float appliedScale_ = 1;
+    bool appliedPaused_ = false;  // the game's pause as the voices and beds were last told
     bool enabled_ = true;
     std::string note_;
     uint32_t serial_;

@@ -39,8 +39,10 @@ void PauseMenu::Awake() {
 }
 
 void PauseMenu::ClickPause() {
-    rs::Audio::PlayUI(tapSound);
+    // The tap after the pause: a sound started before it would be held with
+    // the game's and heard only at the resume.
     Pause();
+    rs::Audio::PlayUI(tapSound);
 }
 
 void PauseMenu::ClickResume() {

@@ -2,9 +2,10 @@
 // The pause screen. During play the HUD's pause button or the pause key
 // (Escape) opens it, and so does the app losing focus or the page being
 // hidden; it stops the game (Engine::SetGamePaused: no projectile moves, no
-// wait or timer runs, world sounds hold) while its own buttons still answer:
-// Resume, the sound switch (a SoundSwitch of its own) and Quit to menu. Back
-// from another app the screen is still up, so the player resumes when ready.
+// wait or timer runs, the music and the sounds playing hold) while its own
+// buttons still answer: Resume, the sound switch (a SoundSwitch of its own)
+// and Quit to menu. Back from another app the screen is still up, so the
+// player resumes when ready.
 //
 // Quit to menu ends the run without a result: the screen goes to the main
 // menu and the same level is spawned again, as the fail screen's restart

@@ -32,6 +32,10 @@
 #             the same level records silence. (The recorded case plays the
 #             fight without its music, so that its quiet stretches are silent.)
 #
+#   paused    level 1 with its music in a window, paused by the pause key on
+#             the ride and resumed by it three seconds later: the music before
+#             the pause and after it, silence while the pause screen is up.
+#
 #   named     every sound file of content/sounds is played by some component:
 #             a sound field's default (--list-components) or a value that a
 #             template or scene gives one; and every name so given has its file.
@@ -39,7 +43,7 @@
 #             as "SoundOn" 0 and shown as "Sound: Off" by the next run; a
 #             click there turns sound on again, with the tap.
 #
-#   sound_fight_test.py RAILSHOT trace|recorded|music|named|menu_switch      exit 0 passed, 1 failed, 77 skipped
+#   sound_fight_test.py RAILSHOT trace|recorded|music|paused|named|menu_switch      exit 0 passed, 1 failed, 77 skipped
 import json
 import math
 import os
@@ -317,6 +321,44 @@ def with_music(tmp):
     check(loudest < 0.001 * 32767, f"sound is off but the recording peaks at {loudest}")
 
 
+def paused(tmp):
+    """Level 1 with its music, paused on the ride by the pause key and resumed
+    by it three seconds later: the recording is silent while the screen is up
+    and the music goes on after it."""
+    if not os.environ.get("DISPLAY"):
+        raise Skipped("no display (a windowed run needs one)")
+    wav, env = wave_writer(tmp)
+    script, trace = os.path.join(tmp, "pause.json"), os.path.join(tmp, "pause.jsonl")
+    with open(script, "w") as f:
+        json.dump({"events": [{"t": CLICK, "click": "ButtonStart"}, {"t": 2.5, "key": "Escape"},
+                              {"t": 5.5, "key": "Escape"}]}, f)
+    p = subprocess.run([RAILSHOT, "--scene", level1_start(tmp), "--data-dir", os.path.join(tmp, "data"), "--seconds",
+                        "7.5", "--input", script, "--trace", trace], capture_output=True, text=True, timeout=300,
+                       env=dict(os.environ, **env))
+    if p.returncode != 0 and "window" in p.stderr.lower() and "could not" in p.stderr.lower():
+        raise Skipped(f"no window could be opened: {p.stderr.strip()}")
+    check(p.returncode == 0, f"exit status {p.returncode}: {p.stderr.strip()[-400:]}")
+    with open(trace) as f:
+        lines = [json.loads(line) for line in f if line.strip()]
+    rate, samples, _ = read_recording(wav, lines, p.stderr)
+    pauses = [(l["value"], l["rt"]) for l in lines if l["kind"] == "pause"]
+    check([v for v, _ in pauses] == [True, False], f"pause lines {pauses}")
+    (_, paused_at), (_, resumed_at) = pauses
+
+    def rms(a, b):
+        part = samples[int(a * rate):int(b * rate)]
+        check(len(part) > rate // 2, f"{len(part)} samples from {a:.2f} to {b:.2f} s")
+        return dbfs(math.sqrt(sum(v * v for v in part) / len(part)))
+
+    # Half a second's slack at either end: the file starts a moment before
+    # the trace's real time 0, and a frame may pass before the output hears.
+    before, during, after = rms(CLICK + 0.3, paused_at - 0.3), rms(paused_at + 0.5, resumed_at - 0.5), \
+        rms(resumed_at + 0.5, resumed_at + 1.5)
+    print(f"music before the pause {before:.1f} dBFS, under it {during:.1f} dBFS, after it {after:.1f} dBFS")
+    check(before > -45 and after > -45, f"the music before ({before:.1f} dBFS) and after ({after:.1f} dBFS)")
+    check(during < -80, f"heard under the pause screen: {during:.1f} dBFS")
+
+
 def recorded(tmp):
     lines, rate, samples, _ = recorded_fight(tmp)
     full = 32767
@@ -438,7 +480,8 @@ def menu_switch(tmp):
     check((heard, stored, caption) == (["button_tap"], [1], "Sound: On"), f"second run's click: {heard} {stored} {caption}")
 
 
-CASES = {"trace": trace, "recorded": recorded, "music": with_music, "named": named, "menu_switch": menu_switch}
+CASES = {"trace": trace, "recorded": recorded, "music": with_music, "paused": paused, "named": named,
+         "menu_switch": menu_switch}
 
 
 if __name__ == "__main__":

@@ -143,6 +143,14 @@ public:
         alSourcei(s, AL_BUFFER, 0);
     }
 
+    void SetBedPaused(int bed, bool paused) override {
+        ALuint s = beds_[static_cast<size_t>(bed)];
+        ALint state = AL_STOPPED;
+        alGetSourcei(s, AL_SOURCE_STATE, &state);
+        if (paused && state == AL_PLAYING) alSourcePause(s);
+        if (!paused && state == AL_PAUSED) alSourcePlay(s);
+    }
+
     void SetListener(const Vec3& position, const Vec3& forward, const Vec3& up) override {
         ALfloat p[3], o[6];
         ToAl(position, p);

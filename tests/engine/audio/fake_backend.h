@@ -56,9 +56,17 @@ public:
     void StartBed(int bed, int buffer, float gain) override {
         bedBuffer[static_cast<size_t>(bed)] = buffer;
         bedGain[static_cast<size_t>(bed)] = gain;
+        bedPaused[static_cast<size_t>(bed)] = false;
         ++bedStarts;
     }
-    void StopBed(int bed) override { bedBuffer[static_cast<size_t>(bed)] = -1; }
+    void StopBed(int bed) override {
+        bedBuffer[static_cast<size_t>(bed)] = -1;
+        bedPaused[static_cast<size_t>(bed)] = false;
+    }
+    // As OpenAL: only a playing bed is held, a stopped one stays stopped.
+    void SetBedPaused(int bed, bool paused) override {
+        if (bedBuffer[static_cast<size_t>(bed)] >= 0) bedPaused[static_cast<size_t>(bed)] = paused;
+    }
     // An output with fewer beds than the audio system keeps (0: none).
     void SetBeds(int n) { beds_ = n; }
 
@@ -73,6 +81,7 @@ public:
     // The buffer each bed loops, -1 while stopped.
     std::array<int, 2> bedBuffer{-1, -1};
     std::array<float, 2> bedGain{0, 0};
+    std::array<bool, 2> bedPaused{false, false};
     int bedStarts = 0;
     float master = -1;  // the mix's gain last set, -1 before any
 

@@ -2,10 +2,11 @@
 // Looping tracks: note names, the file's checks, one rendered loop (length,
 // peak, where the notes fall, notes that ring past the end wrapping to the
 // start), and the two beds of the audio system: set by name, traced, kept
-// across the sound switch and a device opened later.
+// across the sound switch and a device opened later, held by a pause.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -246,4 +247,59 @@ TEST_F(MusicBedTest, TheMixGainKeepsTheSummedPeaksUnderTheHeadroom) {
     // The switch off counts no beds.
     Audio::SetEnabled(false);
     EXPECT_FLOAT_EQ(audio_->loudness(), 0.0f);
+}
+
+// The pause screen: the beds and every sound started before the pause hold
+// where they are and go on from there (none restarted); a tap on the screen
+// itself plays; stopped time still holds world sounds past the pause; the
+// switch turned on during the pause starts the beds held.
+TEST_F(MusicBedTest, APauseHoldsTheBedsAndTheSoundsStartedBeforeIt) {
+    Engine& engine = h_->engine();
+    Audio::PlayMusic("pulse");
+    Audio::PlayAmbience("ring");
+    Audio::Play("beep", Vec3(0, 0, 5));  // voice 0: a world sound
+    Audio::PlayUI("beep");               // voice 1: an interface sound
+    h_->Step();
+    const int bedStarts = fake_->bedStarts;
+
+    engine.SetGamePaused(true);
+    Audio::PlayUI("beep");  // voice 2: the pause button's tap, in the same frame
+    h_->Step();
+    EXPECT_EQ(fake_->bedPaused, (std::array<bool, 2>{true, true}));
+    EXPECT_TRUE(fake_->voice(0).paused);
+    EXPECT_TRUE(fake_->voice(1).paused);
+    EXPECT_FALSE(fake_->voice(2).paused);
+    Audio::PlayUI("beep");  // voice 3: a tap later in the pause
+    h_->Step(30);
+    EXPECT_FALSE(fake_->voice(3).paused);
+    EXPECT_TRUE(fake_->voice(0).paused);
+    EXPECT_EQ(fake_->bedPaused, (std::array<bool, 2>{true, true}));
+
+    // Time stopped while paused: the interface sound goes on at the end of
+    // the pause, the world sound waits for time.
+    Time::SetTimeScale(0);
+    engine.SetGamePaused(false);
+    h_->Step();
+    EXPECT_EQ(fake_->bedPaused, (std::array<bool, 2>{false, false}));
+    EXPECT_FALSE(fake_->voice(1).paused);
+    EXPECT_TRUE(fake_->voice(0).paused);
+    Time::SetTimeScale(1);
+    h_->Step();
+    EXPECT_FALSE(fake_->voice(0).paused);
+    EXPECT_EQ(fake_->bedStarts, bedStarts);  // went on, not started again
+    for (int v = 0; v < 4; ++v) EXPECT_EQ(fake_->voice(v).starts, 1) << v;
+    EXPECT_EQ(fake_->voice(0).pitch, 1.0f);
+
+    // Sound off and on again on the pause screen: the beds start held and
+    // are heard when the game goes on.
+    engine.SetGamePaused(true);
+    h_->Step();
+    Audio::SetEnabled(false);
+    Audio::SetEnabled(true);
+    EXPECT_EQ(fake_->bedBuffer[0], Buffer("pulse"));
+    EXPECT_EQ(fake_->bedPaused, (std::array<bool, 2>{true, true}));
+    engine.SetGamePaused(false);
+    h_->Step();
+    EXPECT_EQ(fake_->bedPaused, (std::array<bool, 2>{false, false}));
+    EXPECT_TRUE(log_->Lines(LogLevel::Error).empty());
 }

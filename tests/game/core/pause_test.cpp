@@ -1,13 +1,17 @@
 // tests/game/core/pause_test.cpp
 // The pause screen in the game as it is played (play_world.h): opened by the
 // HUD's button, the pause key and the app losing focus; what stops while it
-// is up, how the game goes on after it, and what Quit to menu keeps.
+// is up (the music and sounds held), how the game goes on after it, and what
+// Quit to menu keeps.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
 #include "engine/core/trace.h"
 #include "engine/io/player_prefs.h"
@@ -18,6 +22,7 @@
 #include "game/player/player.h"
 #include "engine/core/random.h"
 #include "play_world.h"
+#include "tests/engine/audio/fake_backend.h"
 
 namespace {
 
@@ -101,6 +106,57 @@ TEST_F(PauseTest, ThePauseKeyStopsTheGameAndTheScreensButtonsStillAnswer) {
     EXPECT_GT(world->harness().engine().time().time, gameTime);
     EXPECT_NE(Projectiles(), flying);
     EXPECT_EQ(state(), UIManager::State::Play);
+    EXPECT_EQ(world->errors(), 0);
+}
+
+// The pause button in a fight with the level's music on: the music, the
+// ambience and every sound playing hold where they are, the button's own tap
+// is heard; Resume lets them all go on from there, none started again.
+TEST_F(PauseTest, TheMusicAndTheSoundsHoldUnderThePauseScreen) {
+    auto output = std::make_unique<rs::testing_audio::FakeBackend>(24);
+    rs::testing_audio::FakeBackend& fake = *output;
+    rs::AudioSystem& audio = world->harness().engine().System<rs::AudioSystem>();
+    audio.UseBackend(std::move(output));
+    Fight();
+    // The test level names no music: level 1's, as its LevelMusic would.
+    audio.SetBed(rs::AudioSystem::Bed::Music, "level1");
+    audio.SetBed(rs::AudioSystem::Bed::Ambience, "harbour");
+    // The finger lifted (the shield goes up), so that it can click the button.
+    world->Play({{{"t", PlayWorld::kDt}, {"pointer", "up"}}});
+    world->Step(3);
+    ASSERT_EQ(fake.bedPaused, (std::array<bool, 2>{false, false}));
+    std::vector<int> playing, starts;
+    for (int v = 0; v < 24; ++v) {
+        starts.push_back(fake.voice(v).starts);
+        if (fake.voice(v).playing && !fake.voice(v).paused) playing.push_back(v);
+    }
+    ASSERT_GE(playing.size(), 3u) << "shots and the shield heard";
+    const int bedStarts = fake.bedStarts;
+
+    Click("ButtonPause");  // pressed in one frame, released (clicked) in the next
+    world->Step(4);
+    ASSERT_TRUE(menu().paused());
+    EXPECT_EQ(fake.bedPaused, (std::array<bool, 2>{true, true}));
+    for (int v : playing) EXPECT_TRUE(fake.voice(v).paused) << "voice " << v;
+    const int tap = fake.lastVoice;
+    EXPECT_EQ(fake.voice(tap).start.buffer, audio.sound(audio.Find("button_tap")).buffer);
+    EXPECT_EQ(fake.voice(tap).starts, starts[static_cast<size_t>(tap)] + 1);
+    EXPECT_FALSE(fake.voice(tap).paused) << "the tap is heard";
+    world->Step(PlayWorld::Frames(1));
+    EXPECT_EQ(fake.bedPaused, (std::array<bool, 2>{true, true}));
+
+    // Checked in the frame of the resume, before the game plays anything new.
+    Click("ButtonResume");
+    ASSERT_TRUE(world->StepUntil([&] { return !menu().paused(); }, 10));
+    EXPECT_EQ(fake.bedPaused, (std::array<bool, 2>{false, false}));
+    EXPECT_EQ(fake.bedStarts, bedStarts);
+    const int resumeTap = fake.lastVoice;  // the Resume button's (the pool full, it took the oldest voice)
+    for (int v : playing) {
+        EXPECT_FALSE(fake.voice(v).paused) << "voice " << v;
+        if (v != tap && v != resumeTap) {
+            EXPECT_EQ(fake.voice(v).starts, starts[static_cast<size_t>(v)]) << "voice " << v;
+        }
+    }
     EXPECT_EQ(world->errors(), 0);
 }
 
