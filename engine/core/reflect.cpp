@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/core/engine.h"
 #include "engine/core/frame_stamp.h"
@@ -89,7 +90,8 @@ Json TypeInfo::Describe() const {
     Json j;
     j["name"] = name;
     j["kind"] = kinds[static_cast<int>(kind)];
-    std::shared_ptr<void> bare = makeBare ? makeBare() : nullptr;
+    std::unique_ptr<void, void (*)(void*)> bare(newBare && freeBare ? newBare() : nullptr,
+                                                 freeBare ? freeBare : [](void*) {});
     NullSaveContext ctx;
     Json fs = Json::array();
     for (auto& f : fields()) {
@@ -617,32 +619,326 @@ void LoadValue(const ValueKind& k, void* p, const Json& j, LoadContext& ctx) {
     }
 }
 
-void BindMember(FieldDesc& f, const ValueKind& kind, std::function<void*(void*)> at) {
-    const ValueKind* k = &kind;
-    f.describe = [k] { return DescribeValue(*k); };
-    f.save = [k, at](const void* p, SaveContext& ctx) { return SaveValue(*k, at(const_cast<void*>(p)), ctx); };
-    f.load = [k, at](void* p, const Json& j, LoadContext& ctx) { LoadValue(*k, at(p), j, ctx); };
+namespace {
+
+bool HoldsRefs(const ValueKind& k) {
+    using Tag = ValueKind::Tag;
+    switch (k.tag) {
+        case Tag::Ref:
+        case Tag::Calls:
+        case Tag::Record: return true;  // a record's fields decide at run time
+        case Tag::List: return HoldsRefs(*k.element);
+        case Tag::Custom: return k.visit != nullptr;
+        default: return false;
+    }
 }
 
-void BindProperty(FieldDesc& f, const ValueKind& kind, std::shared_ptr<void> (*makeValue)(),
-                  std::function<void(const void*, void*)> get, std::function<void(void*, const void*)> set) {
-    const ValueKind* k = &kind;
-    f.describe = [k] { return DescribeValue(*k); };
-    f.save = [k, makeValue, get](const void* p, SaveContext& ctx) {
-        std::shared_ptr<void> v = makeValue();
-        get(p, v.get());
-        return SaveValue(*k, v.get(), ctx);
-    };
-    f.load = [k, makeValue, set](void* p, const Json& j, LoadContext& ctx) {
-        std::shared_ptr<void> v = makeValue();
-        LoadValue(*k, v.get(), j, ctx);
-        set(p, v.get());
-    };
+void VisitValue(const ValueKind& k, void* p, const RefVisitor& f) {
+    using Tag = ValueKind::Tag;
+    switch (k.tag) {
+        case Tag::Ref: f(k.refBase(p)); return;
+        case Tag::Calls:
+            for (auto& c : static_cast<BoundCalls*>(p)->calls) {
+                f(c.target);
+                if (auto* r = std::get_if<Ref<GameObject>>(&c.arg)) f(*r);
+            }
+            return;
+        case Tag::List: {
+            if (!k.listAt || !HoldsRefs(*k.element)) return;
+            size_t n = k.listSize(p);
+            for (size_t i = 0; i < n; ++i) VisitValue(*k.element, k.listAt(p, i), f);
+            return;
+        }
+        case Tag::Record:
+            for (auto& fd : RecordInfo(k).fields()) fd.visitRefs(p, f);
+            return;
+        case Tag::Custom:
+            if (k.visit) k.visit(p, f);
+            return;
+        default: return;
+    }
 }
+
+// Raises a number below `lowest` to it; true when it was raised.
+bool RaiseValue(const ValueKind& k, void* p, double lowest) {
+    if (k.tag == ValueKind::Tag::Int) {
+        long long v = k.getInt(p);
+        double d = k.isUnsigned ? static_cast<double>(static_cast<unsigned long long>(v)) : static_cast<double>(v);
+        if (!(d < lowest)) return false;
+        k.setInt(p, static_cast<long long>(lowest));
+        return true;
+    }
+    if (k.tag == ValueKind::Tag::Float) {
+        if (!(k.getFloat(p) < lowest)) return false;
+        k.setFloat(p, lowest);
+        return true;
+    }
+    return false;
+}
+
+// A property's value, made for one read or write.
+class PropertyValue {
+public:
+    explicit PropertyValue(const FieldDesc& f) : f_(f), value_(f.newValue()) {}
+    ~PropertyValue() { f_.freeValue(value_); }
+    PropertyValue(const PropertyValue&) = delete;
+    PropertyValue& operator=(const PropertyValue&) = delete;
+    void* get() const { return value_; }
+
+private:
+    const FieldDesc& f_;
+    void* value_;
+};
+}  // namespace
 
 std::string NameOfComponentType(const TypeInfo* info, std::string_view fallback) {
     return info ? info->name : std::string(fallback);
 }
 
+bool ArgFlag(const BoundArg& a) {
+    if (auto* b = std::get_if<bool>(&a)) return *b;
+    if (auto* i = std::get_if<int>(&a)) return *i != 0;
+    throw std::runtime_error("the bound operation needs a flag argument");
+}
+
+int ArgWhole(const BoundArg& a) {
+    if (auto* i = std::get_if<int>(&a)) return *i;
+    if (auto* f = std::get_if<float>(&a)) return static_cast<int>(*f);
+    throw std::runtime_error("the bound operation needs a whole-number argument");
+}
+
+double ArgNumber(const BoundArg& a) {
+    if (auto* f = std::get_if<float>(&a)) return *f;
+    if (auto* i = std::get_if<int>(&a)) return *i;
+    throw std::runtime_error("the bound operation needs a number argument");
+}
+
+std::string ArgText(const BoundArg& a) {
+    if (auto* s = std::get_if<std::string>(&a)) return *s;
+    throw std::runtime_error("the bound operation needs a text argument");
+}
+
+GameObject* ArgObject(const BoundArg& a) {
+    if (auto* r = std::get_if<Ref<GameObject>>(&a)) return r->get();
+    return nullptr;
+}
+
+TypeInfo& AddType(const char* name, TypeKind kind, void* (*newBare)(), void (*freeBare)(void*),
+                  void (*build)(TypeInfo&), void (*buildFields)()) {
+    TypeInfo& info = TypeRegistry::Get().Add(name, kind);
+    info.newBare = newBare;
+    info.freeBare = freeBare;
+    info.build = build;
+    info.buildFields = buildFields;
+    return info;
+}
+
+void TableBuilder::AddMember(const char* name, const ValueKind& kind, void* (*at)(const FieldDesc&, void*),
+                             const void* member, size_t memberSize, void (*assign)(void*, const void*)) {
+    FieldDesc f;
+    f.name = name;
+    f.kind = &kind;
+    f.memberAt = at;
+    std::memcpy(f.member, member, memberSize);
+    f.assign = assign;
+    Replace(std::move(f));
+}
+
+void TableBuilder::AddProperty(const char* name, const ValueKind& kind, const void* access,
+                               void (*freeAccess)(const void*), void* (*newValue)(), void (*freeValue)(void*),
+                               void (*get)(const void*, const void*, void*),
+                               void (*set)(const void*, void*, const void*)) {
+    FieldDesc f;
+    f.access = std::shared_ptr<const void>(access, freeAccess);
+    f.name = name;
+    f.kind = &kind;
+    f.newValue = newValue;
+    f.freeValue = freeValue;
+    f.get = get;
+    f.set = set;
+    Replace(std::move(f));
+}
+
+void TableBuilder::AddOperation(const char* name, const char* arg,
+                                void (*call)(const OperationDesc&, Component&, const BoundArg&), const void* fn,
+                                size_t fnSize) {
+    OperationDesc op;
+    op.name = name;
+    op.arg = arg;
+    op.call = call;
+    std::memcpy(op.fn, fn, fnSize);
+    info_.operations_.push_back(std::move(op));
+}
+
+void TableBuilder::SetHeader(const char* text) { Last("header").header = text; }
+
+void TableBuilder::SetTooltip(const char* text) { Last("tooltip").tooltip = text; }
+
+void TableBuilder::SetHidden() { Last("hidden").hidden = true; }
+
+void TableBuilder::SetMin(double lowest) {
+    FieldDesc& f = Last("min");
+    if (!f.isNumber()) throw std::logic_error("min() needs a number field, not " + info_.name + "." + f.name);
+    f.min = lowest;
+}
+
+void TableBuilder::SetMax(double highest) {
+    FieldDesc& f = Last("max");
+    if (!f.isNumber()) throw std::logic_error("max() needs a number field, not " + info_.name + "." + f.name);
+    f.max = highest;
+}
+
+void TableBuilder::Inherit(const char* baseName) {
+    auto* base = const_cast<TypeInfo*>(TypeRegistry::Get().Find(baseName));
+    if (!base) throw std::logic_error(std::string("base type not registered: ") + baseName);
+    TypeRegistry::Get().Build(*base);
+    for (auto& f : base->fields_) Replace(f);
+    for (auto& o : base->operations_) info_.operations_.push_back(o);
+}
+
+void TableBuilder::Replace(FieldDesc f) {
+    for (size_t i = 0; i < info_.fields_.size(); ++i)
+        if (info_.fields_[i].name == f.name) {
+            info_.fields_[i] = std::move(f);
+            last_ = i;
+            return;
+        }
+    last_ = info_.fields_.size();
+    info_.fields_.push_back(std::move(f));
+}
+
+FieldDesc& TableBuilder::Last(const char* what) {
+    if (last_ >= info_.fields_.size())
+        throw std::logic_error(std::string(what) + "() of " + info_.name + " comes before any field");
+    return info_.fields_[last_];
+}
+
 }  // namespace detail
+
+Json FieldDesc::describe() const { return detail::DescribeValue(*kind); }
+
+Json FieldDesc::save(const void* object, SaveContext& ctx) const {
+    if (memberAt) return detail::SaveValue(*kind, memberAt(*this, const_cast<void*>(object)), ctx);
+    detail::PropertyValue v(*this);
+    get(access.get(), object, v.get());
+    return detail::SaveValue(*kind, v.get(), ctx);
+}
+
+void FieldDesc::load(void* object, const Json& j, LoadContext& ctx) const {
+    if (max) detail::CheckAtMost(j, *max);
+    if (memberAt) {
+        void* value = memberAt(*this, object);
+        detail::LoadValue(*kind, value, j, ctx);
+        if (min) detail::RaiseValue(*kind, value, *min);
+        return;
+    }
+    {
+        detail::PropertyValue v(*this);
+        detail::LoadValue(*kind, v.get(), j, ctx);
+        set(access.get(), object, v.get());
+    }
+    if (min) {
+        // Read back through the property, whose rule may have changed it.
+        detail::PropertyValue v(*this);
+        get(access.get(), object, v.get());
+        if (detail::RaiseValue(*kind, v.get(), *min)) set(access.get(), object, v.get());
+    }
+}
+
+void FieldDesc::copy(void* dst, const void* src) const {
+    if (memberAt) {
+        assign(memberAt(*this, dst), memberAt(*this, const_cast<void*>(src)));
+        return;
+    }
+    detail::PropertyValue v(*this);
+    get(access.get(), src, v.get());
+    set(access.get(), dst, v.get());
+}
+
+bool FieldDesc::holdsRefs() const { return memberAt && detail::HoldsRefs(*kind); }
+
+void FieldDesc::visitRefs(void* object, const RefVisitor& f) const {
+    if (holdsRefs()) detail::VisitValue(*kind, memberAt(*this, object), f);
+}
+
+bool FieldDesc::isNumber() const { return kind->tag == ValueKind::Tag::Int || kind->tag == ValueKind::Tag::Float; }
+
+// The kinds most fields use, made once here instead of in every source that
+// registers a field of them.
+namespace {
+ValueKind PlainKind(ValueKind::Tag tag) {
+    ValueKind k;
+    k.tag = tag;
+    return k;
+}
+}  // namespace
+
+#define RS_PLAIN_KIND(TYPE, TAG)                                                                                  \
+    const ValueKind& ValueTraits<TYPE>::Kind() {                                                                  \
+        static const ValueKind k = PlainKind(ValueKind::Tag::TAG);                                                \
+        return k;                                                                                                 \
+    }
+RS_PLAIN_KIND(bool, Bool)
+RS_PLAIN_KIND(std::string, String)
+RS_PLAIN_KIND(Vec2, Vec2)
+RS_PLAIN_KIND(Vec3, Vec3)
+RS_PLAIN_KIND(Vec4, Vec4)
+RS_PLAIN_KIND(Color, Color)
+RS_PLAIN_KIND(Quat, Quat)
+RS_PLAIN_KIND(BoundCalls, Calls)
+#undef RS_PLAIN_KIND
+
+const ValueKind& ValueTraits<int>::Kind() {
+    static const ValueKind k = detail::WholeKind<int>();
+    return k;
+}
+
+const ValueKind& ValueTraits<float>::Kind() {
+    static const ValueKind k = detail::RealKind<float>();
+    return k;
+}
+
+const ValueKind& ValueTraits<Ref<GameObject>>::Kind() {
+    static const ValueKind k = [] {
+        ValueKind v;
+        v.tag = ValueKind::Tag::Ref;
+        v.typeName = TypeNameOf<GameObject>();
+        v.refTo = ValueKind::RefTo::Object;
+        v.componentInfo = &TypeKey<GameObject>::info;
+        v.refGet = [](const void* p) -> GameObject* { return static_cast<const Ref<GameObject>*>(p)->get(); };
+        v.refSet = [](void* p, GameObject* go) {
+            Ref<GameObject>& r = *static_cast<Ref<GameObject>*>(p);
+            if (go) r = go;
+            else r = nullptr;
+            return true;
+        };
+        v.refBase = [](void* p) -> RefBase& { return *static_cast<Ref<GameObject>*>(p); };
+        return v;
+    }();
+    return k;
+}
+
+const ValueKind& ValueTraits<Ref<Transform>>::Kind() {
+    static const ValueKind k = [] {
+        ValueKind v;
+        v.tag = ValueKind::Tag::Ref;
+        v.typeName = TypeNameOf<Transform>();
+        v.refTo = ValueKind::RefTo::Transform;
+        v.componentInfo = &TypeKey<Transform>::info;
+        v.refGet = [](const void* p) -> GameObject* {
+            Transform* t = static_cast<const Ref<Transform>*>(p)->get();
+            return t ? &t->gameObject() : nullptr;
+        };
+        v.refSet = [](void* p, GameObject* go) {
+            Ref<Transform>& r = *static_cast<Ref<Transform>*>(p);
+            if (go) r = &go->transform();
+            else r = nullptr;
+            return true;
+        };
+        v.refBase = [](void* p) -> RefBase& { return *static_cast<Ref<Transform>*>(p); };
+        return v;
+    }();
+    return k;
+}
+
 }  // namespace rs

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -109,13 +110,29 @@ public:
     }
 };
 
+struct ValueKind;
+
+// One field of a type's table. A member field reaches its value inside the
+// object; a property reads and writes it through a copy. What is done with
+// the value (reading, writing, describing, copying, visiting references,
+// raising to a smallest value) is decided by its kind in reflect.cpp, so a
+// field costs the source that registers it only a few small functions.
 struct FieldDesc {
     std::string name;
-    std::function<Json()> describe;
-    std::function<Json(const void*, SaveContext&)> save;
-    std::function<void(void*, const Json&, LoadContext&)> load;
-    std::function<void(void*, const void*)> copy;
-    std::function<void(void*, const RefVisitor&)> visitRefs;  // null when the kind holds no references
+    const ValueKind* kind = nullptr;
+
+    // A member: the value inside `object` (the pointer the table expects),
+    // found through the pointer to member held as bytes.
+    void* (*memberAt)(const FieldDesc&, void* object) = nullptr;
+    unsigned char member[16] = {};
+    void (*assign)(void* dst, const void* src) = nullptr;  // copies one value over another
+    // A property: a value made for the copy, and the functions (held by
+    // `access`) that read it from an object and write it back.
+    std::shared_ptr<const void> access;
+    void* (*newValue)() = nullptr;
+    void (*freeValue)(void*) = nullptr;
+    void (*get)(const void* access, const void* object, void* value) = nullptr;
+    void (*set)(const void* access, void* object, const void* value) = nullptr;
 
     // What designers see of the field (--list-components). None of these
     // changes how the field is saved, loaded, copied or dumped.
@@ -128,14 +145,31 @@ struct FieldDesc {
     // Largest value a file may give a number field that sizes memory; a
     // larger one refuses the file. Null when unbounded.
     std::optional<double> max;
-    // Raises a number field below `lowest` to it; null for other kinds.
-    std::function<void(void*, double lowest)> raiseTo;
+
+    // The field's type as --list-components shows it.
+    Json describe() const;
+    // The field's value in `object` as a file holds it.
+    Json save(const void* object, SaveContext& ctx) const;
+    // Reads the field of `object` from a file value (throws FieldError).
+    void load(void* object, const Json& j, LoadContext& ctx) const;
+    // Copies the field's value from `src` to `dst` (objects of one type).
+    void copy(void* dst, const void* src) const;
+    // Whether the value may hold references (visitRefs then shows them).
+    bool holdsRefs() const;
+    // Shows each reference the member holds; nothing for a property.
+    void visitRefs(void* object, const RefVisitor& f) const;
+    // A whole or real number (min and max apply).
+    bool isNumber() const;
 };
 
+// An operation that bound calls may name.
 struct OperationDesc {
     std::string name;
     std::string arg;  // "none", "int", "float", "bool", "string", "object"
-    std::function<void(Component&, const BoundArg&)> invoke;
+    // Calls the member function held as bytes in `fn` on `c`.
+    void (*call)(const OperationDesc&, Component& c, const BoundArg& a) = nullptr;
+    unsigned char fn[16] = {};
+    void invoke(Component& c, const BoundArg& a) const { call(*this, c, a); }
 };
 
 enum class TypeKind { Component, Record, Asset };
@@ -143,10 +177,16 @@ enum class TypeKind { Component, Record, Asset };
 struct TypeInfo {
     std::string name;
     TypeKind kind = TypeKind::Component;
-    std::function<Component&(GameObject&)> addTo;           // components
+    Component& (*addTo)(GameObject&) = nullptr;            // components
     std::function<std::shared_ptr<Asset>()> makeAsset;      // assets
-    std::function<std::shared_ptr<void>()> makeBare;        // defaults for --list-components
-    std::function<void(TypeInfo&)> build;                   // fills fields and operations
+    // A default-made value (for defaults in --list-components), pointed at
+    // as the field table expects, and how to free it.
+    void* (*newBare)() = nullptr;
+    void (*freeBare)(void*) = nullptr;
+    // Fills fields and operations by running `buildFields` (the type's own
+    // registration function, its type erased).
+    void (*build)(TypeInfo&) = nullptr;
+    void (*buildFields)() = nullptr;
     bool built = false;
     bool building = false;
     std::vector<FieldDesc> fields_;
@@ -279,6 +319,7 @@ struct ValueKind {
     const TypeInfo* const* componentInfo = nullptr;
     GameObject* (*refGet)(const void*) = nullptr;
     bool (*refSet)(void*, GameObject*) = nullptr;
+    RefBase& (*refBase)(void*) = nullptr;  // the reference, for remapping
     // Asset: the asset held (or null); set, false when of another type.
     const Asset* (*assetGet)(const void*) = nullptr;
     bool (*assetSet)(void*, std::shared_ptr<Asset>) = nullptr;
@@ -297,6 +338,8 @@ struct ValueKind {
     Json (*describe)() = nullptr;
     Json (*save)(const void*, SaveContext&) = nullptr;
     void (*load)(void*, const Json&, LoadContext&) = nullptr;
+    // Custom: shows the references a value holds; null when it holds none.
+    void (*visit)(void*, const RefVisitor&) = nullptr;
 };
 
 namespace detail {
@@ -310,23 +353,61 @@ inline constexpr double kFileNumberLimit = 1e6;
 double FileNumber(const Json& j);
 // Reads a value of that kind from a file value (reflect.cpp).
 void LoadValue(const ValueKind& kind, void* value, const Json& j, LoadContext& ctx);
-// Gives a field its describe, save and load functions: a member reached
-// through `at`, or a property read and written through a copy.
-void BindMember(FieldDesc& f, const ValueKind& kind, std::function<void*(void*)> at);
-void BindProperty(FieldDesc& f, const ValueKind& kind, std::shared_ptr<void> (*makeValue)(),
-                  std::function<void(const void* object, void* value)> get,
-                  std::function<void(void* object, const void* value)> set);
 
+// The small typed functions a field or a type's table points at; each is
+// made once per value type (or per class and value type), never per field.
+template <class V>
+void Assign(void* dst, const void* src) {
+    *static_cast<V*>(dst) = *static_cast<const V*>(src);
+}
+template <class V>
+void* NewValue() {
+    return new V();
+}
+template <class V>
+void FreeValue(void* p) {
+    delete static_cast<V*>(p);
+}
+template <class T, class C, class V>
+void* MemberAt(const FieldDesc& f, void* object) {
+    V C::*member;
+    std::memcpy(&member, f.member, sizeof member);
+    return &(FromVoid<T>(object)->*member);
+}
+// The kinds of whole and real numbers of one C++ type.
+template <class I>
+ValueKind WholeKind() {
+    ValueKind v;
+    v.tag = ValueKind::Tag::Int;
+    v.isUnsigned = std::is_unsigned_v<I>;
+    // The range a file value must fall in: [intLo, intAbove).
+    v.intLo = static_cast<double>(std::numeric_limits<I>::min());
+    v.intAbove = static_cast<double>(std::numeric_limits<I>::max() / 2 + 1) * 2.0;
+    v.getInt = [](const void* p) { return static_cast<long long>(*static_cast<const I*>(p)); };
+    v.setInt = [](void* p, long long x) { *static_cast<I*>(p) = static_cast<I>(x); };
+    return v;
+}
+template <class F>
+ValueKind RealKind() {
+    ValueKind v;
+    v.tag = ValueKind::Tag::Float;
+    v.getFloat = [](const void* p) { return static_cast<double>(*static_cast<const F*>(p)); };
+    v.setFloat = [](void* p, double x) { *static_cast<F*>(p) = static_cast<F>(x); };
+    return v;
+}
 template <class T>
-ValueKind PlainKind(ValueKind::Tag tag) {
-    ValueKind k;
-    k.tag = tag;
-    return k;
+void* NewBare() {
+    return ToVoid(new T());
+}
+template <class T>
+void FreeBare(void* p) {
+    delete FromVoid<T>(p);
 }
 }  // namespace detail
 
-// How each value kind is known to files (Kind) and shows its references
-// (Visit). Load reads one value, for code that holds a file value.
+// How each value kind is known to files (Kind). Load reads one value, for
+// code that holds a file value. The kinds most fields use are made once, in
+// reflect.cpp.
 template <class V>
 struct ValueLoad {
     static void Load(V& v, const Json& j, LoadContext& ctx);
@@ -336,54 +417,70 @@ struct ValueTraits;
 
 template <>
 struct ValueTraits<bool> : ValueLoad<bool> {
-    static const ValueKind& Kind() {
-        static const ValueKind k = detail::PlainKind<bool>(ValueKind::Tag::Bool);
-        return k;
-    }
-    static constexpr bool kHasRefs = false;
+    static const ValueKind& Kind();
+};
+template <>
+struct ValueTraits<int> : ValueLoad<int> {
+    static const ValueKind& Kind();
+};
+template <>
+struct ValueTraits<float> : ValueLoad<float> {
+    static const ValueKind& Kind();
+};
+template <>
+struct ValueTraits<std::string> : ValueLoad<std::string> {
+    static const ValueKind& Kind();
+};
+template <>
+struct ValueTraits<Vec2> : ValueLoad<Vec2> {
+    static const ValueKind& Kind();
+};
+template <>
+struct ValueTraits<Vec3> : ValueLoad<Vec3> {
+    static const ValueKind& Kind();
+};
+template <>
+struct ValueTraits<Vec4> : ValueLoad<Vec4> {
+    static const ValueKind& Kind();
+};
+template <>
+struct ValueTraits<Color> : ValueLoad<Color> {
+    static const ValueKind& Kind();
+};
+// Euler degrees in files.
+template <>
+struct ValueTraits<Quat> : ValueLoad<Quat> {
+    static const ValueKind& Kind();
+};
+template <>
+struct ValueTraits<BoundCalls> : ValueLoad<BoundCalls> {
+    static const ValueKind& Kind();
+};
+template <>
+struct ValueTraits<Ref<GameObject>> : ValueLoad<Ref<GameObject>> {
+    static const ValueKind& Kind();
+};
+template <>
+struct ValueTraits<Ref<Transform>> : ValueLoad<Ref<Transform>> {
+    static const ValueKind& Kind();
 };
 
+// Other whole numbers.
 template <class I>
 struct ValueTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> : ValueLoad<I> {
     static const ValueKind& Kind() {
-        static const ValueKind k = [] {
-            ValueKind v;
-            v.tag = ValueKind::Tag::Int;
-            v.isUnsigned = std::is_unsigned_v<I>;
-            // The range a file value must fall in: [intLo, intAbove).
-            v.intLo = static_cast<double>(std::numeric_limits<I>::min());
-            v.intAbove = static_cast<double>(std::numeric_limits<I>::max() / 2 + 1) * 2.0;
-            v.getInt = [](const void* p) { return static_cast<long long>(*static_cast<const I*>(p)); };
-            v.setInt = [](void* p, long long x) { *static_cast<I*>(p) = static_cast<I>(x); };
-            return v;
-        }();
+        static const ValueKind k = detail::WholeKind<I>();
         return k;
     }
-    static constexpr bool kHasRefs = false;
 };
 
+// Other real numbers.
 template <class F>
 struct ValueTraits<F, std::enable_if_t<std::is_floating_point_v<F>>> : ValueLoad<F> {
     static const ValueKind& Kind() {
-        static const ValueKind k = [] {
-            ValueKind v;
-            v.tag = ValueKind::Tag::Float;
-            v.getFloat = [](const void* p) { return static_cast<double>(*static_cast<const F*>(p)); };
-            v.setFloat = [](void* p, double x) { *static_cast<F*>(p) = static_cast<F>(x); };
-            return v;
-        }();
+        static const ValueKind k = detail::RealKind<F>();
         return k;
     }
-    static constexpr bool kHasRefs = false;
-};
-
-template <>
-struct ValueTraits<std::string> : ValueLoad<std::string> {
-    static const ValueKind& Kind() {
-        static const ValueKind k = detail::PlainKind<std::string>(ValueKind::Tag::String);
-        return k;
-    }
-    static constexpr bool kHasRefs = false;
 };
 
 template <class E>
@@ -400,53 +497,10 @@ struct ValueTraits<E, std::enable_if_t<std::is_enum_v<E>>> : ValueLoad<E> {
         }();
         return k;
     }
-    static constexpr bool kHasRefs = false;
 };
 
-template <>
-struct ValueTraits<Vec2> : ValueLoad<Vec2> {
-    static const ValueKind& Kind() {
-        static const ValueKind k = detail::PlainKind<Vec2>(ValueKind::Tag::Vec2);
-        return k;
-    }
-    static constexpr bool kHasRefs = false;
-};
-template <>
-struct ValueTraits<Vec3> : ValueLoad<Vec3> {
-    static const ValueKind& Kind() {
-        static const ValueKind k = detail::PlainKind<Vec3>(ValueKind::Tag::Vec3);
-        return k;
-    }
-    static constexpr bool kHasRefs = false;
-};
-template <>
-struct ValueTraits<Vec4> : ValueLoad<Vec4> {
-    static const ValueKind& Kind() {
-        static const ValueKind k = detail::PlainKind<Vec4>(ValueKind::Tag::Vec4);
-        return k;
-    }
-    static constexpr bool kHasRefs = false;
-};
-
-template <>
-struct ValueTraits<Color> : ValueLoad<Color> {
-    static const ValueKind& Kind() {
-        static const ValueKind k = detail::PlainKind<Color>(ValueKind::Tag::Color);
-        return k;
-    }
-    static constexpr bool kHasRefs = false;
-};
-
-// Euler degrees in files.
-template <>
-struct ValueTraits<Quat> : ValueLoad<Quat> {
-    static const ValueKind& Kind() {
-        static const ValueKind k = detail::PlainKind<Quat>(ValueKind::Tag::Quat);
-        return k;
-    }
-    static constexpr bool kHasRefs = false;
-};
-
+// A reference to a component (references to objects and transforms are made
+// in reflect.cpp).
 template <class T>
 struct ValueTraits<Ref<T>> : ValueLoad<Ref<T>> {
     static const ValueKind& Kind() {
@@ -454,37 +508,28 @@ struct ValueTraits<Ref<T>> : ValueLoad<Ref<T>> {
             ValueKind v;
             v.tag = ValueKind::Tag::Ref;
             v.typeName = TypeNameOf<T>();
-            if constexpr (std::is_same_v<T, GameObject>) v.refTo = ValueKind::RefTo::Object;
-            else if constexpr (std::is_same_v<T, Transform>) v.refTo = ValueKind::RefTo::Transform;
-            else v.refTo = ValueKind::RefTo::Component;
+            v.refTo = ValueKind::RefTo::Component;
             v.componentInfo = &TypeKey<T>::info;
             v.refGet = [](const void* p) -> GameObject* {
                 T* t = static_cast<const Ref<T>*>(p)->get();
-                if (!t) return nullptr;
-                if constexpr (std::is_same_v<T, GameObject>) return t;
-                else return &t->gameObject();
+                return t ? &t->gameObject() : nullptr;
             };
             v.refSet = [](void* p, GameObject* go) {
                 Ref<T>& r = *static_cast<Ref<T>*>(p);
                 if (!go) {
                     r = nullptr;
-                } else if constexpr (std::is_same_v<T, GameObject>) {
-                    r = go;
-                } else if constexpr (std::is_same_v<T, Transform>) {
-                    r = &go->transform();
-                } else {
-                    T* c = go->GetComponent<T>();
-                    if (!c) return false;
-                    r = c;
+                    return true;
                 }
+                T* c = go->GetComponent<T>();
+                if (!c) return false;
+                r = c;
                 return true;
             };
+            v.refBase = [](void* p) -> RefBase& { return *static_cast<Ref<T>*>(p); };
             return v;
         }();
         return k;
     }
-    static void Visit(Ref<T>& v, const RefVisitor& f) { f(v); }
-    static constexpr bool kHasRefs = true;
 };
 
 template <class A>
@@ -510,22 +555,6 @@ struct ValueTraits<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset,
         }();
         return k;
     }
-    static constexpr bool kHasRefs = false;
-};
-
-template <>
-struct ValueTraits<BoundCalls> : ValueLoad<BoundCalls> {
-    static const ValueKind& Kind() {
-        static const ValueKind k = detail::PlainKind<BoundCalls>(ValueKind::Tag::Calls);
-        return k;
-    }
-    static void Visit(BoundCalls& v, const RefVisitor& f) {
-        for (auto& c : v.calls) {
-            f(c.target);
-            if (auto* r = std::get_if<Ref<GameObject>>(&c.arg)) f(*r);
-        }
-    }
-    static constexpr bool kHasRefs = true;
 };
 
 template <class T>
@@ -550,11 +579,6 @@ struct ValueTraits<std::vector<T>> : ValueLoad<std::vector<T>> {
         }();
         return k;
     }
-    static void Visit(std::vector<T>& v, const RefVisitor& f) {
-        if constexpr (ValueTraits<T>::kHasRefs)
-            for (auto& x : v) ValueTraits<T>::Visit(x, f);
-    }
-    static constexpr bool kHasRefs = ValueTraits<T>::kHasRefs;
 };
 
 // Any other class type is a registered record.
@@ -578,17 +602,22 @@ struct ValueTraits<R, std::enable_if_t<std::is_class_v<R> && !detail::IsVector<R
         }();
         return k;
     }
-    static void Visit(R& v, const RefVisitor& f) {
-        for (auto& fd : Info().fields())
-            if (fd.visitRefs) fd.visitRefs(&v, f);
-    }
-    static constexpr bool kHasRefs = true;  // decided per field at run time
 };
 
 template <class V>
 void ValueLoad<V>::Load(V& v, const Json& j, LoadContext& ctx) {
     detail::LoadValue(ValueTraits<V>::Kind(), &v, j, ctx);
 }
+
+namespace detail {
+// A bound argument as each parameter kind takes it; a wrong kind throws
+// (reflect.cpp).
+bool ArgFlag(const BoundArg& a);
+int ArgWhole(const BoundArg& a);
+double ArgNumber(const BoundArg& a);
+std::string ArgText(const BoundArg& a);
+GameObject* ArgObject(const BoundArg& a);  // null when none
+}  // namespace detail
 
 // Conversion of a bound argument to an operation's parameter type.
 template <class A>
@@ -603,23 +632,15 @@ struct ArgFrom {
     }
     static decltype(auto) Get(const BoundArg& a) {
         if constexpr (std::is_same_v<D, bool>) {
-            if (auto* b = std::get_if<bool>(&a)) return static_cast<bool>(*b);
-            if (auto* i = std::get_if<int>(&a)) return *i != 0;
-            throw std::runtime_error("the bound operation needs a flag argument");
+            return detail::ArgFlag(a);
         } else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) {
-            if (auto* i = std::get_if<int>(&a)) return static_cast<D>(*i);
-            if (auto* f = std::get_if<float>(&a)) return static_cast<D>(static_cast<int>(*f));
-            throw std::runtime_error("the bound operation needs a whole-number argument");
+            return static_cast<D>(detail::ArgWhole(a));
         } else if constexpr (std::is_floating_point_v<D>) {
-            if (auto* f = std::get_if<float>(&a)) return static_cast<D>(*f);
-            if (auto* i = std::get_if<int>(&a)) return static_cast<D>(*i);
-            throw std::runtime_error("the bound operation needs a number argument");
+            return static_cast<D>(detail::ArgNumber(a));
         } else if constexpr (std::is_same_v<D, std::string>) {
-            if (auto* s = std::get_if<std::string>(&a)) return std::string(*s);
-            throw std::runtime_error("the bound operation needs a text argument");
+            return detail::ArgText(a);
         } else {
-            GameObject* go = nullptr;
-            if (auto* r = std::get_if<Ref<GameObject>>(&a)) go = r->get();
+            GameObject* go = detail::ArgObject(a);
             D* p = nullptr;
             if (go) {
                 if constexpr (std::is_same_v<D, GameObject>) p = go;
@@ -638,34 +659,63 @@ struct ArgFrom {
     }
 };
 
+namespace detail {
+// What a type's table is built with, whatever the type: the typed
+// TypeBuilder below only turns its members and functions into the plain
+// pointers these take (reflect.cpp).
+class TableBuilder {
+public:
+    explicit TableBuilder(TypeInfo& info) : info_(info) {}
+
+protected:
+    void AddMember(const char* name, const ValueKind& kind, void* (*at)(const FieldDesc&, void*), const void* member,
+                   size_t memberSize, void (*assign)(void*, const void*));
+    // `access` is taken over and freed with `freeAccess`.
+    void AddProperty(const char* name, const ValueKind& kind, const void* access, void (*freeAccess)(const void*),
+                     void* (*newValue)(), void (*freeValue)(void*),
+                     void (*get)(const void*, const void*, void*), void (*set)(const void*, void*, const void*));
+    void AddOperation(const char* name, const char* arg, void (*call)(const OperationDesc&, Component&, const BoundArg&),
+                      const void* fn, size_t fnSize);
+    void SetHeader(const char* text);
+    void SetTooltip(const char* text);
+    void SetHidden();
+    void SetMin(double lowest);
+    void SetMax(double highest);
+    void Inherit(const char* baseName);
+    void SetMostPerFile(size_t n) { info_.mostPerFile_ = n; }
+
+private:
+    void Replace(FieldDesc f);
+    FieldDesc& Last(const char* what);
+    TypeInfo& info_;
+    size_t last_ = static_cast<size_t>(-1);
+};
+
+template <class T, class C>
+void CallOperation(const OperationDesc& op, Component& c, const BoundArg&) {
+    void (C::*fn)();
+    std::memcpy(&fn, op.fn, sizeof fn);
+    (static_cast<C&>(static_cast<T&>(c)).*fn)();
+}
+template <class T, class C, class A>
+void CallOperationWith(const OperationDesc& op, Component& c, const BoundArg& a) {
+    void (C::*fn)(A);
+    std::memcpy(&fn, op.fn, sizeof fn);
+    (static_cast<C&>(static_cast<T&>(c)).*fn)(ArgFrom<A>::Get(a));
+}
+}  // namespace detail
+
 // Builds the table of one type.
 template <class T>
-class TypeBuilder {
+class TypeBuilder : public detail::TableBuilder {
 public:
-    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+    explicit TypeBuilder(TypeInfo& info) : TableBuilder(info) {}
 
     template <class C, class V>
     TypeBuilder& field(const char* name, V C::*member) {
         static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>, "field of another class");
-        FieldDesc f;
-        f.name = name;
-        detail::BindMember(f, ValueTraits<V>::Kind(),
-                           [member](void* p) -> void* { return &(detail::FromVoid<T>(p)->*member); });
-        f.copy = [member](void* dst, const void* src) {
-            detail::FromVoid<T>(dst)->*member = detail::FromVoid<T>(src)->*member;
-        };
-        if constexpr (ValueTraits<V>::kHasRefs) {
-            f.visitRefs = [member](void* p, const RefVisitor& v) {
-                ValueTraits<V>::Visit(detail::FromVoid<T>(p)->*member, v);
-            };
-        }
-        if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>) {
-            f.raiseTo = [member](void* p, double lowest) {
-                V& v = detail::FromVoid<T>(p)->*member;
-                if (static_cast<double>(v) < lowest) v = static_cast<V>(lowest);
-            };
-        }
-        Replace(std::move(f));
+        static_assert(sizeof member <= sizeof(FieldDesc::member), "pointer to member too large");
+        AddMember(name, ValueTraits<V>::Kind(), &detail::MemberAt<T, C, V>, &member, sizeof member, &detail::Assign<V>);
         return *this;
     }
 
@@ -673,20 +723,19 @@ public:
     // such as a fill amount kept in 0..1).
     template <class V, class Get, class Set>
     TypeBuilder& property(const char* name, Get get, Set set) {
-        FieldDesc f;
-        f.name = name;
-        detail::BindProperty(
-            f, ValueTraits<V>::Kind(), [] { return std::static_pointer_cast<void>(std::make_shared<V>()); },
-            [get](const void* p, void* value) { *static_cast<V*>(value) = get(*detail::FromVoid<T>(p)); },
-            [set](void* p, const void* value) { set(*detail::FromVoid<T>(p), *static_cast<const V*>(value)); });
-        f.copy = [get, set](void* dst, const void* src) { set(*detail::FromVoid<T>(dst), get(*detail::FromVoid<T>(src))); };
-        if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>) {
-            f.raiseTo = [get, set](void* p, double lowest) {
-                T& obj = *detail::FromVoid<T>(p);
-                if (static_cast<double>(get(obj)) < lowest) set(obj, static_cast<V>(lowest));
-            };
-        }
-        Replace(std::move(f));
+        struct Access {
+            Get get;
+            Set set;
+            static void Read(const void* a, const void* object, void* value) {
+                *static_cast<V*>(value) = static_cast<const Access*>(a)->get(*detail::FromVoid<T>(object));
+            }
+            static void Write(const void* a, void* object, const void* value) {
+                static_cast<const Access*>(a)->set(*detail::FromVoid<T>(object), *static_cast<const V*>(value));
+            }
+            static void Free(const void* a) { delete static_cast<const Access*>(a); }
+        };
+        AddProperty(name, ValueTraits<V>::Kind(), new Access{get, set}, &Access::Free, &detail::NewValue<V>,
+                    &detail::FreeValue<V>, &Access::Read, &Access::Write);
         return *this;
     }
 
@@ -695,126 +744,83 @@ public:
     //    .field("burstSize", &Gun::burstSize).min(1).tooltip("Shots per burst")
     //    .field("Dead", &Enemy::Dead).hidden();
     TypeBuilder& header(const char* text) {
-        Last("header").header = text;
+        SetHeader(text);
         return *this;
     }
     TypeBuilder& tooltip(const char* text) {
-        Last("tooltip").tooltip = text;
+        SetTooltip(text);
         return *this;
     }
     TypeBuilder& hidden() {
-        Last("hidden").hidden = true;
+        SetHidden();
         return *this;
     }
     // Only for number fields: a value read from a file below `lowest` is
     // raised to it, as an editor that accepts no smaller value would.
     TypeBuilder& min(double lowest) {
-        FieldDesc& f = Last("min");
-        if (!f.raiseTo)
-            throw std::logic_error("min() needs a number field, not " + info_.name + "." + f.name);
-        f.min = lowest;
-        auto load = f.load;
-        auto raise = f.raiseTo;
-        f.load = [load, raise, lowest](void* p, const Json& j, LoadContext& ctx) {
-            load(p, j, ctx);
-            raise(p, lowest);
-        };
+        SetMin(lowest);
         return *this;
     }
-
     // Only for number fields that size memory: a file value above `highest`
     // refuses the file.
     TypeBuilder& max(double highest) {
-        FieldDesc& f = Last("max");
-        if (!f.raiseTo)
-            throw std::logic_error("max() needs a number field, not " + info_.name + "." + f.name);
-        f.max = highest;
-        auto load = f.load;
-        f.load = [load, highest](void* p, const Json& j, LoadContext& ctx) {
-            detail::CheckAtMost(j, highest);
-            load(p, j, ctx);
-        };
+        SetMax(highest);
         return *this;
     }
 
     template <class C>
     TypeBuilder& operation(const char* name, void (C::*fn)()) {
-        info_.operations_.push_back(
-            {name, "none", [fn](Component& c, const BoundArg&) { (static_cast<C&>(static_cast<T&>(c)).*fn)(); }});
+        static_assert(sizeof fn <= sizeof(OperationDesc::fn), "pointer to member function too large");
+        AddOperation(name, "none", &detail::CallOperation<T, C>, &fn, sizeof fn);
         return *this;
     }
     template <class C, class A>
     TypeBuilder& operation(const char* name, void (C::*fn)(A)) {
-        info_.operations_.push_back({name, ArgFrom<A>::Kind(), [fn](Component& c, const BoundArg& a) {
-                                         (static_cast<C&>(static_cast<T&>(c)).*fn)(ArgFrom<A>::Get(a));
-                                     }});
+        static_assert(sizeof fn <= sizeof(OperationDesc::fn), "pointer to member function too large");
+        AddOperation(name, ArgFrom<A>::Kind(), &detail::CallOperationWith<T, C, A>, &fn, sizeof fn);
         return *this;
     }
 
     // Takes the fields and operations of a registered base type.
-    TypeBuilder& inherit(const char* baseName);
+    TypeBuilder& inherit(const char* baseName) {
+        Inherit(baseName);
+        return *this;
+    }
 
     // At most `n` components of this type in one file (template copies
     // included): a file that holds more is refused, naming the first one past
     // the limit. For components whose cost grows with their number squared
     // (physics bodies that may all overlap).
     TypeBuilder& mostPerFile(size_t n) {
-        info_.mostPerFile_ = n;
+        SetMostPerFile(n);
         return *this;
     }
-
-private:
-    void Replace(FieldDesc f) {
-        for (size_t i = 0; i < info_.fields_.size(); ++i)
-            if (info_.fields_[i].name == f.name) {
-                info_.fields_[i] = std::move(f);
-                last_ = i;
-                return;
-            }
-        last_ = info_.fields_.size();
-        info_.fields_.push_back(std::move(f));
-    }
-    FieldDesc& Last(const char* what) {
-        if (last_ >= info_.fields_.size())
-            throw std::logic_error(std::string(what) + "() of " + info_.name + " comes before any field");
-        return info_.fields_[last_];
-    }
-    TypeInfo& info_;
-    size_t last_ = static_cast<size_t>(-1);
 };
 
-template <class T>
-TypeBuilder<T>& TypeBuilder<T>::inherit(const char* baseName) {
-    auto* base = const_cast<TypeInfo*>(TypeRegistry::Get().Find(baseName));
-    if (!base) throw std::logic_error(std::string("base type not registered: ") + baseName);
-    TypeRegistry::Get().Build(*base);
-    for (auto& f : base->fields_) Replace(f);
-    for (auto& o : base->operations_) info_.operations_.push_back(o);
-    return *this;
-}
-
 namespace detail {
-// A default-made T, pointed at as the field table expects (for defaults).
+// Adds a type to the registry with its default-value functions and its
+// registration function, whose type is erased (RunBuild restores it).
+TypeInfo& AddType(const char* name, TypeKind kind, void* (*newBare)(), void (*freeBare)(void*),
+                  void (*build)(TypeInfo&), void (*buildFields)());
 template <class T>
-std::shared_ptr<void> MakeBare() {
-    auto sp = std::make_shared<T>();
-    return std::shared_ptr<void>(sp, ToVoid(sp.get()));
+void RunBuild(TypeInfo& info) {
+    TypeBuilder<T> b(info);
+    reinterpret_cast<void (*)(TypeBuilder<T>&)>(info.buildFields)(b);
 }
 template <class T>
-std::function<void(TypeInfo&)> Builder(void (*build)(TypeBuilder<T>&)) {
-    return [build](TypeInfo& i) {
-        TypeBuilder<T> b(i);
-        build(b);
-    };
+TypeInfo& AddTypeOf(const char* name, TypeKind kind, void (*build)(TypeBuilder<T>&)) {
+    return AddType(name, kind, &NewBare<T>, &FreeBare<T>, &RunBuild<T>, reinterpret_cast<void (*)()>(build));
+}
+template <class T>
+Component& AddTo(GameObject& g) {
+    return g.AddComponent<T>();
 }
 }  // namespace detail
 
 template <class T>
 bool RegisterComponentType(const char* name, void (*build)(TypeBuilder<T>&)) {
-    TypeInfo& info = TypeRegistry::Get().Add(name, TypeKind::Component);
-    info.addTo = [](GameObject& g) -> Component& { return g.AddComponent<T>(); };
-    info.makeBare = &detail::MakeBare<T>;
-    info.build = detail::Builder<T>(build);
+    TypeInfo& info = detail::AddTypeOf<T>(name, TypeKind::Component, build);
+    info.addTo = &detail::AddTo<T>;
     TypeKey<T>::info = &info;
     return true;
 }
@@ -830,20 +836,15 @@ struct AssetFactory {
 
 template <class T>
 bool RegisterAssetType(const char* name, void (*build)(TypeBuilder<T>&)) {
-    TypeInfo& info = TypeRegistry::Get().Add(name, TypeKind::Asset);
+    TypeInfo& info = detail::AddTypeOf<T>(name, TypeKind::Asset, build);
     const TypeInfo* ip = &info;
     info.makeAsset = [ip] { return AssetFactory<T>::Make(ip); };
-    info.makeBare = &detail::MakeBare<T>;
-    info.build = detail::Builder<T>(build);
     return true;
 }
 
 template <class T>
 bool RegisterRecordType(const char* name, void (*build)(TypeBuilder<T>&)) {
-    TypeInfo& info = TypeRegistry::Get().Add(name, TypeKind::Record);
-    info.makeBare = &detail::MakeBare<T>;
-    info.build = detail::Builder<T>(build);
-    RecordKey<T>::info = &info;
+    RecordKey<T>::info = &detail::AddTypeOf<T>(name, TypeKind::Record, build);
     return true;
 }
 

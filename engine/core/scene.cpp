@@ -148,7 +148,7 @@ GameObject& Scene::CopyDetached(const GameObject& original, Transform* parent) {
     };
     for (Component* c : copies)
         for (auto& f : c->type_->fields())
-            if (f.visitRefs) f.visitRefs(detail::ToVoid<Object>(c), remap);
+            f.visitRefs(detail::ToVoid<Object>(c), remap);
     if (parent) {
         root.transform().parent_ = parent;
         parent->children_.push_back(&root.transform());

@@ -18,10 +18,32 @@ struct Pointer : Component {
     std::vector<Ref<Transform>> list;
     float value = 0;
 };
+// A record holding a reference, kept in a list.
+struct Hook {
+    Ref<Transform> at;
+    int weight = 0;
+};
+// References inside records, bound calls and their arguments, and a value
+// reached only through a property.
+struct Holder : Component {
+    std::vector<Hook> hooks;
+    BoundCalls onHit;
+    float Scale() const { return scale_; }
+    void SetScale(float s) { scale_ = s; }
+
+private:
+    float scale_ = 1;
+};
 }  // namespace
 
 RS_COMPONENT(Pointer, "TestPointer") {
     t.field("inside", &Pointer::inside).field("outside", &Pointer::outside).field("list", &Pointer::list).field("value", &Pointer::value);
+}
+RS_RECORD(Hook, "TestHook") { t.field("at", &Hook::at).field("weight", &Hook::weight); }
+RS_COMPONENT(Holder, "TestHolder") {
+    t.field("hooks", &Holder::hooks)
+        .field("onHit", &Holder::onHit)
+        .property<float>("scale", [](const Holder& h) { return h.Scale(); }, [](Holder& h, float s) { h.SetScale(s); });
 }
 
 static void ExpectVec(const Vec3& a, const Vec3& b) {
@@ -134,6 +156,37 @@ TEST(Spawning, CopiesFieldsAndRemapsInnerReferences) {
     EXPECT_EQ(p.inside.get(), &child.transform());
     EXPECT_TRUE(copy.activeInHierarchy());
     EXPECT_FALSE(proto.activeInHierarchy());
+}
+
+TEST(Spawning, RemapsReferencesInRecordsAndBoundCallsAndCopiesProperties) {
+    Harness h;
+    GameObject& outside = h.Create("Outside");
+    GameObject& proto = h.scene().CreateDetached("Proto");
+    GameObject& child = h.scene().CreateDetached("Child");
+    child.transform().SetParent(&proto.transform());
+    auto& holder = proto.AddComponent<Holder>();
+    holder.hooks = {{Ref<Transform>(&child.transform()), 2}, {Ref<Transform>(&outside.transform()), 3}};
+    holder.onHit.Add(child, "Ping", Ref<GameObject>(&child));
+    holder.onHit.Add(outside, "Ping", Ref<GameObject>(&outside));
+    holder.SetScale(2.5f);
+
+    GameObject& copy = h.scene().Instantiate(proto);
+    auto* c = copy.GetComponent<Holder>();
+    ASSERT_NE(c, nullptr);
+    GameObject& copyChild = copy.transform().GetChild(0)->gameObject();
+    ASSERT_EQ(c->hooks.size(), 2u);
+    EXPECT_EQ(c->hooks[0].at.get(), &copyChild.transform());
+    EXPECT_EQ(c->hooks[0].weight, 2);
+    EXPECT_EQ(c->hooks[1].at.get(), &outside.transform());
+    ASSERT_EQ(c->onHit.calls.size(), 2u);
+    EXPECT_EQ(c->onHit.calls[0].target.get(), &copyChild);
+    EXPECT_EQ(std::get<Ref<GameObject>>(c->onHit.calls[0].arg).get(), &copyChild);
+    EXPECT_EQ(c->onHit.calls[1].target.get(), &outside);
+    EXPECT_EQ(std::get<Ref<GameObject>>(c->onHit.calls[1].arg).get(), &outside);
+    EXPECT_FLOAT_EQ(c->Scale(), 2.5f);
+    // The original is untouched.
+    EXPECT_EQ(holder.hooks[0].at.get(), &child.transform());
+    EXPECT_EQ(holder.onHit.calls[0].target.get(), &child);
 }
 
 TEST(Spawning, UnderAParentKeepsLocalPlacement) {
