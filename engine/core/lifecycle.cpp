@@ -15,12 +15,38 @@ Scene* SceneOf(const GameObject& g) {
     if (g.scene()) return g.scene();
     return Engine::Exists() ? &Engine::Get().scene() : nullptr;
 }
+
+// What a walk holds across a callback: a checked reference that reads empty
+// once the callback destroyed its object, or, where the callbacks are known
+// to leave it alone, nothing.
+template <bool Checked, class T>
+struct Hold {
+    explicit Hold(T*) {}
+    explicit operator bool() const { return true; }
+};
+template <class T>
+struct Hold<true, T> {
+    explicit Hold(T* p) : ref(p) {}
+    explicit operator bool() const { return static_cast<bool>(ref); }
+    Ref<T> ref;
+};
 }  // namespace
 
-bool Lifecycle::Sync(Component& c, Wake wake) {
+bool Lifecycle::Sync(Component& c, Wake wake) { return SyncAs<true>(c, wake); }
+
+void Lifecycle::RefreshActive(GameObject& g) { RefreshAs<true>(g); }
+
+void Lifecycle::SetActiveSelfContained(GameObject& g, bool active) {
+    if (g.activeSelf_ == active) return;
+    g.activeSelf_ = active;
+    RefreshAs<false>(g);
+}
+
+template <bool Checked>
+bool Lifecycle::SyncAs(Component& c, Wake wake) {
     assert(c.gameObject_ && "a component is always on an object");
     GameObject& g = *c.gameObject_;
-    Ref<Component> self(&c);
+    const Hold<Checked, Component> self(&c);
     auto active = [&g] { return g.activeInHierarchy_ && g.scene_ != nullptr; };
     if (!c.awoken_ && wake == Wake::Yes && active() && !c.destroying_) {
         c.awoken_ = true;
@@ -45,11 +71,12 @@ bool Lifecycle::Sync(Component& c, Wake wake) {
     return true;
 }
 
-void Lifecycle::RefreshActive(GameObject& g) {
+template <bool Checked>
+void Lifecycle::RefreshAs(GameObject& g) {
     Transform* p = g.transform_->parent();
     bool parentActive = p ? p->gameObject().activeInHierarchy_ : true;
     bool now = g.activeSelf_ && parentActive && g.scene_ != nullptr;
-    Ref<GameObject> self(&g);
+    const Hold<Checked, GameObject> self(&g);
     if (now != g.activeInHierarchy_) {
         g.activeInHierarchy_ = now;
         // Index the list: a callback may add components. A callback that
@@ -58,9 +85,14 @@ void Lifecycle::RefreshActive(GameObject& g) {
         for (size_t i = 0; i < g.components_.size(); ++i) {
             Component& c = *g.components_[i];
             if (&c == g.transform_) continue;
-            if (!Sync(c, Wake::Yes) && !self) return;
+            if (!SyncAs<Checked>(c, Wake::Yes) && !self) return;
             if (!self || g.activeInHierarchy_ != now) return;
         }
+    }
+    if constexpr (!Checked) {
+        // Nothing a callback did changed the tree: its own lists will do.
+        for (Transform* k : g.transform_->children()) RefreshAs<false>(k->gameObject());
+        return;
     }
     // Children in order, each checked against its parent of the moment. A
     // callback may reparent or destroy children, so walk a copy of the list
@@ -72,7 +104,7 @@ void Lifecycle::RefreshActive(GameObject& g) {
     size_t base = stack.size();
     for (Transform* k : g.transform_->children()) stack.emplace_back(&k->gameObject());
     for (size_t i = base; i < stack.size(); ++i)
-        if (GameObject* k = stack[i].get()) RefreshActive(*k);
+        if (GameObject* k = stack[i].get()) RefreshAs<true>(*k);
     assert(stack.size() >= base && "a nested walk pops only what it pushed");
     stack.resize(base);
 }

@@ -23,6 +23,13 @@ public:
     // activeInHierarchy of g's subtree brought up to date, parents first,
     // with Sync for every component on the way.
     static void RefreshActive(GameObject& g);
+    // GameObject::SetActive for a tree whose components' callbacks change
+    // nothing but the component itself (they destroy, activate, reparent
+    // and add nothing): the same callbacks in the same order, without the
+    // checked references the general walk holds across each callback. The
+    // fx system parks and unparks pooled copies made of effects alone with
+    // it, having checked the copy's components first.
+    static void SetActiveSelfContained(GameObject& g, bool active);
     // A component's end: OnDisable if it is live, routines stop, OnDestroy
     // if it woke, then its references read empty.
     static void Finish(Component& c);
@@ -31,6 +38,14 @@ public:
     // queued Start as to a fresh copy (pooled effects played again). A
     // component must then set itself up in those callbacks alone.
     static void Rewind(GameObject& g);
+
+private:
+    // Sync and RefreshActive, Checked: holding references that notice a
+    // callback destroying what the walk is on.
+    template <bool Checked>
+    static bool SyncAs(Component& c, Wake wake);
+    template <bool Checked>
+    static void RefreshAs(GameObject& g);
 };
 
 }  // namespace rs

@@ -38,6 +38,40 @@ ParticleSystem* EffectOn(const GameObject& g) {
     return nullptr;
 }
 
+// Every object of g's tree carries effects alone (besides its transform):
+// their activation callbacks touch nothing but the effect itself.
+bool EffectsAlone(const GameObject& g) {
+    for (const auto& c : g.components()) {
+        const Component& k = *c;
+        if (typeid(k) != typeid(ParticleSystem) && typeid(k) != typeid(Transform)) return false;
+    }
+    for (const Transform* t : g.transform().children())
+        if (!EffectsAlone(t->gameObject())) return false;
+    return true;
+}
+
+// A "Disable" pool's copy turned on or off: without the general walk's
+// checked references when it is made of effects alone.
+void SetCopyActive(GameObject& g, bool active) {
+    if (EffectsAlone(g))
+        Lifecycle::SetActiveSelfContained(g, active);
+    else
+        g.SetActive(active);
+}
+
+// The first effect of each object below t, depth first, inactive ones too,
+// into out (at most max); false when there are more.
+bool EffectsBelow(const Transform& t, ParticleSystem** out, int max, int& n) {
+    for (const Transform* c : t.children()) {
+        if (ParticleSystem* p = EffectOn(c->gameObject())) {
+            if (n == max) return false;
+            out[n++] = p;
+        }
+        if (!EffectsBelow(*c, out, max, n)) return false;
+    }
+    return true;
+}
+
 // Calls fn on the effect of every active descendant of t, depth first
 // (no allocation, unlike GetComponentsInChildren).
 template <class Fn>
@@ -107,6 +141,7 @@ float ParticleSystem::Random01() {
 
 void ParticleSystem::OnEnable() {
     if (!system_) Engine::Get().System<FxSystem>().Add(*this);
+    if (!familyHead_) TellFamilyAbove();
     if (playOnAwake) Play(false);
 }
 
@@ -121,6 +156,8 @@ void ParticleSystem::OnDisable() {
 
 ParticleSystem::~ParticleSystem() {
     ForgetWatches();
+    ForgetFamily();
+    LeaveFamily();
     onClock_ = false;
     if (system_) system_->Remove(*this);
 }
@@ -367,7 +404,10 @@ void ParticleSystem::RunStopAction() {
         case ParticleStopAction::None:
             break;
         case ParticleStopAction::Disable:
-            gameObject().SetActive(false);
+            if (pooledCopy_ && poolRoot_)
+                SetCopyActive(gameObject(), false);
+            else
+                gameObject().SetActive(false);
             if (pool_ != 0 && poolRoot_ && !gameObject().activeSelf())
                 Engine::Get().System<FxSystem>().ReturnToPool(pool_, gameObject());
             break;
@@ -397,6 +437,51 @@ ParticleSystem* ParticleSystem::AliveDescendant(const Transform& t) {
     return nullptr;
 }
 
+ParticleSystem* ParticleSystem::AliveBelow() const {
+    if (familySize_ < 0) return AliveDescendant(Xf());
+    for (int i = 0; i < familySize_; ++i)
+        if (family_[i]->SelfAlive() && ActiveBelow(*family_[i])) return family_[i];
+    return nullptr;
+}
+
+bool ParticleSystem::ActiveBelow(const ParticleSystem& p) const {
+    for (const Transform* t = &p.Xf(); t; t = t->parent()) {
+        if (t == &Xf()) return true;
+        if (!t->gameObject().activeSelf()) return false;
+    }
+    return false;
+}
+
+void ParticleSystem::MakeFamily() {
+    ForgetFamily();
+    int n = 0;
+    if (!EffectsBelow(Xf(), family_, kFamily, n)) return;  // too many: search
+    for (int i = 0; i < n; ++i)
+        if (family_[i]->familyHead_) return;  // already another's: search
+    familySize_ = static_cast<int8_t>(n);
+    for (int i = 0; i < n; ++i) family_[i]->familyHead_ = this;
+}
+
+void ParticleSystem::ForgetFamily() {
+    for (int i = 0; i < familySize_; ++i) family_[i]->familyHead_ = nullptr;
+    familySize_ = -1;
+}
+
+void ParticleSystem::LeaveFamily() {
+    ParticleSystem* head = familyHead_;
+    if (!head) return;
+    familyHead_ = nullptr;
+    int w = 0;
+    for (int i = 0; i < head->familySize_; ++i)
+        if (head->family_[i] != this) head->family_[w++] = head->family_[i];
+    head->familySize_ = static_cast<int8_t>(w);
+}
+
+void ParticleSystem::TellFamilyAbove() {
+    for (const Transform* t = Xf().parent(); t; t = t->parent())
+        if (ParticleSystem* p = EffectOn(t->gameObject()); p && p->familySize_ >= 0) p->ForgetFamily();
+}
+
 bool ParticleSystem::IsAlive(bool withChildren) const {
     if (SelfAlive()) return true;
     if (!withChildren) return false;
@@ -409,7 +494,7 @@ bool ParticleSystem::IsAlive(bool withChildren) const {
                 if (up == &Xf()) return true;
         Unwatch();
     }
-    ParticleSystem* alive = AliveDescendant(Xf());
+    ParticleSystem* alive = AliveBelow();
     if (alive && !alive->watcher_) {
         watching_ = alive;
         alive->watcher_ = const_cast<ParticleSystem*>(this);
@@ -541,7 +626,7 @@ GameObject& FxSystem::SpawnPooled(const GameObject& effect, const Vec3& position
         }
         if (c->transform().parent()) continue;  // taken under a parent by the game
         c->transform().SetPositionAndRotation(position, rotation);
-        c->SetActive(true);
+        SetCopyActive(*c, true);
         return *c;
     }
     const uint32_t id = pool->id;
@@ -553,7 +638,10 @@ GameObject& FxSystem::SpawnPooled(const GameObject& effect, const Vec3& position
     });
     if (!recycles)
         if (auto* ps = copy.GetComponent<ParticleSystem>()) ps->pool_ = id;
-    if (auto* ps = copy.GetComponent<ParticleSystem>()) ps->poolRoot_ = true;
+    if (auto* ps = copy.GetComponent<ParticleSystem>()) {
+        ps->poolRoot_ = true;
+        ps->MakeFamily();
+    }
     if (recycles) {
         if (members_.size() == members_.capacity())
             std::erase_if(members_, [](const Member& m) { return !m.copy; });

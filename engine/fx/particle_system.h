@@ -103,6 +103,20 @@ private:
     uint32_t pool_ = 0;      // the FxSystem pool whose copy this effect's object is in (0: none)
     bool poolRoot_ = false;  // this effect's object is the pooled copy itself, not one of its children
     bool pooledCopy_ = false;  // an effect of a copy SpawnPooled made (its root's or a child's)
+    // The copy's objects carry effects alone: SpawnPooled and the "Disable"
+    // stop action turn it on and off without the general walk's checked
+    // references (Lifecycle::SetActiveSelfContained), checking it still
+    // does first.
+    bool selfContained_ = false;
+    // The effect at a pooled copy's root knows the effects below it from the
+    // copy's making, depth first (familySize_ of them, at most kFamily), so
+    // its alive check reads them in place of a search of the tree; each of
+    // them points back (familyHead_) and leaves the list when it goes. -1:
+    // not known (any other effect, or one that could change), search.
+    static constexpr int kFamily = 4;
+    ParticleSystem* family_[kFamily] = {};
+    int8_t familySize_ = -1;
+    ParticleSystem* familyHead_ = nullptr;
 
 public:
     float duration = 1;  // seconds of emission per cycle
@@ -176,6 +190,19 @@ private:
     bool SelfAlive() const { return playing_ || !particles_.empty(); }
     // The first descendant effect found alive, depth first; null: none.
     static ParticleSystem* AliveDescendant(const Transform& t);
+    // The same, from the family when it is known.
+    ParticleSystem* AliveBelow() const;
+    // Whether p's object lies below this one's with every object on the way
+    // (p's own included) active.
+    bool ActiveBelow(const ParticleSystem& p) const;
+    // The family is no longer known (an effect joined below), or loses one.
+    void ForgetFamily();
+    void LeaveFamily();
+    // A new effect on an object below a pooled copy's root: that root's
+    // family no longer holds every effect below it.
+    void TellFamilyAbove();
+    // Sets up the family of a pooled copy's root effect (SpawnPooled).
+    void MakeFamily();
     // The object's transform (kept from Awake: every frame's step and check
     // read it).
     const Transform& Xf() const { return xf_ ? *xf_ : transform(); }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "engine/core/lifecycle.h"
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "engine/core/testing/harness.h"
@@ -82,6 +83,25 @@ TEST(Lifecycle, OrderTable) {
              copy.SetActive(true);
          },
          {"Root.OnDisable", "Kid.OnDisable", "Root.OnEnable", "Kid.OnEnable"}},
+        {"a self-contained tree turned off and on: the callbacks SetActive gives, in its order",
+         [](Harness& h) {
+             GameObject& copy = h.scene().Instantiate(MakeTree(h.scene(), false));
+             GameObject& kid = copy.transform().GetChild(0)->gameObject();
+             Lifecycle::SetActiveSelfContained(copy, true);  // first activation: Awake, then OnEnable
+             h.Step();
+             Lifecycle::SetActiveSelfContained(copy, false);
+             Lifecycle::SetActiveSelfContained(copy, false);  // already off: nothing
+             Note(std::string("off, kid ") + (kid.activeInHierarchy() ? "active" : "inactive"));
+             kid.GetComponent<Recorder>()->SetEnabled(false);
+             Lifecycle::SetActiveSelfContained(copy, true);  // a disabled component stays quiet
+             Note(std::string("on, kid ") + (kid.activeInHierarchy() ? "active" : "inactive"));
+             kid.SetActive(false);
+             Lifecycle::SetActiveSelfContained(copy, false);
+             Lifecycle::SetActiveSelfContained(copy, true);  // an inactive child stays asleep
+         },
+         {"Root.Awake", "Root.OnEnable", "Kid.Awake", "Kid.OnEnable", "Root.Start", "Kid.Start", "Root.OnDisable",
+          "Kid.OnDisable", "off, kid inactive", "Root.OnEnable", "on, kid active", "Root.OnDisable",
+          "Root.OnEnable"}},
         {"disabling a component: no Start and no Update until enabled again",
          [](Harness& h) {
              GameObject& g = h.Create("G");

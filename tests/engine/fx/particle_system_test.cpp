@@ -723,3 +723,50 @@ TEST(ParticleSystem, PooledSparksOnTheBurstClockMatchTheirSteppedTwins) {
         EXPECT_LT(frames, 60);
     }
 }
+
+// A pooled copy's root knows the effects below it from the copy's making and
+// waits for them as a copy made by Instantiate searches for them: whichever
+// child dies first, one destroyed or turned off no longer keeps it, and an
+// effect that joins below later does. The pooled copy turns itself off on
+// the frame its twin does. (A child moved out from under a resting pooled
+// copy is not seen: a pooled copy keeps its objects.)
+TEST(ParticleSystem, APooledCopyWaitsForEveryEffectBelowItAsAFreshCopyDoes) {
+    enum class Change { None, FirstDestroyed, FirstTurnedOff, OneJoins };
+    const struct {
+        const char* name;
+        Change change;
+    } rows[] = {
+        {"the first child dies first", Change::None},
+        {"the first child is destroyed", Change::FirstDestroyed},
+        {"the first child is turned off", Change::FirstTurnedOff},
+        {"an effect joins below later, living longest", Change::OneJoins},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Harness h(kDt);
+        FxSystem& fx = Engine::Get().System<FxSystem>();
+        GameObject& tmpl = h.scene().CreateDetached("Effect");
+        Burst(tmpl, 1, 0.04f).stopAction = ParticleStopAction::Disable;
+        Burst(h.scene().CreateObject("First", &tmpl.transform()), 2, 0.5f);
+        Burst(h.scene().CreateObject("Second", &tmpl.transform()), 2, 0.3f);
+        GameObject* copies[2] = {&fx.SpawnPooled(tmpl, {0, 0, 0}, Quat{}), &h.scene().Instantiate(tmpl)};
+        h.Step(8);  // the flashes are out; both wait on their children
+        for (GameObject* c : copies) {
+            GameObject& first = c->transform().GetChild(0)->gameObject();
+            if (row.change == Change::FirstDestroyed) h.scene().Destroy(first);
+            if (row.change == Change::FirstTurnedOff) first.SetActive(false);
+            if (row.change == Change::OneJoins) Burst(h.Create("Late", &c->transform()), 2, 0.6f);
+        }
+        int frames = 0;
+        while (copies[1]->activeSelf() && frames < 100) {
+            ASSERT_TRUE(copies[0]->activeSelf()) << "frame " << frames;
+            h.Step();
+            ++frames;
+        }
+        EXPECT_FALSE(copies[0]->activeSelf());
+        // Past the second child's life (0.3 s, 15 frames); past the first's
+        // (0.5 s) when it stays, past the late one's (0.6 s) when one joins.
+        const int shortest = row.change == Change::OneJoins ? 30 : row.change == Change::None ? 17 : 7;
+        EXPECT_GE(frames, shortest);
+    }
+}
