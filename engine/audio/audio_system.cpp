@@ -27,9 +27,13 @@ AudioSystem::AudioSystem() : serial_(++g_serial) {
 AudioSystem::~AudioSystem() { Shutdown(); }
 
 bool AudioSystem::OpenDevice(int voices) {
-    auto backend = OpenOpenAl(voices < kMaxVoices ? voices : kMaxVoices, kBeds);
+    std::string error;
+    auto backend = OpenOpenAl(voices < kMaxVoices ? voices : kMaxVoices, kBeds, error);
     if (!backend) {
-        NoteInFirstFrame("Sound: no sound device could be opened; the game plays silent");
+        if (error.empty())
+            NoteInFirstFrame("Sound: no sound device could be opened; the game plays silent");
+        else
+            NoteInFirstFrame("Sound: " + error + "; the game plays silent", LogLevel::Error);
         return false;
     }
     UseBackend(std::move(backend));
@@ -275,7 +279,7 @@ void AudioSystem::StopAll() {
 
 void AudioSystem::Render() {
     if (!note_.empty()) {
-        Log::Info(note_);
+        Log::Write(noteLevel_, note_);
         note_.clear();
     }
     if (!backend_) return;

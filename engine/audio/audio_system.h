@@ -42,6 +42,7 @@
 #include "engine/audio/synth.h"
 #include "engine/audio/voice_pool.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 
 namespace rs {
 
@@ -83,9 +84,13 @@ public:
     // loaded are made now.
     void UseBackend(std::unique_ptr<AudioBackend> backend);
     bool hasOutput() const { return backend_ != nullptr; }
-    // An info line written in the first frame (a run's trace starts with its
-    // scene line, so nothing is logged before the start scene loads).
-    void NoteInFirstFrame(std::string text) { note_ = std::move(text); }
+    // A line (info unless said) written in the first frame (a run's trace
+    // starts with its scene line, so nothing is logged before the start
+    // scene loads).
+    void NoteInFirstFrame(std::string text, LogLevel level = LogLevel::Info) {
+        note_ = std::move(text);
+        noteLevel_ = level;
+    }
     AudioBackend* backend() { return backend_.get(); }
 
     // The id of a sound, loading content/sounds/<name>.json on first use. Throws FieldError (name refused, no such file) or LoadError
@@ -174,6 +179,7 @@ private:
     bool appliedPaused_ = false;  // the game's pause as the voices and beds were last told
     bool enabled_ = true;
     std::string note_;
+    LogLevel noteLevel_ = LogLevel::Info;
     uint32_t serial_;
     long plays_ = 0;
     long steals_ = 0;

@@ -1,16 +1,19 @@
 // engine/platform/window.cpp
 // SDL2 window + GL context, EGL surfaceless fallback, and the event pump.
 // GL entry points come from libOpenGL (GLVND), which dispatches to whichever
-// context is current, GLX or EGL alike.
+// context is current, GLX or EGL alike (engine/render/gl_entry_points.h).
+// SDL2, EGL and libOpenGL are opened when the first window or offscreen
+// context is asked for, not linked: a headless run loads none of them.
 #include "engine/platform/window.h"
 
 #include "engine/platform/pointer_translator.h"
 
-#define GL_GLEXT_PROTOTYPES 1
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <GL/glcorearb.h>
 #include <SDL2/SDL.h>
+
+#include "engine/core/shared_library.h"
+#include "engine/render/gl_entry_points.h"
 
 #if defined(__linux__) && !defined(__ANDROID__)
 #include <dlfcn.h>
@@ -29,6 +32,87 @@
 namespace rs {
 
 namespace {
+
+// SDL2's and EGL's entry points, resolved when first needed. In namespace rs
+// they hide the C declarations of the same names, so the calls read as usual.
+#define RS_SDL_ENTRY_POINTS(X) \
+    X(SDL_CreateWindow) \
+    X(SDL_DestroyWindow) \
+    X(SDL_GL_CreateContext) \
+    X(SDL_GL_DeleteContext) \
+    X(SDL_GL_GetCurrentContext) \
+    X(SDL_GL_GetCurrentWindow) \
+    X(SDL_GL_GetDrawableSize) \
+    X(SDL_GL_MakeCurrent) \
+    X(SDL_GL_SetAttribute) \
+    X(SDL_GL_SetSwapInterval) \
+    X(SDL_GL_SwapWindow) \
+    X(SDL_GetCurrentVideoDriver) \
+    X(SDL_GetDisplayUsableBounds) \
+    X(SDL_GetError) \
+    X(SDL_GetKeyName) \
+    X(SDL_GetMouseState) \
+    X(SDL_GetWindowSize) \
+    X(SDL_InitSubSystem) \
+    X(SDL_PollEvent) \
+    X(SDL_Quit) \
+    X(SDL_QuitSubSystem) \
+    X(SDL_SetHint) \
+    X(SDL_SetWindowSize) \
+    X(SDL_VideoInit) \
+    X(SDL_VideoQuit) \
+    X(SDL_WasInit)
+#define RS_EGL_ENTRY_POINTS(X) \
+    X(eglBindAPI) \
+    X(eglChooseConfig) \
+    X(eglCreateContext) \
+    X(eglDestroyContext) \
+    X(eglGetCurrentContext) \
+    X(eglGetCurrentDisplay) \
+    X(eglGetProcAddress) \
+    X(eglInitialize) \
+    X(eglMakeCurrent) \
+    X(eglQueryString)
+#define RS_DECLARE_ENTRY_POINT(name) decltype(&::name) name = nullptr;
+RS_SDL_ENTRY_POINTS(RS_DECLARE_ENTRY_POINT)
+RS_EGL_ENTRY_POINTS(RS_DECLARE_ENTRY_POINT)
+#undef RS_DECLARE_ENTRY_POINT
+
+// Opens `soname` and resolves `resolve`'s entry points, once; later calls
+// give the first outcome. False with `error` set when it failed.
+template <class ResolveAll>
+bool LoadOnce(std::string& failure, bool& tried, const char* soname, ResolveAll resolve, std::string& error) {
+    if (!tried) {
+        tried = true;
+        SharedLibrary library;
+        if (library.Open(soname, failure)) resolve(library, failure);
+    }
+    if (failure.empty()) return true;
+    error = failure;
+    return false;
+}
+
+bool LoadSdl(std::string& error) {
+    static std::string failure;
+    static bool tried = false;
+    return LoadOnce(failure, tried, "libSDL2-2.0.so.0", [](const SharedLibrary& sdl, std::string& why) {
+        bool ok = true;
+#define RS_RESOLVE_ENTRY_POINT(name) ok = ok && sdl.Resolve(#name, name, why);
+        RS_SDL_ENTRY_POINTS(RS_RESOLVE_ENTRY_POINT)
+#undef RS_RESOLVE_ENTRY_POINT
+    }, error);
+}
+
+bool LoadEgl(std::string& error) {
+    static std::string failure;
+    static bool tried = false;
+    return LoadOnce(failure, tried, "libEGL.so.1", [](const SharedLibrary& egl, std::string& why) {
+        bool ok = true;
+#define RS_RESOLVE_ENTRY_POINT(name) ok = ok && egl.Resolve(#name, name, why);
+        RS_EGL_ENTRY_POINTS(RS_RESOLVE_ENTRY_POINT)
+#undef RS_RESOLVE_ENTRY_POINT
+    }, error);
+}
 
 // SDL video is shared by every window of the process.
 int g_sdlVideoUsers = 0;
@@ -242,6 +326,7 @@ struct Window::Impl {
             error = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
             return false;
         }
+        if (!LoadSdl(error)) return false;
         // A display that is named but refuses the connection is asked again
         // for a while: an X server started without -noreset (a plain
         // xvfb-run) resets whenever its last client leaves and refuses
@@ -314,6 +399,7 @@ struct Window::Impl {
     }
 
     bool OpenEglSurfaceless(std::string& error) {
+        if (!LoadEgl(error)) return false;
         const char* clientExts = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
         if (!HasExtension(clientExts, "EGL_MESA_platform_surfaceless")) {
             error = "EGL has no surfaceless platform";
@@ -549,6 +635,8 @@ Window::~Window() = default;
 
 std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string& error) {
     error.clear();
+    // Both kinds draw through libOpenGL.
+    if (!LoadGlEntryPoints(error)) return nullptr;
     WindowDesc clamped = desc;
     clamped.width = std::max(desc.width, 1);
     clamped.height = std::max(desc.height, 1);
@@ -580,6 +668,14 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string& erro
 
 bool Window::DisplayAvailable() {
     if (!DisplayNamed()) return false;
+    std::string error;
+    if (!LoadSdl(error)) {
+        // Said once: the answer stays "no" for the process.
+        static bool said = false;
+        if (!said) Log::Error("Window: " + error);
+        said = true;
+        return false;
+    }
     if (g_sdlVideoUsers > 0 && IsRealDisplayDriver(SDL_GetCurrentVideoDriver())) return true;
     if (SdlVideoUp()) return IsRealDisplayDriver(SDL_GetCurrentVideoDriver());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;

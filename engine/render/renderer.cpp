@@ -209,6 +209,9 @@ Renderer::~Renderer() = default;
 
 std::unique_ptr<Renderer> Renderer::Create(const RendererOptions& options, std::string& error) {
     error.clear();
+    // A window or offscreen context has loaded them already; without one
+    // there is nothing to draw into either.
+    if (!LoadGlEntryPoints(error)) return nullptr;
     auto impl = std::make_unique<Impl>();
     if (!impl->Init(options, error)) return nullptr;
     return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));

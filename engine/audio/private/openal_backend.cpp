@@ -8,6 +8,7 @@
 #endif
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #ifndef __EMSCRIPTEN__
@@ -16,6 +17,9 @@
 #endif
 
 #include "engine/core/log.h"
+#ifndef __EMSCRIPTEN__
+#include "engine/core/shared_library.h"
+#endif
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -24,6 +28,58 @@
 namespace rs {
 namespace {
 
+#ifndef __EMSCRIPTEN__
+// OpenAL Soft is opened when a sound device is first asked for, not linked:
+// a headless run never loads it (nor PulseAudio, ALSA and the codecs under
+// it). Its entry points, in namespace rs, hide the C declarations of the
+// same names, so the calls read as usual. The browser links its own.
+#define RS_AL_ENTRY_POINTS(X) \
+    X(alBufferData) \
+    X(alDeleteBuffers) \
+    X(alDeleteSources) \
+    X(alDistanceModel) \
+    X(alDopplerFactor) \
+    X(alGenBuffers) \
+    X(alGenSources) \
+    X(alGetError) \
+    X(alGetSourcei) \
+    X(alListenerf) \
+    X(alListenerfv) \
+    X(alSourcePause) \
+    X(alSourcePlay) \
+    X(alSourceStop) \
+    X(alSourcef) \
+    X(alSourcefv) \
+    X(alSourcei) \
+    X(alcCloseDevice) \
+    X(alcCreateContext) \
+    X(alcDestroyContext) \
+    X(alcIsExtensionPresent) \
+    X(alcMakeContextCurrent) \
+    X(alcOpenDevice)
+#define RS_DECLARE_ENTRY_POINT(name) decltype(&::name) name = nullptr;
+RS_AL_ENTRY_POINTS(RS_DECLARE_ENTRY_POINT)
+#undef RS_DECLARE_ENTRY_POINT
+
+// Once per process; later calls give the first outcome.
+bool LoadOpenAl(std::string& error) {
+    static const std::string failure = [] {
+        std::string why;
+        SharedLibrary al;
+        if (!al.Open("libopenal.so.1", why)) return why;
+        bool ok = true;
+#define RS_RESOLVE_ENTRY_POINT(name) ok = ok && al.Resolve(#name, name, why);
+        RS_AL_ENTRY_POINTS(RS_RESOLVE_ENTRY_POINT)
+#undef RS_RESOLVE_ENTRY_POINT
+        return ok ? std::string() : why;
+    }();
+    if (failure.empty()) return true;
+    error = failure;
+    return false;
+}
+#else
+bool LoadOpenAl(std::string&) { return true; }
+#endif
 
 // OpenAL is right-handed with -Z ahead; the engine is left-handed with +Z
 // ahead. Flipping Z maps one onto the other (as drawing does).
@@ -205,7 +261,9 @@ struct QuietStderr {
 
 }  // namespace
 
-std::unique_ptr<AudioBackend> OpenOpenAl(int voices, int beds) {
+std::unique_ptr<AudioBackend> OpenOpenAl(int voices, int beds, std::string& error) {
+    error.clear();
+    if (!LoadOpenAl(error)) return nullptr;
     // The sound libraries under OpenAL (ALSA, PulseAudio) write their own
     // lines to standard error while they look for a device ("ALSA lib
     // pcm.c: ... Unknown PCM"); the game says in one line of its own when

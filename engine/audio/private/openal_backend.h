@@ -6,12 +6,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/audio/audio_backend.h"
 
 namespace rs {
 
-// Null when no device or context can be had.
-std::unique_ptr<AudioBackend> OpenOpenAl(int voices, int beds);
+// Null when no device or context can be had; `error` is then set only when
+// OpenAL itself cannot be loaded (one line naming the library).
+std::unique_ptr<AudioBackend> OpenOpenAl(int voices, int beds, std::string& error);
 
 }  // namespace rs

@@ -1,18 +1,9 @@
 // engine/render/private/gl.h
-// The renderer's parts share these: the GL entry points (libOpenGL on the
-// desktop, which dispatches to the current context; WebGL2, OpenGL ES 3.0,
-// in the browser), program building, stream-buffer uploads and the frame
-// state every part reads.
+// The renderer's parts share these: the GL entry points (gl_entry_points.h:
+// libOpenGL on the desktop, loaded with the first context, which dispatches
+// to the current context; WebGL2, OpenGL ES 3.0, in the browser), program
+// building, stream-buffer uploads and the frame state every part reads.
 #pragma once
-
-#ifdef __EMSCRIPTEN__
-#include <GLES3/gl3.h>
-#else
-#ifndef GL_GLEXT_PROTOTYPES
-#define GL_GLEXT_PROTOTYPES 1
-#endif
-#include <GL/glcorearb.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +13,7 @@
 #include <string>
 
 #include "engine/math/math.h"
+#include "engine/render/gl_entry_points.h"
 #include "engine/render/renderer.h"
 
 namespace rs::gl {
