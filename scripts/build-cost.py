@@ -15,7 +15,9 @@ how much CPU one source takes to compile.
       and without it (the best of --runs runs each). Use a Debug folder for
       -O0 figures; its precompiled header is built first
       (`cmake --build BUILD_DIR --target rs_pch`). The object goes to a
-      temporary file, so the folder's own objects are left alone.
+      temporary file, so the folder's own objects are left alone. The first
+      line gives the load average and the cost of an empty source compiled
+      the same way (the floor: reading the precompiled header or nothing).
 
 Examples:
   scripts/build-cost.py rebuilds build/release game/enemies/enemy.h --max 7
@@ -113,6 +115,22 @@ def cpu_of(command, cwd):
     return (after.children_user - before.children_user) + (after.children_system - before.children_system)
 
 
+def empty_cost(words, plain, entry, scratch, runs):
+    """Prints the load and the CPU of compiling an empty source with the same
+    flags, with and without the precompiled header."""
+    empty = os.path.join(scratch, "empty.cpp")
+    with open(empty, "w", encoding="utf-8") as f:
+        f.write("\n")
+    costs = []
+    for cmd in (words, plain):
+        cmd = list(cmd)
+        cmd[cmd.index("-c") + 1] = empty
+        costs.append(min(cpu_of(cmd, entry["directory"]) for _ in range(runs)))
+    load = ", ".join(f"{x:.2f}" for x in os.getloadavg())
+    print(f"load average {load}; an empty source: {costs[0]:.2f} s with the precompiled header, "
+          f"{costs[1]:.2f} s without")
+
+
 def compile_cost(args):
     build = os.path.abspath(args.build)
     subprocess.run(["cmake", "--build", build, "--target", "rs_pch"], check=True, capture_output=True)
@@ -120,6 +138,7 @@ def compile_cost(args):
         entries = {os.path.normpath(os.path.join(e["directory"], e["file"])): e for e in json.load(f)}
     status = 0
     with tempfile.TemporaryDirectory() as scratch:
+        floor_shown = False
         for source in args.sources:
             entry = entries.get(os.path.normpath(os.path.join(ROOT, source)))
             if not entry:
@@ -138,6 +157,9 @@ def compile_cost(args):
                 if not PCH_FLAGS.match(words[i]):
                     plain.append(words[i])
                 i += 1
+            if not floor_shown:
+                empty_cost(words, plain, entry, scratch, args.runs)
+                floor_shown = True
             with_pch = min(cpu_of(words, entry["directory"]) for _ in range(args.runs))
             without = min(cpu_of(plain, entry["directory"]) for _ in range(args.runs))
             lines = sum(1 for _ in open(os.path.join(ROOT, source), encoding="utf-8"))
