@@ -1,6 +1,9 @@
 // game/player/shield.cpp
 #include "game/player/shield.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/reflect.h"
@@ -16,6 +19,11 @@ void Shield::Awake() {
     rs::Audio::Prepare(ricochetSound);
     rs::Audio::Prepare(shieldDownSound);
     rs::Audio::Prepare(shieldUpSound);
+    if (rs::MeshRenderer* flash = strikeFlash.get()) {
+        flashColor_ = flash->color;
+        flashScale_ = flash->transform().localScale();
+        flash->SetEnabled(false);
+    }
     FrontCameraSheildSetup();
 }
 
@@ -76,13 +84,76 @@ void Shield::OnEnable() {
         }
 }
 
-void Shield::OnDisable() { ProjectileContacts::Unregister(*this); }
+void Shield::OnDisable() {
+    ProjectileContacts::Unregister(*this);
+    // A flash under way ends with the shield.
+    if (flashStart_ >= 0) {
+        flashStart_ = -1;
+        if (rs::MeshRenderer* flash = strikeFlash.get()) flash->SetEnabled(false);
+    }
+}
 
 void Shield::OnProjectileEnter(rs::Component&, const rs::Vec3& at) { Struck(at); }
 
 void Shield::Struck(const rs::Vec3& at) {
     rs::Audio::Play(ricochetSound, at);
     Spark(at);
+    Flash(at);
+}
+
+namespace {
+// How far the flash's centre may lie from the window's centre, in the
+// window's own units (its rim starts at 0.47), and how far in front of its
+// face (0.5) the disc lies.
+constexpr float kFlashReach = 0.38f;
+constexpr float kFlashFace = 0.6f;
+}  // namespace
+
+void Shield::Flash(const rs::Vec3& at) {
+    rs::MeshRenderer* flash = strikeFlash.get();
+    if (!flash) return;
+    rs::Transform& disc = flash->transform();
+    rs::Transform* window = disc.parent();
+    if (!window) return;
+    // Where the camera (the shield's parent) sees the struck point on the
+    // window: the line from the eye through it meets the window's face
+    // toward the eye there (in the window's own space, where its face is
+    // y = +-0.5). Without an eye, straight across onto the face.
+    rs::Vec3 local = window->InverseTransformPoint(at);
+    const rs::Transform* viewer = transform().parent();
+    const rs::Vec3 eye = viewer ? window->InverseTransformPoint(viewer->position()) : rs::Vec3(0, 1, 0);
+    const float face = eye.y < 0 ? -kFlashFace : kFlashFace;
+    const float across = local.y - eye.y;
+    if (viewer && std::abs(across) > 1e-4f) {
+        const float k = (face - eye.y) / across;
+        if (k > 0) local = eye + (local - eye) * k;
+    }
+    local.x = std::clamp(local.x, -kFlashReach, kFlashReach);
+    local.z = std::clamp(local.z, -kFlashReach, kFlashReach);
+    local.y = face;
+    disc.SetLocalPosition(local);
+    flashStart_ = rs::Time::time();
+    flash->SetEnabled(true);
+    LateUpdate();
+}
+
+float Shield::strikeFlashAlpha() const {
+    const rs::MeshRenderer* flash = strikeFlash.get();
+    return flash && flash->enabled() && flashStart_ >= 0 ? flash->color.a : 0.0f;
+}
+
+void Shield::LateUpdate() {
+    if (flashStart_ < 0) return;
+    rs::MeshRenderer* flash = strikeFlash.get();
+    const float age = rs::Time::time() - flashStart_;
+    if (!flash || age >= kStrikeFlashSeconds) {
+        flashStart_ = -1;
+        if (flash) flash->SetEnabled(false);
+        return;
+    }
+    const float left = 1.0f - age / kStrikeFlashSeconds;
+    flash->color = {flashColor_.r, flashColor_.g, flashColor_.b, flashColor_.a * left * left};
+    flash->transform().SetLocalScale(flashScale_ * (1.5f - 0.5f * left));
 }
 
 void Shield::Spark(const rs::Vec3& at) {
@@ -102,7 +173,8 @@ void Shield::Fields(rs::TypeBuilder<Shield>& t) {
         .field("frontRot", &Shield::frontRot)
         .field("ricochetSound", &Shield::ricochetSound)
         .field("shieldDownSound", &Shield::shieldDownSound)
-        .field("shieldUpSound", &Shield::shieldUpSound);
+        .field("shieldUpSound", &Shield::shieldUpSound)
+        .field("strikeFlash", &Shield::strikeFlash);
 }
 
 RS_COMPONENT(Shield, "Shield") {

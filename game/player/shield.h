@@ -2,9 +2,9 @@
 // The player's shield: its two fight poses (lowered for firing, raised into
 // cover), tweened over 0.4 s of game time with `Ease` when the touch area or
 // the player asks; the two cover poses it eases into by itself frame by
-// frame; and a hit effect where anything enters its trigger volume. Its
-// object is named "Shield" and also carries an animation controller that
-// drives it during the ride.
+// frame; a hit effect where anything enters its trigger volume; and the
+// window's flash where a projectile strikes it. Its object is named "Shield"
+// and also carries an animation controller that drives it during the ride.
 #pragma once
 
 #include <functional>
@@ -13,6 +13,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/math/math.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/tween/ease.h"
 #include "game/projectiles/projectile_contact.h"
 
@@ -37,6 +38,14 @@ public:
     // back up into cover.
     rs::Sound shieldDownSound{"shield_down"};
     rs::Sound shieldUpSound{"shield_up"};
+    // The strike's flash: a bright disc (a child of the window) that every
+    // projectile strike turns on at the struck point, on the window's face
+    // toward the camera and within the rim, at its own colour, then fades
+    // out over kStrikeFlashSeconds of game time (its alpha by the square of
+    // the time left) while it grows by half; a new strike starts it again.
+    // Off between strikes. Optional: without it a strike only sparks.
+    rs::Ref<rs::MeshRenderer> strikeFlash;
+    static constexpr float kStrikeFlashSeconds = 0.15f;
 
     void Awake() override;
     void OnTriggerEnter(rs::Collider& other) override;
@@ -45,6 +54,11 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnProjectileEnter(rs::Component& projectile, const rs::Vec3& at) override;
+    // The flash's fade: after the flight pass, so a strike's own frame draws
+    // it at full.
+    void LateUpdate() override;
+    // The flash's alpha as drawn this frame (0 while off).
+    float strikeFlashAlpha() const;
 
     void FrontCameraSheildSetup();
     void SetupSheildPos();
@@ -67,11 +81,17 @@ private:
     void Struck(const rs::Vec3& at);
     // The spark alone, where a collider entered the shield's volume.
     void Spark(const rs::Vec3& at);
+    void Flash(const rs::Vec3& at);
     rs::Routine _FrontCameraSheildSetup();
     rs::Routine _SetupSheildPos();
     rs::Routine EaseInto(rs::Vec3 position, rs::Vec3 euler);
 
     bool raiseAudible = false;  // lowered audibly since the last raise
+    // The flash's colour and size as the template gives them, and when the
+    // last strike came (game time; negative: none under way).
+    rs::Color flashColor_{1, 1, 1, 1};
+    rs::Vec3 flashScale_{1, 1, 1};
+    float flashStart_ = -1;
 };
 
 // On a weapon model: whenever its object is enabled, hides one child (the

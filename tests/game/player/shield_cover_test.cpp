@@ -4,12 +4,16 @@
 // enemies aim at, 0.5 units below the first-person camera. Raised, the
 // shield stops the shots from ahead; lowered for firing, it leaves the
 // player open from every direction a pack can stand in. Only enemy fire
-// hurts: the player's own bullets end on its hit collider harmlessly.
+// hurts: the player's own bullets end on its hit collider harmlessly. A
+// stopped shot flashes the shield's window.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "engine/core/trace.h"
 #include "engine/io/content.h"
 #include "engine/io/scene_loader.h"
 #include "game/projectiles/projectile_storage.h"
@@ -42,11 +46,13 @@ protected:
         framesToEnd = 0;
         EXPECT_TRUE(h.StepUntil([&] {
             ++framesToEnd;
+            if (eachFrame) eachFrame();
             return storage().childCount() == 0;
         }, 200));
         return player().Health() < before;
     }
     int framesToEnd = 0;  // of the last shot
+    std::function<void()> eachFrame;  // after every frame a shot flies
 };
 
 // Directions in degrees right of ahead (a pack stands within 60 degrees of
@@ -83,6 +89,39 @@ TEST_F(ShieldCoverTest, RaisedItStopsShotsFromAheadLoweredForFiringItStopsNone) 
     Release();
     h.StepSeconds(0.5f);
     EXPECT_FALSE(Hits(0, 8, 1.4f));
+    EXPECT_EQ(errors(), 0);
+}
+
+// Every shot the raised shield stops flashes its window in the frame the
+// strike rings, at the flash's full alpha; shots past the lowered shield
+// flash nothing.
+TEST_F(ShieldCoverTest, EveryShotTheRaisedShieldStopsFlashesItsWindow) {
+    gun().firstShotDelay = 100;
+    StartLevel();
+    ArmPack();
+    h.StepSeconds(1.0f);
+    ::Shield& pose = shieldPose();
+    ASSERT_NE(pose.strikeFlash.get(), nullptr);
+    const float peak = pose.strikeFlash->color.a;
+    std::vector<long> rings, fullFlashes;
+    rs::Trace::SetSink([&](std::string_view kind, const nlohmann::json& f) {
+        if (kind == "sound" && f.value("name", "") == "shield_ricochet") rings.push_back(rs::Time::frameCount());
+    });
+    eachFrame = [&] {
+        if (pose.strikeFlashAlpha() == peak) fullFlashes.push_back(rs::Time::frameCount());
+    };
+    for (float degrees : {0.0f, 15.0f, -15.0f}) EXPECT_FALSE(Hits(degrees, 8, 1.4f)) << degrees;
+    EXPECT_EQ(rings.size(), 3u);
+    EXPECT_EQ(fullFlashes, rings);
+
+    Press();
+    h.StepSeconds(0.5f);
+    rings.clear();
+    fullFlashes.clear();
+    EXPECT_TRUE(Hits(0, 8, 1.4f));
+    EXPECT_TRUE(rings.empty());
+    EXPECT_TRUE(fullFlashes.empty());
+    rs::Trace::SetSink({});
     EXPECT_EQ(errors(), 0);
 }
 
