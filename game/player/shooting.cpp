@@ -165,6 +165,11 @@ void Shooting::CalculateDrag() {
         Crosshair->transform().SetPosition({x, y, 0});
         SetGunRotation();
     }
+    // The restart after a reload, for a finger held through it. A reload
+    // that ended with the finger up leaves it pending, and the next press
+    // starts firing by itself: restarting that loop would lower the shield a
+    // second time (a second "shield_down"), so the press's loop goes on.
+    if (pointerDown && afterReload && ShootStarted) afterReload = false;
     if (pointerDown && afterReload) {
         StopAllCoroutines();
         rs::Tween::LocalRotate(*Gun, forwardLookingGun, kGunRestTweenSeconds);

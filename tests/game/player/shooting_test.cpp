@@ -1,10 +1,13 @@
 // tests/game/player/shooting_test.cpp
 // The touch area's fire loop, reload and drag, to the frame at 50 frames a
-// second: bursts, releases, re-presses, slow motion, the untouchable state
-// and the crosshair drag.
+// second: bursts, releases, re-presses (one after a reload that ended with
+// the finger up), slow motion, the untouchable state and the crosshair drag.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/engine.h"
+#include "engine/core/trace.h"
 #include "engine/core/transform.h"
 #include "tests/game/player/player_fixture.h"
 
@@ -105,6 +108,43 @@ TEST_F(ShootingTest, ReleasesAndPressesAgain) {
         ExpectTimes(t.reloadEnds, row.reloadEnds);
         EXPECT_EQ(touch().state()._currentBulletsCount, row.bulletsLeft);
     }
+    EXPECT_EQ(errors(), 0);
+}
+
+// A reload that ends with the finger up leaves the restart pending for the
+// next press: that press starts one fire loop, lowering the shield once (one
+// "shield_down", the shield one Offset under cover), and fires after the
+// first-shot delay.
+TEST_F(ShootingTest, APressAfterAReloadEndedWithTheFingerUpLowersTheShieldOnce) {
+    struct Row {
+        const char* name;
+        std::vector<Event> events;
+        std::vector<double> shots;
+    };
+    const Row rows[] = {
+        {"released during the reload, pressed a while after it",
+         {{0, true}, {1.92, false}, {3.2, true}}, {0.3, 0.7, 1.1, 1.5, 1.9, 3.5, 3.9}},
+        {"released during the reload, pressed just after it",
+         {{0, true}, {2.5, false}, {2.96, true}}, {0.3, 0.7, 1.1, 1.5, 1.9, 3.26, 3.66}},
+    };
+    std::vector<double> downs;
+    double t0 = 0;
+    rs::Trace::SetSink([&](std::string_view kind, const nlohmann::json& f) {
+        if (kind == "sound" && f.value("name", "") == "shield_down") downs.push_back(now() - t0);
+    });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Rearm();
+        downs.clear();
+        t0 = now() + kDt;
+        Timeline t;
+        Script(row.events, 4.0f, t);
+        ExpectTimes(t.shots, row.shots);
+        ExpectTimes(downs, {0, row.events[2].at});
+        EXPECT_FALSE(touch().state().afterReload);
+        EXPECT_LT(rs::Distance(shield().localPosition(), shieldPose().shieldoffset - shieldPose().Offset), 1e-3f);
+    }
+    rs::Trace::SetSink({});
     EXPECT_EQ(errors(), 0);
 }
 
