@@ -130,7 +130,14 @@ BodyParams World::Checked(Body* b, const BodyParams& p) {
 World::World() {
     // Bullet's recycled heap is in place before any world exists.
     [[maybe_unused]] static const bool pooled = BulletMemoryPooled();
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools hold 4096 contact manifolds and 4096 pair
+    // algorithms (about 4 MB, every page written as the pools are linked up:
+    // some 2 ms of each start). The levels' busiest moment keeps about 260
+    // manifolds; past the pools Bullet takes blocks from its heap as usual.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
