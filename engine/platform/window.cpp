@@ -355,6 +355,15 @@ struct Window::Impl {
         }
         sdlVideo = true;
         sdlViaVideoInit = driver != nullptr && g_sdlVideoUsers == 1;
+        // SDL's offscreen and Wayland drivers draw through EGL, which SDL
+        // opens itself and closes when video stops: held open here too, the
+        // EGL driver stays for the process (as the Mesa driver does,
+        // PinGlDriver), so its allocations are not lost with it. Without EGL
+        // SDL says so when the context is made.
+        if (!visible || (current && std::strcmp(current, "wayland") == 0)) {
+            std::string noEgl;
+            LoadEgl(noEgl);
+        }
         SetGlAttributes();
         ReleaseEglContext();
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
