@@ -20,6 +20,9 @@
 //             input script with the seed, the frame time, the canvas's pixels,
 //             the stored settings at the start and the tap's press and
 //             release; the button downloads the same file;
+//   tall      on a 1080x2340 phone (393x851 CSS pixels at 2.75) the canvas
+//             has its pixels and the camera the wider field of view of a
+//             tall screen (75 degrees) from the start; at 360x640, 60;
 //   no webgl2 a browser without WebGL2 gets a clear message, not a blank page.
 // The run's trace is the page's /trace.jsonl (the page passes --trace for
 // ?trace=1); the scene is read through the page's dump hook. The menu, start
@@ -349,6 +352,28 @@ async function main() {
             check(await rotateShown() === "flex", "no rotate hint sideways");
             await page.setViewport(VIEW);
             check(await rotateShown() === "none", "the rotate hint stays after turning upright");
+        });
+
+        await step("tall phone", async () => {
+            check(page, "no page");
+            // The screen's shape sets the field of view as the scene is made:
+            // a 1080x2340 phone (393x851 CSS pixels at 2.75) sees wider than
+            // a 16:9 one, which keeps the scene's 60 degrees.
+            const tall = {...VIEW, width: 393, height: 851, deviceScaleFactor: 2.75};
+            const ratio = VIEW.deviceScaleFactor;
+            for (const [view, pixels, fov] of [[tall, [1081, 2340], 75],
+                                               [VIEW, [VIEW.width * ratio, VIEW.height * ratio], 60]]) {
+                await page.setViewport(view);
+                await load(page, base + "?seed=1");
+                const [w, h, seen] = await page.evaluate(() => {
+                    const cam = JSON.parse(UTF8ToString(Module._railshot_dump_scene())).objects
+                        .find((o) => o.path === "Start/Main Camera");
+                    return [Module.canvas.width, Module.canvas.height,
+                            cam && cam.components.find((c) => c.type === "Camera").fields.fieldOfView];
+                });
+                check(w === pixels[0] && h === pixels[1], "canvas " + w + "x" + h + ", not " + pixels.join("x"));
+                check(seen === fov, w + "x" + h + ": field of view " + seen + ", not " + fov);
+            }
         });
 
         await step("no webgl2", async () => {
