@@ -136,8 +136,6 @@ private:
 template <>
 struct ValueTraits<AnimatorState> : ValueLoad<AnimatorState> {
     static const ValueKind& Kind();  // animator_controller.cpp
-    static void Visit(AnimatorState&, const RefVisitor&) {}
-    static constexpr bool kHasRefs = false;
 };
 
 }  // namespace rs

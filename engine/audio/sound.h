@@ -43,7 +43,6 @@ void LoadSoundField(Sound& sound);
 template <>
 struct ValueTraits<Sound> : ValueLoad<Sound> {
     static const ValueKind& Kind();
-    static constexpr bool kHasRefs = false;
 };
 
 }  // namespace rs
