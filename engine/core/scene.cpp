@@ -162,6 +162,11 @@ GameObject& Scene::CloneTree(const GameObject& original, Transform* parent, cons
                              const Vec3* worldScale) {
     GameObject& root = CopyDetached(original, parent);
     root.SetName(original.name() + "(Clone)");
+    return Place(root, parent, pos, rot, worldScale);
+}
+
+GameObject& Scene::Place(GameObject& root, Transform* parent, const Vec3* pos, const Quat* rot,
+                         const Vec3* worldScale) {
     if (pos) root.transform().SetPosition(*pos);
     if (rot) root.transform().SetRotation(*rot);
     if (worldScale) {
@@ -181,6 +186,34 @@ GameObject& Scene::CloneTree(const GameObject& original, Transform* parent, cons
     }
     root.RecomputeActive();
     return root;
+}
+
+GameObject& Scene::CopyAhead(const GameObject& original) {
+    GameObject& root = CopyDetached(original, nullptr);
+    root.SetName(original.name() + "(Clone)");
+    ++ahead_;
+    if (roots_.capacity() < roots_.size() + ahead_) roots_.reserve(2 * (roots_.size() + ahead_));
+    return root;
+}
+
+GameObject& Scene::SpawnAhead(GameObject& copy, const Vec3& position, const Quat& rotation, Transform* parent) {
+    assert(!copy.scene() && !copy.transform().parent() && "a copy made ahead is spawned once");
+    if (ahead_ > 0) --ahead_;
+    // Under the parent as CopyDetached puts a new copy there.
+    Transform& t = copy.transform();
+    if (parent) {
+        t.parent_ = parent;
+        parent->children_.push_back(&t);
+        t.dirty_ = false;
+        t.MarkDirty();
+    }
+    return Place(copy, parent, &position, &rotation);
+}
+
+void Scene::DiscardAhead(GameObject& copy) {
+    assert(!copy.scene() && !copy.transform().parent() && "only a copy made ahead and never spawned");
+    if (ahead_ > 0) --ahead_;
+    DestroyTree(copy, true, false);
 }
 
 GameObject& Scene::Instantiate(const GameObject& original, Transform* parent) {
@@ -226,11 +259,11 @@ void Scene::Destroy(Component& c) {
 
 void Scene::DestroyImmediate(GameObject& obj) { DestroyTree(obj, true); }
 
-void Scene::DestroyTree(GameObject& g, bool top) {
+void Scene::DestroyTree(GameObject& g, bool top, bool traced) {
     if (!g.alive()) return;
     Ref<GameObject> self(&g);
     if (top) {
-        if (Trace::Enabled()) Trace::Emit("destroy", {{"name", g.name()}, {"path", g.Path()}});
+        if (traced && Trace::Enabled()) Trace::Emit("destroy", {{"name", g.name()}, {"path", g.Path()}});
         // OnDisable for the whole subtree, routines stop.
         if (g.activeInHierarchy_) {
             g.activeSelf_ = false;
@@ -349,8 +382,10 @@ void Scene::RunList(UpdateList& list, void (Component::*fn)(), const char* what)
 
 void Scene::RunPendingStarts() {
     // Starts may enable more components; run until none is waiting.
+    // Two buffers taking turns, so a frame's starts allocate nothing once
+    // they have grown.
     while (!pendingStart_.empty()) {
-        std::vector<Ref<Component>> batch;
+        std::vector<Ref<Component>>& batch = startBatch_;
         batch.swap(pendingStart_);
         for (auto& r : batch) {
             Component* c = r.get();
@@ -360,6 +395,7 @@ void Scene::RunPendingStarts() {
             c->started_ = true;
             Engine::Guard("Start", c, [c] { c->Start(); });
         }
+        batch.clear();
     }
 }
 

@@ -112,6 +112,18 @@ public:
     GameObject& CopyDetached(const GameObject& original, Transform* parent);
     size_t objectCount() const { return objects_.size(); }
 
+    // Copies made ahead, so that a pool (the fx system's) grows outside the
+    // frames that play its copies: a detached copy named as Instantiate
+    // names its copy, nothing woken and nothing traced, with room kept among
+    // the roots for it.
+    GameObject& CopyAhead(const GameObject& original);
+    // Puts a copy made ahead into the scene as Instantiate puts a new copy
+    // at the pose under parent: the "spawn" line, then every Awake and
+    // OnEnable before it returns.
+    GameObject& SpawnAhead(GameObject& copy, const Vec3& position, const Quat& rotation, Transform* parent = nullptr);
+    // A copy made ahead and never spawned, freed without a trace line.
+    void DiscardAhead(GameObject& copy);
+
 private:
     friend class GameObject;
     friend class Component;
@@ -130,10 +142,14 @@ private:
     void AddRoot(GameObject& g);
     void RemoveRoot(GameObject& g);
     GameObject& NewObject(std::string name);
-    void DestroyTree(GameObject& g, bool top);
+    void DestroyTree(GameObject& g, bool top, bool traced = true);
     void FreeObject(GameObject& g);
     GameObject& CloneTree(const GameObject& original, Transform* parent, const Vec3* pos, const Quat* rot,
                           const Vec3* worldScale = nullptr);
+    // A detached copy into the scene at the pose: the "spawn" line, then
+    // every Awake and OnEnable.
+    GameObject& Place(GameObject& root, Transform* parent, const Vec3* pos, const Quat* rot,
+                      const Vec3* worldScale = nullptr);
     // The component of `copy` in the place originalComponent has on its object.
     template <class T>
     static T& SameComponentIn(const T& originalComponent, GameObject& copy);
@@ -144,6 +160,8 @@ private:
     std::vector<GameObject*> roots_;
     UpdateList update_{&ListSlot<0>}, lateUpdate_{&ListSlot<1>}, fixedUpdate_{&ListSlot<2>};
     std::vector<Ref<Component>> pendingStart_;
+    std::vector<Ref<Component>> startBatch_;  // the starts being run (RunPendingStarts)
+    size_t ahead_ = 0;                         // copies made ahead and not yet spawned
     std::vector<Ref<GameObject>> destroyQueue_;
     struct Delayed {
         Ref<GameObject> obj;

@@ -602,6 +602,8 @@ GameObject& FxSystem::SpawnPooled(const GameObject& effect, const Vec3& position
     EffectPool* pool = nullptr;
     for (size_t i = 0; i < pools_.size();) {
         if (!pools_[i].effectRef) {  // its template was destroyed: forget the pool
+            for (const Ref<GameObject>& c : pools_[i].ahead)
+                if (c) Engine::Get().scene().DiscardAhead(*c);
             pools_[i] = std::move(pools_.back());
             pools_.pop_back();
             continue;
@@ -611,8 +613,8 @@ GameObject& FxSystem::SpawnPooled(const GameObject& effect, const Vec3& position
     }
     if (!pool) {
         const ParticleSystem* own = effect.GetComponent<ParticleSystem>();
-        pools_.push_back(EffectPool{&effect, Ref<GameObject>(const_cast<GameObject*>(&effect)), {}, {}, nextPoolId_++,
-                                    !own || own->stopAction != ParticleStopAction::Disable});
+        pools_.push_back(EffectPool{&effect, Ref<GameObject>(const_cast<GameObject*>(&effect)), {}, {}, {},
+                                    nextPoolId_++, !own || own->stopAction != ParticleStopAction::Disable});
         pool = &pools_.back();
     }
     while (!pool->idle.empty()) {
@@ -631,7 +633,14 @@ GameObject& FxSystem::SpawnPooled(const GameObject& effect, const Vec3& position
     }
     const uint32_t id = pool->id;
     const bool recycles = pool->recycles;
-    GameObject& copy = Engine::Get().scene().Instantiate(effect, position, rotation, parent);
+    Scene& scene = Engine::Get().scene();
+    GameObject* made = nullptr;
+    while (!made && !pool->ahead.empty()) {
+        GameObject* c = pool->ahead.back().get();
+        pool->ahead.pop_back();
+        if (c) made = &scene.SpawnAhead(*c, position, rotation, parent);
+    }
+    GameObject& copy = made ? *made : scene.Instantiate(effect, position, rotation, parent);
     ForEachEffect(copy.transform(), [id, recycles](ParticleSystem& p) {
         p.pooledCopy_ = true;
         if (recycles) p.pool_ = id;
@@ -656,7 +665,33 @@ GameObject& FxSystem::SpawnPooled(const GameObject& effect, const Vec3& position
         std::erase_if(copies, [](const Ref<GameObject>& c) { return !c; });
     copies.emplace_back(copy);
     if (pool->idle.capacity() < copies.capacity()) pool->idle.reserve(copies.capacity());
+    if (pool->ahead.empty() && effect.isTemplate()) MakeAhead(*pool);
     return copy;
+}
+
+void FxSystem::MakeAhead(EffectPool& pool) {
+    // Only for a template (an asset the game does not change): a copy made
+    // ahead is what a copy made now would be.
+    Scene& scene = Engine::Get().scene();
+    size_t live = 0;
+    for (const Ref<GameObject>& c : pool.copies) live += c ? 1 : 0;
+    const size_t n = std::max<size_t>(1, live / 2);
+    size_t effects = 0;
+    pool.ahead.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        GameObject& c = scene.CopyAhead(*pool.effect);
+        ForEachEffect(c.transform(), [&effects, i](ParticleSystem& p) {
+            p.Reserve();
+            effects += i == 0 ? 1 : 0;
+        });
+        pool.ahead.emplace_back(c);
+    }
+    const size_t total = pool.copies.size() + n;
+    if (pool.copies.capacity() < total) pool.copies.reserve(total);
+    if (pool.idle.capacity() < total) pool.idle.reserve(total);
+    if (pool.recycles && members_.capacity() < members_.size() + n) members_.reserve(2 * (members_.size() + n));
+    const size_t slots = systems_.items().size() + n * effects;
+    if (systems_.items().capacity() < slots) systems_.Reserve(2 * slots);
 }
 
 bool FxSystem::Replay(EffectPool& pool, GameObject& copy, const Vec3& position, const Quat& rotation,

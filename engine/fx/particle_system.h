@@ -291,6 +291,9 @@ private:
         // Copies turned off by their stop action, waiting to be played again:
         // a spawn takes the last one, so no spawn searches the copies.
         std::vector<Ref<GameObject>> idle;
+        // Copies of a template made ahead and never played (Scene::CopyAhead):
+        // a spawn with none idle takes the last one.
+        std::vector<Ref<GameObject>> ahead;
         uint32_t id = 0;
         // Copies end as destroyed ones would (the template's stop action is
         // not "Disable"); see SpawnPooled.
@@ -322,6 +325,12 @@ private:
     // An idle copy of a recycling pool played again; false when its objects
     // no longer match the template's (it is destroyed instead).
     bool Replay(EffectPool& pool, GameObject& copy, const Vec3& position, const Quat& rotation, Transform* parent);
+    // A pool of a template that has just taken its last copy made ahead (or
+    // made its first): half as many copies as it holds made ahead, room kept
+    // for them in the pool's lists and the step's, and their particle arrays
+    // sized, so a pool grows in a few steps rather than a copy at a time in
+    // the frames that play them.
+    void MakeAhead(EffectPool& pool);
     void Add(ParticleSystem& p);
     void Remove(ParticleSystem& p);
     static int32_t& SlotOf(ParticleSystem& p) { return p.systemSlot_; }
