@@ -103,11 +103,6 @@ private:
     uint32_t pool_ = 0;      // the FxSystem pool whose copy this effect's object is in (0: none)
     bool poolRoot_ = false;  // this effect's object is the pooled copy itself, not one of its children
     bool pooledCopy_ = false;  // an effect of a copy SpawnPooled made (its root's or a child's)
-    // The copy's objects carry effects alone: SpawnPooled and the "Disable"
-    // stop action turn it on and off without the general walk's checked
-    // references (Lifecycle::SetActiveSelfContained), checking it still
-    // does first.
-    bool selfContained_ = false;
     // The effect at a pooled copy's root knows the effects below it from the
     // copy's making, depth first (familySize_ of them, at most kFamily), so
     // its alive check reads them in place of a search of the tree; each of
