@@ -19,6 +19,7 @@
 #include "game/player/health_bar.h"
 #include "game/player/player.h"
 #include "game/projectiles/fired_projectile.h"
+#include "game/projectiles/projectile_pool.h"
 #include "game/projectiles/projectile_storage.h"
 
 namespace {
@@ -155,13 +156,12 @@ void Enemy::Shot() {
     rs::Vec3 muzzle = BulletStartPosition();
     rs::Vec3 direction = rs::Normalized(aim - muzzle);
     rs::Quat facing = rs::LookRotation(direction);
-    rs::Scene& scene = rs::Engine::Get().scene();
     rs::Audio::Play(shotSound, muzzle);
     rs::Engine::Get().System<rs::FxSystem>().SpawnPooled(shootParticles->gameObject(), muzzle, facing);
-    rs::GameObject& bullet =
-        scene.Instantiate(*_projectilePrefab, muzzle, facing, &ProjectileStorage::Instance()->transform());
+    ProjectilePool& pool = ProjectilePool::Get();
+    rs::GameObject& bullet = pool.Spawn(*_projectilePrefab, muzzle, facing, &ProjectileStorage::Instance()->transform());
     SetReboundDamage(bullet, ReboundDamage);
-    scene.Destroy(bullet, LevelRun::Current().GetReflectTime());
+    pool.End(bullet, LevelRun::Current().GetReflectTime());
 
     // Recoil: tip back, then settle upright at whatever yaw the enemy has then.
     rs::Ref<rs::Transform> self(transform());

@@ -10,6 +10,7 @@
 #include "engine/physics/physics.h"
 #include "engine/fx/particle_system.h"
 #include "game/core/level_run.h"
+#include "game/projectiles/projectile_pool.h"
 #include "game/projectiles/projectile_storage.h"
 
 RS_ENUM(GunTypes, "GunTypes", {"Pistol", 0}, {"Scar", 1}, {"RPG", 2});
@@ -68,14 +69,16 @@ void Gun::Shoot(const rs::Ray& ray) {
     Shake(shakeIntencity, shakeTime);
     rs::Audio::Play(shotSound, muzzle);
 
-    rs::Scene& scene = rs::Engine::Get().scene();
     const rs::Quat facing = rs::LookRotation(direction);
     // The flash ends itself long before a second (RipplesDestroyer), and
     // waits in its pool for the next shot.
     rs::Engine::Get().System<rs::FxSystem>().SpawnPooled(shootParticles->gameObject(), muzzle, facing, &transform());
+    // Ended copies fly again (the pool): a shot every tenth of a second
+    // makes no new objects once as many copies exist as fly at once.
     rs::Transform& storage = ProjectileStorage::Instance()->transform();
-    rs::Rigidbody& projectile = scene.Instantiate(*ProjectilePrefab, muzzle, facing, &storage);
-    scene.Destroy(projectile.gameObject(), LevelRun::Current().GetReflectTime());
+    ProjectilePool& pool = ProjectilePool::Get();
+    rs::GameObject& projectile = pool.Spawn(ProjectilePrefab->gameObject(), muzzle, facing, &storage);
+    pool.End(projectile, LevelRun::Current().GetReflectTime());
 }
 
 void Gun::Shake(float intencity, float time) {

@@ -19,6 +19,7 @@
 #include "game/player/gun.h"
 #include "game/player/player.h"
 #include "game/player/player_damage_tracker.h"
+#include "game/projectiles/fired_projectile.h"
 
 namespace {
 // Pistol bullets pass through the player's shield; every other bullet
@@ -54,6 +55,13 @@ void ProjectileBase::OnDisable() {
 }
 
 void ProjectileBase::OnDestroy() { DestoyPrijictile(); }
+
+void ProjectileBase::ResetForReplay() {
+    delta = 0;
+    started_ = false;
+    _damaged = false;
+    nextMovePosition = rayPos = {0, 0, 0};
+}
 
 void ProjectileBase::OnFlightHit(const rs::RaycastHit& hit, const rs::Vec3& next, const rs::Vec3& ahead) {
     nextMovePosition = next;
@@ -163,9 +171,8 @@ void ProjectileBase::Reflect(const rs::RaycastHit& hit) {
 
 void ProjectileBase::OnHitEvent(rs::Transform& hit) {
     rs::Vec3 position = transform().position();
-    rs::Scene& scene = rs::Engine::Get().scene();
     rs::Engine::Get().System<rs::FxSystem>().SpawnPooled(*_hitEffectPrefab, position, rs::LookRotation(hit.position() - position));
-    scene.Destroy(gameObject());
+    ProjectilePool::Get().End(gameObject());
 }
 
 void ProjectileBase::Fields(rs::TypeBuilder<ProjectileBase>& t) {

@@ -20,6 +20,7 @@
 #include "engine/physics/physics.h"
 #include "game/projectiles/fired_projectile.h"
 #include "game/projectiles/projectile_flight.h"
+#include "game/projectiles/projectile_pool.h"
 
 class Enemy;
 class OneHitDestroy;
@@ -33,7 +34,7 @@ template <class T>
 class TypeBuilder;
 }
 
-class ProjectileBase : public rs::Component, public FlightClient, public FiredProjectile {
+class ProjectileBase : public rs::Component, public FlightClient, public FiredProjectile, public PooledProjectile {
 public:
     float ReboundDamage = 0;   // body damage; enemies overwrite it after spawning
     float HeadshotDamage = 0;  // head damage
@@ -68,6 +69,10 @@ public:
     virtual bool HurtsPlayer() const { return false; }
 
     static void Fields(rs::TypeBuilder<ProjectileBase>& t);
+
+    // The projectile pool's side (projectile_pool.h).
+    void ResetForReplay() override;
+    void EndFlight() override { DestoyPrijictile(); }
 
 protected:
     // Ends the projectile on `hit`: the hit effect, facing the object's

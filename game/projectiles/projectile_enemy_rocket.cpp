@@ -12,6 +12,7 @@
 #include "game/enemies/barrel_explosion.h"
 #include "game/enemies/one_hit_destroy.h"
 #include "game/player/player_damage_tracker.h"
+#include "game/projectiles/projectile_pool.h"
 
 namespace {
 // The blast push per unit of distance and of furnitureHitPower, as the
@@ -76,9 +77,8 @@ void ProjectileEnemyRocket::Blast(PlayerDamageTracker* struck) {
         rs::Ref<PlayerDamageTracker> tracker(hurt);
         for (int i = 0; i < points && tracker; ++i) tracker->setDamage();
     }
-    rs::Scene& scene = rs::Engine::Get().scene();
-    if (puff) scene.Instantiate(*puff, centre, rs::QuatIdentity());
-    scene.Destroy(gameObject());
+    if (puff) rs::Engine::Get().scene().Instantiate(*puff, centre, rs::QuatIdentity());
+    ProjectilePool::Get().End(gameObject());
 }
 
 void ProjectileEnemyRocket::Fields(rs::TypeBuilder<ProjectileEnemyRocket>& t) {

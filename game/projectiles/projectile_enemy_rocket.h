@@ -29,6 +29,10 @@ public:
     // The blast; ends the rocket.
     void Explode() { Blast(nullptr); }
     float Radius() const { return radius; }
+    void ResetForReplay() override {
+        ProjectileEnemy::ResetForReplay();
+        exploded_ = false;
+    }
 
     static void Fields(rs::TypeBuilder<ProjectileEnemyRocket>& t);
 

@@ -13,6 +13,7 @@
 #include "game/enemies/enemy.h"
 #include "game/enemies/head_collision.h"
 #include "game/enemies/one_hit_destroy.h"
+#include "game/projectiles/projectile_pool.h"
 
 namespace {
 // The blast push per unit of distance and of furnitureHitPower.
@@ -73,9 +74,8 @@ void ProjectileRPG::Explode() {
         if (auto* pushed = found.GetComponent<rs::Rigidbody>())
             pushed->AddForce((pushed->position() - centre) * (furnitureHitPower * kBlastPush), rs::ForceMode::Force);
     }
-    rs::Scene& scene = rs::Engine::Get().scene();
     rs::Engine::Get().System<rs::FxSystem>().SpawnPooled(puff->gameObject(), centre, rs::QuatIdentity());
-    scene.Destroy(gameObject());
+    ProjectilePool::Get().End(gameObject());
 }
 
 void ProjectileRPG::Fields(rs::TypeBuilder<ProjectileRPG>& t) {

@@ -21,6 +21,10 @@ public:
     void Explode();
     // The blast's reach in world units, and its damage (read by the autoplay player).
     float Radius() const { return radius; }
+    void ResetForReplay() override {
+        ProjectileBase::ResetForReplay();
+        colliders.clear();
+    }
 
 protected:
     ProjectileFlight::Kind FlightKind() const override { return ProjectileFlight::Kind::FrameTime; }

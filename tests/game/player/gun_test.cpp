@@ -70,7 +70,9 @@ TEST_F(GunTest, ProjectileLivesReflectTimeUnderTheStore) {
     h.StepSeconds(run().ReflectTime - kDt);
     EXPECT_TRUE(alive);
     h.Step(2);
-    EXPECT_FALSE(alive);
+    // Ended: gone from the store (the copy waits in the projectile pool).
+    EXPECT_FALSE(alive && alive->activeInHierarchy());
+    EXPECT_EQ(storage().childCount(), 0);
 }
 
 TEST_F(GunTest, RecoilShakeLastsItsTimeAfterEachShot) {

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "engine/core/testing/alloc_counter.h"
+#include "game/projectiles/projectile_pool.h"
 #include "shots.h"
 
 using nlohmann::json;
@@ -49,4 +50,29 @@ TEST(FlightAllocation, FramesWithAPackEngagedAndBulletsFlyingAllocateNothing) {
     // The pack is engaged: each enemy keeps turning to the player.
     rs::Vec3 toPlayer = rs::Normalized(rs::Vec3(0, 0, 0) - w.enemy("Packs/Pack1/E0").transform().position());
     EXPECT_GT(rs::Dot(w.enemy("Packs/Pack1/E0").transform().forward(), toPlayer), 0.9f);
+}
+
+TEST(FlightAllocation, FramesOfShotsFromThePoolAllocateNothing) {
+    // A gun's fire: a shot every 6 frames, each bouncing off the wall ahead
+    // (its sparks) and ending 40 frames on (its lifetime); once as many
+    // copies exist as fly at once, a frame of shots makes nothing new.
+    const rs::Vec3 c{30, 3, 0};
+    CombatWorld w(Packs{json::array({EnemyAt("E", {8, 0, 30})})},
+                  json::array({Wall("Wall", c + rs::Vec3(0, 0, 6), {7, 7, 1})}));
+    w.h.Step();
+    rs::GameObject& bullet = Proto(w, "projectiles/ProjectileScar");
+    ProjectilePool& pool = ProjectilePool::Get();
+    auto frame = [&](int i) {
+        if (i % 6 == 0) {
+            const float a = 0.3f * static_cast<float>(i % 7) - 0.9f;
+            rs::GameObject& shot = pool.Spawn(bullet, c, rs::LookRotation({a, 0.1f, 1}), &w.storage().transform());
+            pool.End(shot, 40 * CombatWorld::kDt);
+        }
+        w.h.Step();
+    };
+    for (int i = 0; i < 240; ++i) frame(i);  // pools and containers grow to their steady size
+    const size_t objects = w.scene().objectCount();
+    for (int i = 240; i < 240 + 240; ++i) EXPECT_EQ(rs::AllocationsIn([&] { frame(i); }), 0) << "frame " << i;
+    EXPECT_EQ(w.scene().objectCount(), objects);
+    EXPECT_GT(pool.IdleCopies(bullet), 0u);
 }
