@@ -44,6 +44,11 @@ void PlayAmbience(std::string_view track);
 // nothing.
 void Prepare(const Sound& sound);
 
+// Stops every sound started while the game ran, the ones a pause holds (a
+// pause screen that leaves the fight: their tails are not heard after it);
+// sounds started during the pause and the beds go on.
+void StopGameSounds();
+
 // The sound switch (stored, kept across runs).
 bool enabled();
 void SetEnabled(bool on);

@@ -270,6 +270,17 @@ void AudioSystem::ReclaimFinished() {
         }
 }
 
+void AudioSystem::StopGameSounds() {
+    for (int v = 0; v < pool_.size(); ++v) {
+        if (!pool_.busy(v) || !voicePausable_[v]) continue;
+        if (backend_) backend_->Stop(v);
+        pool_.Release(v);
+        voicePeak_[v] = 0;
+        voiceHeld_[v] = false;
+    }
+    Govern(0);
+}
+
 void AudioSystem::StopAll() {
     if (backend_)
         for (int v = 0; v < pool_.size(); ++v)
@@ -417,6 +428,11 @@ void PlayAmbience(std::string_view track) { SetBedSafely(AudioSystem::Bed::Ambie
 void Prepare(const Sound& sound) {
     if (!Engine::Exists()) return;
     IdBySound(AudioSystem::Current(), sound);
+}
+
+void StopGameSounds() {
+    if (Engine::Exists())
+        if (AudioSystem* a = Engine::Get().GetSystem<AudioSystem>()) a->StopGameSounds();
 }
 
 bool enabled() {

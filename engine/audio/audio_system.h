@@ -133,6 +133,10 @@ public:
     bool enabled() const { return enabled_; }
     void SetEnabled(bool on);
 
+    // Stops the voices started while the game ran (those a pause holds);
+    // the voices started during a pause and the beds are left playing.
+    void StopGameSounds();
+
     const VoicePool& voices() const { return pool_; }
     long plays() const { return plays_; }    // plays that reached a voice
     long steals() const { return steals_; }  // of which took a busy voice

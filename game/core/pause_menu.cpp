@@ -92,6 +92,10 @@ void PauseMenu::OnKey() {
 
 void PauseMenu::QuitToMenu() {
     if (!paused_) return;
+    // The fight's sounds held by the pause end here: their tails are not
+    // heard at the menu (the tap of the button, started during the pause,
+    // plays on; the menu's music replaces the level's as the level spawns).
+    rs::Audio::StopGameSounds();
     Resume();
     // Each step on its own: a run left half set up (no pack reached yet)
     // must still reach the menu.

@@ -11,7 +11,8 @@
 // menu and the same level is spawned again, as the fail screen's restart
 // does, but no failure is reported. Stored progress is left as it is and
 // money already earned stays: a coin flight in the air still lands, since it
-// is no part of the level.
+// is no part of the level. The sounds the pause held are stopped, not let go
+// on at the menu.
 //
 // The key is read every frame, paused or not, by a small engine system the
 // component makes (a paused frame runs no Update).

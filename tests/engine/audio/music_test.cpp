@@ -303,3 +303,41 @@ TEST_F(MusicBedTest, APauseHoldsTheBedsAndTheSoundsStartedBeforeIt) {
     EXPECT_EQ(fake_->bedPaused, (std::array<bool, 2>{false, false}));
     EXPECT_TRUE(log_->Lines(LogLevel::Error).empty());
 }
+
+// Leaving a paused fight: the sounds the pause held are stopped (their voices
+// free again, no longer counted in the mix) while the tap started on the
+// pause screen and the beds go on; once the pause ends nothing stopped comes
+// back.
+TEST_F(MusicBedTest, StoppingTheGameSoundsLeavesThePauseScreensTapsAndTheBeds) {
+    Engine& engine = h_->engine();
+    Audio::PlayMusic("pulse");
+    Audio::PlayAmbience("ring");
+    Audio::Play("beep", Vec3(0, 0, 5));  // voice 0: a world sound
+    Audio::PlayUI("beep");               // voice 1: an interface sound
+    Time::SetTimeScale(0);
+    Audio::Play("beep", Vec3(0, 0, 5));  // voice 2: held by stopped time too
+    Time::SetTimeScale(1);
+    h_->Step();
+    engine.SetGamePaused(true);
+    Audio::PlayUI("beep");  // voice 3: the quit button's tap
+    h_->Step();
+    const float loudBefore = audio_->loudness();
+
+    Audio::StopGameSounds();
+    for (int v = 0; v < 3; ++v) EXPECT_FALSE(fake_->voice(v).playing) << v;
+    EXPECT_TRUE(fake_->voice(3).playing);
+    EXPECT_EQ(audio_->voices().busyCount(), 1);
+    EXPECT_LT(audio_->loudness(), loudBefore);
+    EXPECT_EQ(fake_->bedBuffer[0], Buffer("pulse"));
+    EXPECT_EQ(fake_->bedBuffer[1], Buffer("ring"));
+
+    engine.SetGamePaused(false);
+    h_->Step(3);
+    for (int v = 0; v < 3; ++v) EXPECT_FALSE(fake_->voice(v).playing) << v;
+    EXPECT_FALSE(fake_->voice(3).paused);
+    EXPECT_EQ(fake_->bedPaused, (std::array<bool, 2>{false, false}));
+    // The freed voices serve the next sounds.
+    Audio::PlayUI("beep");
+    EXPECT_LT(fake_->lastVoice, 3);
+    EXPECT_TRUE(log_->Lines(LogLevel::Error).empty());
+}

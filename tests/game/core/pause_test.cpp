@@ -160,6 +160,54 @@ TEST_F(PauseTest, TheMusicAndTheSoundsHoldUnderThePauseScreen) {
     EXPECT_EQ(world->errors(), 0);
 }
 
+// Quit to menu from a fight with sounds playing: the sounds the pause held
+// are stopped in the frame of the quit, not let go on at the menu; the quit
+// button's tap plays, and the ambience goes on under the menu's music.
+TEST_F(PauseTest, QuitToMenuStopsTheSoundsThePauseHeld) {
+    auto output = std::make_unique<rs::testing_audio::FakeBackend>(24);
+    rs::testing_audio::FakeBackend& fake = *output;
+    rs::AudioSystem& audio = world->harness().engine().System<rs::AudioSystem>();
+    audio.UseBackend(std::move(output));
+    Fight();
+    audio.SetBed(rs::AudioSystem::Bed::Music, "level1");
+    audio.SetBed(rs::AudioSystem::Bed::Ambience, "harbour");
+    world->Play({{{"t", PlayWorld::kDt}, {"pointer", "up"}}});
+    world->Step(3);
+    std::vector<int> playing;
+    for (int v = 0; v < 24; ++v)
+        if (fake.voice(v).playing && !fake.voice(v).paused) playing.push_back(v);
+    ASSERT_GE(playing.size(), 3u) << "shots and the shield heard";
+    Click("ButtonPause");
+    world->Step(4);
+    ASSERT_TRUE(menu().paused());
+
+    Click("ButtonQuit");
+    ASSERT_TRUE(world->StepUntil([&] { return !menu().paused(); }, 10));
+    ASSERT_EQ(state(), UIManager::State::MainMenu);
+    const int quitTap = fake.lastVoice;
+    EXPECT_EQ(fake.voice(quitTap).start.buffer, audio.sound(audio.Find("button_tap")).buffer);
+    EXPECT_TRUE(fake.voice(quitTap).playing);
+    EXPECT_FALSE(fake.voice(quitTap).paused) << "the tap is heard";
+    for (int v : playing) {
+        if (v == quitTap) continue;
+        EXPECT_FALSE(fake.voice(v).playing) << "voice " << v << " stopped at the quit";
+    }
+    const int tapBuffer = audio.sound(audio.Find("button_tap")).buffer;
+    for (int v = 0; v < 24; ++v) {
+        if (!fake.voice(v).playing) continue;
+        EXPECT_EQ(fake.voice(v).start.buffer, tapBuffer) << "only the taps play, voice " << v;
+    }
+    // Half a second at the menu: none of them goes on.
+    world->Step(PlayWorld::Frames(0.5));
+    for (int v : playing) {
+        if (v == quitTap) continue;
+        EXPECT_FALSE(fake.voice(v).playing) << "voice " << v;
+    }
+    EXPECT_EQ(fake.bedPaused, (std::array<bool, 2>{false, false}));
+    EXPECT_EQ(audio.bedTrack(rs::AudioSystem::Bed::Ambience), "harbour");
+    EXPECT_EQ(world->errors(), 0);
+}
+
 TEST_F(PauseTest, AResumedGameGoesOnAsIfThePauseHadNotBeen) {
     // The same fight twice from launch, once with 100 frames paused: every
     // shot of either side after the pause comes exactly 100 frames later.
