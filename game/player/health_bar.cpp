@@ -14,7 +14,16 @@ void HealthBar::Awake() {
 
 void HealthBar::SetFill(float fill, bool /*smoothly*/) { _hpImage->SetFillAmount(fill); }
 
-void HealthBar::LateUpdate() { transform().LookAt(transform().position() + _cam->forward()); }
+void HealthBar::LateUpdate() {
+    if (!_cam) {
+        // No main camera to face: the bar stays as it is. The missing
+        // reference is reported by the first frame only (the checked access
+        // below throws it), not by every frame of every bar.
+        if (_camMissingReported) return;
+        _camMissingReported = true;
+    }
+    transform().LookAt(transform().position() + _cam->forward());
+}
 
 void PlayerHealthBar::Awake() {
     HealthBar::Awake();

@@ -19,6 +19,9 @@ public:
     // Shows a fill between 0 and 1; this bar ignores `smoothly`.
     virtual void SetFill(float fill, bool smoothly);
     void LateUpdate() override;
+
+private:
+    bool _camMissingReported = false;  // a bar without a camera says so once
 };
 
 class PlayerHealthBar : public HealthBar {

@@ -60,6 +60,36 @@ TEST_F(FeedbackTest, SmoothChangesAndPlainBars) {
     EXPECT_LT(rs::Angle(go.transform().forward(), rs::Camera::main()->transform().forward()), 0.01f);
 }
 
+// Enemies' bars in a scene with no main camera: each bar reports the
+// missing camera once, in its first frame, and then stays as it is; 100
+// frames give one error line per bar, not one per frame.
+TEST(HealthBarWithoutCamera, ReportsTheMissingCameraOncePerBar) {
+    rs::Harness h(0.02f);
+    HealthBar* bars[2];
+    for (int i = 0; i < 2; ++i) {
+        rs::GameObject& go = h.Create(i == 0 ? "EnemyA" : "EnemyB");
+        rs::Image& fill = h.Create("Fill", &go.transform()).AddComponent<rs::Image>();
+        bars[i] = &go.AddComponent<HealthBar>();
+        bars[i]->_hpImage = rs::Ref<rs::Image>(&fill);
+        go.transform().SetRotation(rs::Euler(0, 30.0f * static_cast<float>(i + 1), 0));
+    }
+    h.Step(100);
+    const std::vector<std::string> errors = h.log().Lines(rs::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NE(errors[static_cast<size_t>(i)].find("LateUpdate failed in " + bars[i]->Describe()), std::string::npos)
+            << errors[static_cast<size_t>(i)];
+        EXPECT_NE(errors[static_cast<size_t>(i)].find(
+                      "missing reference: the Transform has been destroyed or was never set"),
+                  std::string::npos)
+            << errors[static_cast<size_t>(i)];
+        EXPECT_NEAR(bars[i]->transform().eulerAngles().y, 30.0f * static_cast<float>(i + 1), 1e-3f)
+            << "left as it was";
+        bars[i]->SetFill(0.5f, false);  // the bar still shows its fill
+        EXPECT_EQ(bars[i]->_hpImage->fillAmount(), 0.5f);
+    }
+}
+
 TEST_F(FeedbackTest, OverlappingVignetteFlashes) {
     DamageVingette& flash = *find("World/Canvas/Vignette").GetComponent<DamageVingette>();
     flash.DamageTaken();
