@@ -99,9 +99,25 @@ void GameManager::StartGame() {
 }
 
 void GameManager::triggersCheck() {
+    // The dry run is this controller's own: each trigger keeps only its calls
+    // bound to this object (and those whose target is missing, so that a bad
+    // trigger still fails at the start). Calls on other objects, such as the
+    // player model's hair swap beside the win, wait for the ride; the
+    // triggers are given back whole afterwards.
+    std::vector<rs::PathTrigger>& triggers = computer->triggers;
+    std::vector<std::vector<rs::BoundCall>> kept(triggers.size());
+    for (size_t i = 0; i < triggers.size(); ++i) {
+        std::vector<rs::BoundCall>& calls = triggers[i].calls.calls;
+        kept[i] = calls;
+        std::erase_if(calls, [this](const rs::BoundCall& c) {
+            const rs::GameObject* target = c.target.get();
+            return target && target != &gameObject();
+        });
+    }
     checkingTriggers = true;
     computer->FireTriggers(0.0f, 1.0f);
     checkingTriggers = false;
+    for (size_t i = 0; i < triggers.size() && i < kept.size(); ++i) triggers[i].calls.calls = std::move(kept[i]);
     ShootingIndex = -1;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/io/player_prefs.h"
 #include "flow_fixture.h"
 #include "game/core/level_management.h"
+#include "game/player/cosmetics.h"
 
 using namespace rs;
 using nlohmann::json;
@@ -83,6 +84,47 @@ TEST(GameManagerTest, DryRunFillsSlotsInRideOrderOnce) {
     EXPECT_EQ(run.ShootingIndex, -1);
     EXPECT_EQ(CountOf("Player.StartGame"), 1);
     EXPECT_TRUE(w.h.log().Lines(LogLevel::Error).empty());
+}
+
+// The win trigger also swaps the player model's hair (a call on another
+// object). The dry run at the start is the run controller's own: the swap
+// waits for the win itself, in the frame the ride reaches it. A trigger
+// whose target is missing still fails at the start, as before.
+TEST(GameManagerTest, TheDryRunLeavesOtherObjectsCallsToTheRide) {
+    FlowWorld w({{"E1"}}, {{0.5f, "WinAction", ""}});
+    w.h.Step();
+    GameManager& run = w.run();
+    rs::Transform& level = *run.transform().parent();
+    GameObject& model = w.scene().CreateObject("Model", &level);
+    w.scene().CreateObject("Hair", &model.transform());
+    GameObject& windswept = rs::BuildTreeDetached(
+        w.scene(), {{"format", "railshot-scene/1"}, {"root", {{"name", "HairWind"}}}}, "hair");
+    HairController& hair = model.AddComponent<HairController>();
+    hair.head = rs::Ref<rs::Transform>(&model.transform());
+    hair.hair = rs::Ref<GameObject>(&windswept);
+    SplinePath& path = *level.Find("Path")->gameObject().GetComponent<SplinePath>();
+    path.triggers.at(0).calls.Add(model, "ChangeHair");
+    path.triggers.push_back({0.3f, {}, true});
+    path.triggers.back().calls.calls.push_back({rs::Ref<GameObject>(), "ChangeHair", {}});
+    w.h.log().Clear();
+
+    run.StartGame();
+    EXPECT_NE(model.transform().Find("Hair"), nullptr) << "the model keeps its hair through the start";
+    EXPECT_EQ(model.transform().Find("HairWind(Clone)"), nullptr);
+    const std::vector<std::string> errors = w.h.log().Lines(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("missing reference: the GameObject (target of the bound call ChangeHair)"),
+              std::string::npos)
+        << errors[0];
+    ASSERT_EQ(path.triggers.at(0).calls.calls.size(), 2u) << "the triggers are as the level gave them";
+    EXPECT_EQ(path.triggers.at(0).calls.calls[1].target.get(), &model);
+
+    // The ride: the swap comes in the frame of the win, not before.
+    w.h.log().Clear();
+    ASSERT_TRUE(w.h.StepUntil([&] { return Called("Player.OnWin") || !model.transform().Find("Hair"); }, 2000));
+    EXPECT_TRUE(Called("Player.OnWin"));
+    EXPECT_EQ(model.transform().Find("Hair"), nullptr);
+    EXPECT_NE(model.transform().Find("HairWind(Clone)"), nullptr);
 }
 
 TEST(GameManagerTest, APackTriggerBeyondTheSlotsFailsAloneWithALineNamingPackAndSlots) {
