@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "engine/core/engine.h"
 #include "engine/core/frame_stamp.h"
@@ -676,17 +678,31 @@ bool RaiseValue(const ValueKind& k, void* p, double lowest) {
     return false;
 }
 
-// A property's value, made for one read or write.
+// A property's value, made for one read or write: on the stack for the
+// values fields hold (numbers, vectors, texts, lists), so copying an object
+// with properties allocates no more than its values themselves need.
 class PropertyValue {
 public:
-    explicit PropertyValue(const FieldDesc& f) : f_(f), value_(f.newValue()) {}
-    ~PropertyValue() { f_.freeValue(value_); }
+    explicit PropertyValue(const FieldDesc& f)
+        : f_(f), value_(f.valueSize <= sizeof(local_) ? static_cast<void*>(local_) : ::operator new(f.valueSize)) {
+        try {
+            f.makeValue(value_);
+        } catch (...) {
+            if (value_ != local_) ::operator delete(value_);
+            throw;
+        }
+    }
+    ~PropertyValue() {
+        f_.endValue(value_);
+        if (value_ != local_) ::operator delete(value_);
+    }
     PropertyValue(const PropertyValue&) = delete;
     PropertyValue& operator=(const PropertyValue&) = delete;
     void* get() const { return value_; }
 
 private:
     const FieldDesc& f_;
+    alignas(std::max_align_t) unsigned char local_[64];
     void* value_;
 };
 }  // namespace
@@ -745,15 +761,17 @@ void TableBuilder::AddMember(const char* name, const ValueKind& kind, void* (*at
 }
 
 void TableBuilder::AddProperty(const char* name, const ValueKind& kind, const void* access,
-                               void (*freeAccess)(const void*), void* (*newValue)(), void (*freeValue)(void*),
+                               void (*freeAccess)(const void*), size_t valueSize, void (*makeValue)(void*),
+                               void (*endValue)(void*),
                                void (*get)(const void*, const void*, void*),
                                void (*set)(const void*, void*, const void*)) {
     FieldDesc f;
     f.access = std::shared_ptr<const void>(access, freeAccess);
     f.name = name;
     f.kind = &kind;
-    f.newValue = newValue;
-    f.freeValue = freeValue;
+    f.valueSize = valueSize;
+    f.makeValue = makeValue;
+    f.endValue = endValue;
     f.get = get;
     f.set = set;
     Replace(std::move(f));

@@ -22,10 +22,12 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -126,11 +128,13 @@ struct FieldDesc {
     void* (*memberAt)(const FieldDesc&, void* object) = nullptr;
     unsigned char member[16] = {};
     void (*assign)(void* dst, const void* src) = nullptr;  // copies one value over another
-    // A property: a value made for the copy, and the functions (held by
-    // `access`) that read it from an object and write it back.
+    // A property: how to make and end a value of `valueSize` bytes in place
+    // (the copy it goes through), and the functions (held by `access`) that
+    // read it from an object and write it back.
     std::shared_ptr<const void> access;
-    void* (*newValue)() = nullptr;
-    void (*freeValue)(void*) = nullptr;
+    size_t valueSize = 0;
+    void (*makeValue)(void* at) = nullptr;
+    void (*endValue)(void* at) = nullptr;
     void (*get)(const void* access, const void* object, void* value) = nullptr;
     void (*set)(const void* access, void* object, const void* value) = nullptr;
 
@@ -361,12 +365,12 @@ void Assign(void* dst, const void* src) {
     *static_cast<V*>(dst) = *static_cast<const V*>(src);
 }
 template <class V>
-void* NewValue() {
-    return new V();
+void MakeValue(void* at) {
+    ::new (at) V();
 }
 template <class V>
-void FreeValue(void* p) {
-    delete static_cast<V*>(p);
+void EndValue(void* at) {
+    static_cast<V*>(at)->~V();
 }
 template <class T, class C, class V>
 void* MemberAt(const FieldDesc& f, void* object) {
@@ -672,7 +676,7 @@ protected:
                    size_t memberSize, void (*assign)(void*, const void*));
     // `access` is taken over and freed with `freeAccess`.
     void AddProperty(const char* name, const ValueKind& kind, const void* access, void (*freeAccess)(const void*),
-                     void* (*newValue)(), void (*freeValue)(void*),
+                     size_t valueSize, void (*makeValue)(void*), void (*endValue)(void*),
                      void (*get)(const void*, const void*, void*), void (*set)(const void*, void*, const void*));
     void AddOperation(const char* name, const char* arg, void (*call)(const OperationDesc&, Component&, const BoundArg&),
                       const void* fn, size_t fnSize);
@@ -734,8 +738,9 @@ public:
             }
             static void Free(const void* a) { delete static_cast<const Access*>(a); }
         };
-        AddProperty(name, ValueTraits<V>::Kind(), new Access{get, set}, &Access::Free, &detail::NewValue<V>,
-                    &detail::FreeValue<V>, &Access::Read, &Access::Write);
+        static_assert(alignof(V) <= alignof(std::max_align_t), "property value too strictly aligned");
+        AddProperty(name, ValueTraits<V>::Kind(), new Access{get, set}, &Access::Free, sizeof(V), &detail::MakeValue<V>,
+                    &detail::EndValue<V>, &Access::Read, &Access::Write);
         return *this;
     }
 
