@@ -669,13 +669,21 @@ GameObject& FxSystem::SpawnPooled(const GameObject& effect, const Vec3& position
     return copy;
 }
 
+namespace {
+// A pool makes copies ahead once it holds this many: the few copies of an
+// effect played now and then (a level's puffs and flashes) are made one at a
+// time, when first needed, and none is made that is never played.
+constexpr size_t kAheadFrom = 16;
+}  // namespace
+
 void FxSystem::MakeAhead(EffectPool& pool) {
     // Only for a template (an asset the game does not change): a copy made
     // ahead is what a copy made now would be.
     Scene& scene = Engine::Get().scene();
     size_t live = 0;
     for (const Ref<GameObject>& c : pool.copies) live += c ? 1 : 0;
-    const size_t n = std::max<size_t>(1, live / 2);
+    if (live < kAheadFrom) return;
+    const size_t n = live / 2;
     size_t effects = 0;
     pool.ahead.reserve(n);
     for (size_t i = 0; i < n; ++i) {

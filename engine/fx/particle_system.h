@@ -321,7 +321,8 @@ private:
     // no longer match the template's (it is destroyed instead).
     bool Replay(EffectPool& pool, GameObject& copy, const Vec3& position, const Quat& rotation, Transform* parent);
     // A pool of a template that has just taken its last copy made ahead (or
-    // made its first): half as many copies as it holds made ahead, room kept
+    // made a new one) and holds at least 16: half as many copies as it holds
+    // made ahead, room kept
     // for them in the pool's lists and the step's, and their particle arrays
     // sized, so a pool grows in a few steps rather than a copy at a time in
     // the frames that play them.

@@ -1,9 +1,9 @@
 // tests/engine/fx/fx_alloc_test.cpp
-// A template's effect pool grows ahead of its plays: bounce sparks spawned
-// at a varying rate allocate only in the frames that first reach a new
-// peak, and nothing once the pool holds the peak; copies made ahead write no
-// trace line until they are played, then the line a new copy writes, and
-// when their template goes they go without one. Every allocation of this
+// A template's effect pool that has grown to 16 copies grows ahead of its
+// plays: bounce sparks spawned at a varying rate allocate in a few frames
+// on the way to their peak and in none once the pool holds it; copies made
+// ahead write no trace line until they are played, then the line a new
+// copy writes, and when their template goes they go without one. Every allocation of this
 // test executable is counted (engine/core/testing/alloc_counter.h).
 #include <gtest/gtest.h>
 
@@ -63,13 +63,15 @@ TEST(FxPoolAllocation, CopiesMadeAheadAreTracedOnlyWhenPlayed) {
         GameObject* tmpl = Templates::Load("projectiles/Sparks");
         ASSERT_NE(tmpl, nullptr);
         const size_t before = h.scene().objectCount();
-        for (int i = 0; i < 3; ++i) fx.SpawnPooled(*tmpl, Vec3(0, 1, 0), QuatIdentity());
-        // As three new copies: three spawn lines and no more, though more
-        // copies are made.
-        EXPECT_EQ(lines, std::vector<std::string>(3, "spawn Sparks(Clone)"));
-        EXPECT_GT(h.scene().objectCount(), before + 3 * 2);
+        // A pool that has grown to 16 copies makes more ahead.
+        constexpr int kSpawns = 20;
+        for (int i = 0; i < kSpawns; ++i) fx.SpawnPooled(*tmpl, Vec3(0, 1, 0), QuatIdentity());
+        // As new copies: a spawn line each and no more, though more copies
+        // are made.
+        EXPECT_EQ(lines, std::vector<std::string>(kSpawns, "spawn Sparks(Clone)"));
+        EXPECT_GT(h.scene().objectCount(), before + kSpawns * 2);
         h.Step(30);  // played out and turned off: no line
-        EXPECT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines.size(), size_t(kSpawns));
         // The template goes: the copies made ahead go with it, unseen.
         lines.clear();
         h.scene().DestroyImmediate(*tmpl);
