@@ -2,6 +2,7 @@
 #include "game/player/shooting.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -9,6 +10,7 @@
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
+#include "engine/core/trace.h"
 #include "engine/input/input.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/rect_transform.h"
@@ -30,6 +32,53 @@ rs::Camera& MainCamera() {
 Player& CurrentPlayer() { return *LevelRun::Current().GetPlayer(); }
 
 rs::Transform& BulletsParent() { return *LevelRun::Current().GetCanvas()->BulletsUIParent; }
+
+// Whether `copy` is a copy of `original` as Scene::Instantiate made it: its
+// name, and the same objects below it.
+bool CopyOf(const rs::GameObject& original, const rs::GameObject& copy) {
+    const std::string& name = copy.name();
+    const std::string& base = original.name();
+    constexpr std::string_view kSuffix = "(Clone)";
+    if (name.size() != base.size() + kSuffix.size() || name.compare(0, base.size(), base) != 0 ||
+        name.compare(base.size(), kSuffix.size(), kSuffix) != 0)
+        return false;
+    const rs::Transform& a = original.transform();
+    const rs::Transform& b = copy.transform();
+    if (a.childCount() != b.childCount() || copy.destroyPending()) return false;
+    for (int i = 0; i < a.childCount(); ++i)
+        if (a.GetChild(i)->childCount() != 0 || b.GetChild(i)->childCount() != 0) return false;
+    return true;
+}
+
+// A gun's icons made anew where the last gun's are as many copies of the
+// same template: each is set back to the template's active flags and
+// placement, with the "spawn" and "destroy" lines the new copies and the
+// old ones' destruction would write, so a pack's start makes no objects.
+// False (nothing done) when the icons there are not such copies.
+bool RenewIcons(rs::Transform& icons, const rs::GameObject& iconTemplate, int count) {
+    if (icons.childCount() != count) return false;
+    for (const rs::Transform* icon : icons.children())
+        if (!CopyOf(iconTemplate, icon->gameObject())) return false;
+    const rs::Transform& original = iconTemplate.transform();
+    for (rs::Transform* icon : icons.children()) {
+        if (rs::Trace::Enabled())
+            rs::Trace::Emit("spawn", {{"name", icon->gameObject().name()}, {"path", icon->gameObject().Path()}});
+        icon->SetLocalPosition(original.localPosition());
+        icon->SetLocalRotation(original.localRotation());
+        icon->SetLocalScale(original.localScale());
+        for (int i = 0; i < original.childCount(); ++i) {
+            rs::GameObject& part = icon->GetChild(i)->gameObject();
+            const bool active = original.GetChild(i)->gameObject().activeSelf();
+            if (part.activeSelf() != active) part.SetActive(active);
+        }
+        if (icon->gameObject().activeSelf() != iconTemplate.activeSelf())
+            icon->gameObject().SetActive(iconTemplate.activeSelf());
+    }
+    if (rs::Trace::Enabled())
+        for (rs::Transform* icon : icons.children())
+            rs::Trace::Emit("destroy", {{"name", icon->gameObject().name()}, {"path", icon->gameObject().Path()}});
+    return true;
+}
 
 // The bullet image of icon `index` under the bullets parent.
 rs::GameObject& IconImage(rs::Transform& icons, int index) {
@@ -108,10 +157,12 @@ void Shooting::InitializeGun() {
     _firstShotDelay = gunShoot->firstShotDelay;
 
     rs::Transform& icons = BulletsParent();
-    rs::Scene& scene = rs::Engine::Get().scene();
-    for (rs::Transform* icon : std::vector<rs::Transform*>(icons.children())) scene.Destroy(icon->gameObject());
     const rs::GameObject& iconTemplate = LevelRun::Current().GetCanvas()->BulletPrefab->gameObject();
-    for (int i = 0; i < _maxBullets; ++i) scene.Instantiate(iconTemplate, &icons);
+    if (!RenewIcons(icons, iconTemplate, _maxBullets)) {
+        rs::Scene& scene = rs::Engine::Get().scene();
+        for (rs::Transform* icon : std::vector<rs::Transform*>(icons.children())) scene.Destroy(icon->gameObject());
+        for (int i = 0; i < _maxBullets; ++i) scene.Instantiate(iconTemplate, &icons);
+    }
 
     CurrentBulletsCount(_maxBullets);
 }

@@ -4,6 +4,10 @@
 // the finger up), slow motion, the untouchable state and the crosshair drag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
@@ -263,3 +267,42 @@ TEST_F(ShootingTest, PhaseEndRefillsAndHidesTheHud) {
 }
 
 }  // namespace
+
+TEST_F(ShootingTest, AGunOfTheSameMagazineRenewsItsIconsInPlace) {
+    // Two shots spent, then the gun set up again (a slow-motion pack's
+    // start): the same five icons, all shown, with the lines five new
+    // copies and the old ones' destruction would write; a magazine of
+    // another size makes new icons.
+    StartLevel();
+    ArmPack();
+    Press();
+    h.StepSeconds(0.8f);
+    rs::Transform& icons = find("World/Canvas/Bullets").transform();
+    ASSERT_EQ(icons.childCount(), 5);
+    ASSERT_FALSE(icons.GetChild(0)->GetChild(0)->gameObject().activeSelf());
+    std::vector<rs::Transform*> before = icons.children();
+    std::vector<std::string> lines;
+    rs::Trace::SetSink([&lines](std::string_view kind, nlohmann::json f) {
+        const std::string path = f.value("path", "");
+        if ((kind == "spawn" || kind == "destroy") && path.rfind("World/Canvas/Bullets/", 0) == 0)
+            lines.push_back(std::string(kind) + " " + path);
+    });
+    touch().InitializeGun();
+    h.Step();
+    rs::Trace::SetSink({});
+    EXPECT_EQ(icons.children(), before) << "the same icon objects";
+    for (rs::Transform* icon : icons.children()) EXPECT_TRUE(icon->GetChild(0)->gameObject().activeSelf());
+    const std::string path = "World/Canvas/Bullets/" + before[0]->gameObject().name();
+    std::vector<std::string> expected(5, "spawn " + path);
+    expected.insert(expected.end(), 5, "destroy " + path);
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(touch().state()._currentBulletsCount, 5);
+
+    gun().maxBullets = 3;
+    touch().InitializeGun();
+    h.Step();
+    ASSERT_EQ(icons.childCount(), 3);
+    for (rs::Transform* icon : icons.children())
+        EXPECT_EQ(std::find(before.begin(), before.end(), icon), before.end()) << "new copies";
+    EXPECT_EQ(errors(), 0);
+}
