@@ -73,6 +73,28 @@ TEST_F(HitMarkerTest, AHitFlashesTheMarkForItsRealSecondsAHeadShotRedAndLarger) 
     EXPECT_EQ(world->errors(), 0);
 }
 
+// A body hit soon after a head shot (in the first half of its mark) keeps
+// the head shot's red mark, shown in full again; later, it shows its own.
+TEST_F(HitMarkerTest, ABodyHitSoonAfterAHeadShotKeepsTheHeadShotsMark) {
+    const rs::Color red{1, 0.3f, 0.2f, 1}, white{1, 1, 1, 1};
+    struct Row {
+        const char* name;
+        double after;  // seconds from the head shot to the body hit
+        rs::Color colour;
+    };
+    const Row rows[] = {{"0.05 s after", 0.05, red}, {"0.16 s after", 0.16, white}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        enemy().Headshot(0.1f);
+        world->Step(PlayWorld::Frames(row.after));
+        enemy().SetDamage(0.1f);
+        EXPECT_EQ(image().color, row.colour);
+        world->Step(PlayWorld::Frames(0.5));
+        EXPECT_EQ(image().color.a, 0.0f);
+    }
+    EXPECT_EQ(world->errors(), 0);
+}
+
 TEST_F(HitMarkerTest, ABarrelsBlastShakesTheViewHarderThanARocketsAtTheSamePlace) {
     std::vector<float> shakes;  // magnitudes
     rs::Trace::SetSink([&](std::string_view kind, const nlohmann::json& f) {
