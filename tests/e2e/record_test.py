@@ -100,6 +100,11 @@ def layout(tmp):
     return (objects["Start/UI/Menu/ButtonStart"]["position"], objects["Start/UI/Progress/CrosshairArea"]["position"])
 
 
+def players_shot(e):
+    """A bullet of the player's gun spawned (the enemies' are ProjectileEnemy...)."""
+    return e["kind"] == "spawn" and e["name"].startswith("Projectile") and not e["name"].startswith("ProjectileEnemy")
+
+
 def mouse_window(tmp):
     if not os.environ.get("DISPLAY"):
         raise Skipped("no X display (run under xvfb-run)")
@@ -113,27 +118,38 @@ def mouse_window(tmp):
     button, area = layout(tmp)
     height = 960
     rec, t1, t2 = (os.path.join(tmp, n) for n in ("rec.json", "t1.jsonl", "t2.jsonl"))
-    game = subprocess.Popen([RAILSHOT, "--seconds", "60", "--record", rec, "--data-dir", os.path.join(tmp, "d1"),
+    # Ended by SIGINT once the mouse is done; --seconds only bounds a run the
+    # test lost hold of.
+    game = subprocess.Popen([RAILSHOT, "--seconds", "600", "--record", rec, "--data-dir", os.path.join(tmp, "d1"),
                              "--trace", t1], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    live = e2e_case.live_trace(t1, game)
+
+    def wait(what, start=0):
+        return e2e_case.wait_for_line(live, what, start, process=game)
+
     try:
         found = x("search", "--sync", "--onlyvisible", "--name", "^railshot$")
         ids = found.stdout.split()
         check(found.returncode == 0 and ids, f"no railshot window: {found.stderr.strip()}")
         win = ids[0]
-        time.sleep(1.0)
+        # Each step waits for the game to show it took the last: the menu
+        # takes clicks from its first frame on, the level starts with the
+        # press, the held drag is let go once the gun has fired, and the
+        # shield comes up with the release.
+        wait(lambda e: e["frame"] >= 1)
         # Window points are pixels from the top-left; the game's from the bottom-left.
         x("mousemove", "--window", win, str(round(button[0])), str(round(height - 1 - button[1])), "click", "1")
-        time.sleep(0.5)
+        at, _ = wait(lambda e: e["kind"] == "analytics" and e.get("status") == "start")
         down = (round(area[0]), round(height - 1 - area[1]))
         x("mousemove", "--window", win, str(down[0]), str(down[1]), "mousedown", "1")
         for i in range(1, 11):  # drag 100 pixels right and 50 up, then hold: the gun fires
             time.sleep(0.05)
             x("mousemove", "--window", win, str(down[0] + 10 * i), str(down[1] - 5 * i))
-        time.sleep(1.5)
+        at, _ = wait(players_shot, at + 1)
         x("mouseup", "1")
-        time.sleep(0.5)
+        wait(lambda e: e["kind"] == "sound" and e["name"] == "shield_up", at + 1)  # the release, taken
         game.send_signal(signal.SIGINT)
-        _, err = game.communicate(timeout=60)
+        _, err = game.communicate(timeout=e2e_case.LIMIT)
     finally:
         if game.poll() is None:
             game.kill()
@@ -152,8 +168,7 @@ def mouse_window(tmp):
     events = same_game(t1, t2, "a window by hand")
     started = [e for e in of_kind(events, "analytics") if e.get("status") == "start"]
     check(len(started) == 1, f"the start button was pressed once: {started}")
-    shots = [e for e in of_kind(events, "spawn") if e["name"].startswith("Projectile")]
-    check(shots, "the held drag fired the gun")
+    check(any(players_shot(e) for e in events), "the held drag fired the gun")
     check(prefs(os.path.join(tmp, "d1")) == prefs(os.path.join(tmp, "d2")), "stored settings differ")
 
 

@@ -366,29 +366,47 @@ def mouse_play(tmp):
     trace, dump = os.path.join(tmp, "t.jsonl"), os.path.join(tmp, "d.json")
     # Ended by SIGINT once the mouse is done: the run ends after its frame, so
     # the trace and dump are written as usual, and the command by that signal.
-    game = subprocess.Popen([RAILSHOT, "--scene", scene_file, "--seconds", "60", "--data-dir",
+    # --seconds only bounds a run the test lost hold of.
+    game = subprocess.Popen([RAILSHOT, "--scene", scene_file, "--seconds", "600", "--data-dir",
                              os.path.join(tmp, "data"), "--trace", trace, "--dump", dump],
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    live = e2e_case.live_trace(trace, game)
+
+    def echoed(what):
+        """Waits for the input echo's line; the monotonic time it was seen."""
+        e2e_case.wait_for_line(live, lambda e: e["kind"] == "log" and e["text"] == f"DemoInputEcho: pointer 0 {what}",
+                               process=game)
+        return time.monotonic()
+
+    def at(column, row):  # a window point as the game sees it
+        return f"({column}, {height - 1 - row})"
+
     try:
         found = x("search", "--sync", "--onlyvisible", "--name", "^railshot$")
         ids = found.stdout.split()
         check(found.returncode == 0 and ids, f"no railshot window: {found.stderr.strip()}")
         win = ids[0]
-        time.sleep(1.0)
+        # Each step waits for the game to show it took the last (the menu
+        # takes clicks from its first frame on).
+        e2e_case.wait_for_line(live, lambda e: e["frame"] >= 1, process=game)
         # Window points are pixels from the top-left; the game's are from the bottom-left.
         press = (round(button[0]), round(height - 1 - button[1]))
         x("mousemove", "--window", win, str(press[0]), str(press[1]), "click", "1")
-        time.sleep(0.5)
+        echoed(f"up at {at(*press)}")
+        e2e_case.wait_for_line(live, lambda e: e["kind"] == "analytics" and e.get("status") == "start", process=game)
         down = (round(area[0]), round(height - 1 - area[1]))
         x("mousemove", "--window", win, str(down[0]), str(down[1]), "mousedown", "1")
+        pressed = echoed(f"down at {at(*down)}")
         for i in range(1, 6):  # drag 50 pixels right and 50 down, then hold
             time.sleep(0.05)
             x("mousemove", "--window", win, str(down[0] + 10 * i), str(down[1] + 10 * i))
-        time.sleep(0.6)
+        # Held 0.85 s of real time past the frame that took the press (its
+        # line was written during that frame, so it was seen after it began).
+        time.sleep(max(0.0, pressed + 0.85 - time.monotonic()))
         x("mouseup", "1")
-        time.sleep(0.2)
+        echoed(f"up at {at(down[0] + 50, down[1] + 50)}")
         game.send_signal(signal.SIGINT)
-        _, err = game.communicate(timeout=60)
+        _, err = game.communicate(timeout=e2e_case.LIMIT)
     finally:
         if game.poll() is None:
             game.kill()
@@ -405,15 +423,12 @@ def mouse_play(tmp):
 
     echo = [e for e in events if e["kind"] == "log" and e["text"].startswith("DemoInputEcho: pointer 0")]
     texts = [e["text"] for e in echo]
-    def at(column, row):  # a window point as the game sees it
-        return f"({column}, {height - 1 - row})"
-
     want = [f"DemoInputEcho: pointer 0 down at {at(*press)}", f"DemoInputEcho: pointer 0 up at {at(*press)}",
             f"DemoInputEcho: pointer 0 down at {at(*down)}",
             f"DemoInputEcho: pointer 0 up at {at(down[0] + 50, down[1] + 50)}"]
     check(texts == want, f"pointer presses {texts}, expected {want}")
-    # The waits above add up to 0.85 s; the frames that see them may shave
-    # some off, more on a loaded machine (a slow frame delays the press).
+    # The release went 0.85 s of real time after the press's frame began, so
+    # the frame that took it began at least that much later.
     held = echo[3]["rt"] - echo[2]["rt"]
     check(held >= 0.6, f"the drag and hold lasted {held:.2f} s of real time")
 

@@ -98,8 +98,9 @@ def one_enemy_start(tmp):
     return path
 
 
-def fight(tmp, headless, env=None, data=None):
-    """Runs the fight; returns (trace lines, stderr)."""
+def fight(tmp, headless, env=None, data=None, record=None):
+    """Runs the fight (recorded to `record` when given, with the window's
+    measured frame times); returns (trace lines, stderr)."""
     script, trace = (os.path.join(tmp, n) for n in ("input.json", "trace.jsonl"))
     data = data or os.path.join(tmp, "data")
     with open(script, "w") as f:
@@ -108,6 +109,8 @@ def fight(tmp, headless, env=None, data=None):
             script, "--trace", trace]
     if headless:
         args[1:1] = ["--headless", "--strict"]
+    if record:
+        args += ["--record", record]
     e = dict(os.environ)
     e.update(env or {})
     p = subprocess.run(args, capture_output=True, text=True, timeout=300, env=e)
@@ -213,12 +216,22 @@ def read_recording(wav, lines, err):
 
 def recorded_fight(tmp, data=None):
     """The fight windowed with OpenAL Soft's wave writer as the output; returns
-    (trace lines, rate, mono samples, the loudest sample of either channel)."""
+    (trace lines, rate, mono samples, the loudest sample of either channel,
+    frame_end). A trace line's real time is its frame's start; frame_end(line)
+    is that frame's end, from the frame times the run recorded: a sound
+    starts between the two, a long frame (a loaded machine) starting it late."""
     if not os.environ.get("DISPLAY"):
         raise Skipped("no display (a windowed run needs one)")
     wav, env = wave_writer(tmp)
-    lines, err = fight(tmp, headless=False, env=env, data=data)
-    return (lines, *read_recording(wav, lines, err))
+    session = os.path.join(tmp, "session.json")
+    lines, err = fight(tmp, headless=False, env=env, data=data, record=session)
+    with open(session) as f:
+        frame_times = json.load(f)["frameTimes"]
+
+    def frame_end(line):
+        return line["rt"] + (frame_times[line["frame"]] if line["frame"] < len(frame_times) else 0)
+
+    return (lines, *read_recording(wav, lines, err), frame_end)
 
 
 def level1_start(tmp):
@@ -360,7 +373,7 @@ def paused(tmp):
 
 
 def recorded(tmp):
-    lines, rate, samples, _ = recorded_fight(tmp)
+    lines, rate, samples, _, frame_end = recorded_fight(tmp)
     full = 32767
     peak = max((abs(v) for v in samples), default=0)
     check(peak > 0.05 * full, f"the recording is silent (peak {peak})")
@@ -384,21 +397,21 @@ def recorded(tmp):
     check(starts, "no sound starts in the recording")
     offset = starts[0] - played[0]["rt"]
 
-    # A rise at every traced shot: loud within 50 ms of its time, against
-    # the quietest moment of the 120 ms before it.
+    # A rise at every traced shot: loud from its frame's start to 50 ms past
+    # the frame's end, against the quietest moment of the 120 ms before it.
     for s in shots:
-        at = s["rt"] + offset
-        loud = max(level(at - 0.01 + k * 0.01) for k in range(7))
+        at, until = s["rt"] + offset, frame_end(s) + offset
+        loud = max(level(at - 0.01 + k * 0.01) for k in range(int(round((until - at) * 100)) + 7))
         before = min(level(at - 0.13 + k * 0.01) for k in range(11))
         check(loud > 0.05 * full and loud > 3 * before,
               f"no peak at the shot traced at {s['rt']:.3f} s (file {at:.3f} s): {loud} after, {before} before")
 
     # Quiet wherever the trace says nothing plays: from the end of every
-    # sound started before (its length from its file) to the next start,
-    # for the stretches of half a second and more.
+    # sound started before (its length from its file, from its frame's end)
+    # to the next start, for the stretches of half a second and more.
     ends, quiet_spans = 0.0, []
     for a, b in zip(played, played[1:] + [None]):
-        ends = max(ends, a["rt"] + sound_seconds(a["name"]))
+        ends = max(ends, frame_end(a) + sound_seconds(a["name"]))
         if b is not None and b["rt"] - ends >= 0.5:
             quiet_spans.append((ends, b["rt"]))
     check(quiet_spans, f"no quiet stretch in the fight: {[(l['name'], l['rt']) for l in played]}")

@@ -9,14 +9,15 @@
 #            it, one start scene)
 #   headless a headless run with --watch says it does not watch, and plays
 # Waits poll the trace with a generous limit; nothing depends on how long a
-# frame or a sleep takes.
+# frame or a sleep takes. The screenshot is the last frame drawn before the
+# run ends: the wrong kind is written twice, and the second report (a later
+# frame's end) shows that frames with the box were drawn after the first.
 import json
 import os
 import shutil
 import signal
 import subprocess
 import sys
-import time
 
 import e2e_case
 from e2e_case import Skipped, check
@@ -26,32 +27,12 @@ RAILSHOT = ""
 CONTENT = os.environ.get("RAILSHOT_CONTENT_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "content"))
 LEVEL = os.path.join("templates", "levels", "Level1.json")
 ENEMY = "Start/LevelManagement/Level1(Clone)/Packs/Pack1/Enemy1"
-LIMIT = 60  # seconds: far past what a loaded machine needs
+LIMIT = e2e_case.LIMIT  # seconds: far past what a loaded machine needs
 
 
-def lines(path):
-    if not os.path.exists(path):
-        return []
-    with open(path) as f:
-        out = []
-        for line in f:
-            try:
-                out.append(json.loads(line))
-            except json.JSONDecodeError:
-                break  # the line being written
-        return out
-
-
-def wait_for(path, what, start):
+def wait_for(path, what, start, game):
     """The first trace line from index `start` on that what() accepts, and its index."""
-    deadline = time.monotonic() + LIMIT
-    while time.monotonic() < deadline:
-        events = lines(path)
-        for i in range(start, len(events)):
-            if what(events[i]):
-                return i, events[i]
-        time.sleep(0.05)
-    raise e2e_case.Failed(f"no such trace line within {LIMIT} s; the last: {lines(path)[-3:]}")
+    return e2e_case.wait_for_line(path, what, start, process=game, limit=LIMIT)
 
 
 def text(e, prefix, level=None):
@@ -68,10 +49,14 @@ def move_enemy(level_file, position):
         return find(next(c for c in o.get("children", []) if c.get("name") == names[0]), names[1:])
 
     find(level["root"], ["Packs", "Pack1", "Enemy1"])["position"] = position
-    # Written whole under another name, then moved in: the watch sees one change.
-    with open(level_file + ".new", "w") as f:
+    # Written whole under a hidden name, which the watch takes for an
+    # editor's own file, then moved in: the watch sees one change, however
+    # long the writing takes.
+    folder, name = os.path.split(level_file)
+    hidden = os.path.join(folder, f".{name}.new")
+    with open(hidden, "w") as f:
         json.dump(level, f, indent=1)
-    os.replace(level_file + ".new", level_file)
+    os.replace(hidden, level_file)
 
 
 def reload(tmp):
@@ -87,29 +72,33 @@ def reload(tmp):
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     live = f"{trace}.tmp-{game.pid}"  # where the trace grows until the run ends
     try:
-        first, _ = wait_for(live, lambda e: e["kind"] == "spawn" and e["name"] == "Level1(Clone)", 0)
+        first, _ = wait_for(live, lambda e: e["kind"] == "spawn" and e["name"] == "Level1(Clone)", 0, game)
 
         move_enemy(level_file, [-3.0, 0.0, 0.0])
-        at, loaded = wait_for(live, lambda e: text(e, "watch: "), first + 1)
+        at, loaded = wait_for(live, lambda e: text(e, "watch: "), first + 1, game)
         check(loaded["text"] == "watch: loaded again (templates/levels/Level1.json)", f"{loaded}")
-        respawn, _ = wait_for(live, lambda e: e["kind"] == "spawn" and e["name"] == "Level1(Clone)", first + 1)
+        respawn, _ = wait_for(live, lambda e: e["kind"] == "spawn" and e["name"] == "Level1(Clone)", first + 1, game)
         check(respawn < at, "the level is made again by the reload")
 
         with open(level_file, "a") as f:
             f.write("}")  # one brace too many
-        at, broken = wait_for(live, lambda e: text(e, "watch: "), at + 1)
+        at, broken = wait_for(live, lambda e: text(e, "watch: "), at + 1, game)
         check(broken["level"] == "error" and "content/templates/levels/Level1.json: line" in broken["text"] and
               "the game keeps the last good content" in broken["text"], f"{broken}")
 
         move_enemy(level_file, [1.5, 0.0, -2.0])  # mended, the enemy moved again
-        at, loaded = wait_for(live, lambda e: text(e, "watch: "), at + 1)
+        at, loaded = wait_for(live, lambda e: text(e, "watch: "), at + 1, game)
         check(loaded["text"] == "watch: loaded again (templates/levels/Level1.json)", f"after the mend: {loaded}")
 
         move_enemy(level_file, "left")  # a field of the wrong kind
-        at, broken = wait_for(live, lambda e: text(e, "watch: "), at + 1)
+        at, broken = wait_for(live, lambda e: text(e, "watch: "), at + 1, game)
         check(broken["level"] == "error" and "content/templates/levels/Level1.json" in broken["text"] and
               "Packs/Pack1/Enemy1" in broken["text"] and "position" in broken["text"], f"{broken}")
-        time.sleep(0.5)  # a few frames with the box; the picture is the last frame's
+        # The same file written again, reported again at a later frame's end:
+        # the frames between drew the box, and so does the last one drawn.
+        move_enemy(level_file, "left")
+        _, again = wait_for(live, lambda e: text(e, "watch: "), at + 1, game)
+        check(again["text"] == broken["text"] and again["frame"] > broken["frame"], f"{again} after {broken}")
         check(game.poll() is None, "the game stopped at a broken file")
         game.send_signal(signal.SIGINT)
         _, err = game.communicate(timeout=LIMIT)
