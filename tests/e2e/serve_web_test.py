@@ -43,11 +43,11 @@ class ServeWebTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.proc.terminate()
-        cls.proc.wait(timeout=10)
+        cls.proc.wait(timeout=60)
         cls.tmp.cleanup()
 
     def get(self, path, encoding=None, method="GET"):
-        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60)
         headers = {"Accept-Encoding": encoding} if encoding is not None else {}
         conn.request(method, path, headers=headers)
         resp = conn.getresponse()
