@@ -25,6 +25,9 @@
 namespace {
 // Every cross-fade of the enemy: a tenth of the target state's length.
 constexpr float kFade = 0.1f;
+// Copies of an enemy's projectile kept for its pack's bursts in flight at once
+// (the pool is shared by every enemy of a kind).
+constexpr size_t kShotsInFlight = 12;
 // The interval between shots of one burst, whatever the gun's burstRate.
 constexpr float kShotInterval = 0.5f;
 // A hit flashes the whole figure white for a moment.
@@ -52,6 +55,9 @@ void Enemy::Health(float value) {
 void Enemy::Awake() {
     rs::Audio::Prepare(shotSound);
     rs::Audio::Prepare(deathSound);
+    // The copies a pack's bursts keep in flight at once are made with the
+    // level, not at the first burst.
+    if (_projectilePrefab) ProjectilePool::Get().Reserve(*_projectilePrefab, kShotsInFlight);
     // Ragdoll: bodies kinematic and capsules off while alive.
     std::vector<rs::Transform*> bones;
     CollectActive(*ragdollRoot, bones);

@@ -1,6 +1,8 @@
 // game/player/gun.cpp
 #include "game/player/gun.h"
 
+#include <algorithm>
+
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -15,7 +17,12 @@
 
 RS_ENUM(GunTypes, "GunTypes", {"Pistol", 0}, {"Scar", 1}, {"RPG", 2});
 
-void Gun::Awake() { rs::Audio::Prepare(shotSound); }
+void Gun::Awake() {
+    rs::Audio::Prepare(shotSound);
+    // A magazine's shots may all be in flight at once: their copies are made
+    // with the level, not at the first burst.
+    if (ProjectilePrefab) ProjectilePool::Get().Reserve(ProjectilePrefab->gameObject(), static_cast<size_t>(std::max(maxBullets, 0)));
+}
 
 void Gun::OnEnable() {
     if (gunType != GunTypes::RPG) {

@@ -119,7 +119,10 @@ ProjectilePool::Pool& ProjectilePool::PoolOf(const rs::GameObject& original) {
             // Its template is gone: its copies go with it, the slot is free.
             for (rs::Ref<rs::GameObject>& c : p.idle)
                 if (rs::GameObject* g = c.get()) rs::Engine::Get().scene().Destroy(*g);
+            for (rs::Ref<rs::GameObject>& c : p.ahead)
+                if (rs::GameObject* g = c.get()) rs::Engine::Get().scene().DiscardAhead(*g);
             p.idle.clear();
+            p.ahead.clear();
             p.original = nullptr;
             if (!free) free = &p;
             continue;
@@ -168,9 +171,28 @@ rs::GameObject& ProjectilePool::Spawn(const rs::GameObject& original, const rs::
         if (Replay(original, *c, position, rotation, parent)) return *c;
     }
     const bool reusable = pools_[id].reusable;
-    rs::GameObject& copy = rs::Engine::Get().scene().Instantiate(original, position, rotation, parent);
+    rs::Scene& scene = rs::Engine::Get().scene();
+    rs::GameObject* made = nullptr;
+    while (reusable && !made && !pools_[id].ahead.empty()) {
+        made = pools_[id].ahead.back().get();
+        pools_[id].ahead.pop_back();
+    }
+    rs::GameObject& copy =
+        made ? scene.SpawnAhead(*made, position, rotation, parent) : scene.Instantiate(original, position, rotation, parent);
     if (reusable && pools_[id].originalRef) Join(copy, id);
     return copy;
+}
+
+void ProjectilePool::Reserve(const rs::GameObject& original, size_t count) {
+    const auto id = static_cast<uint32_t>(&PoolOf(original) - pools_.data());
+    if (!pools_[id].reusable) return;
+    if (pools_[id].ahead.capacity() < count) pools_[id].ahead.reserve(count);
+    if (pools_[id].idle.capacity() < count) pools_[id].idle.reserve(count);
+    if (members_.capacity() < members_.size() + count) members_.reserve(2 * (members_.size() + count));
+    size_t have = 0;
+    for (const Member& m : members_) have += m.copy && m.pool == id ? 1 : 0;
+    for (const rs::Ref<rs::GameObject>& c : pools_[id].ahead) have += c ? 1 : 0;
+    for (; have < count; ++have) pools_[id].ahead.emplace_back(&rs::Engine::Get().scene().CopyAhead(original));
 }
 
 bool ProjectilePool::Replay(const rs::GameObject& original, rs::GameObject& copy, const rs::Vec3& position,
@@ -268,6 +290,7 @@ size_t ProjectilePool::IdleCopies(const rs::GameObject& original) const {
 }
 
 void ProjectilePool::Shutdown() {
+    // Copies made ahead go with the scene (they are its detached objects).
     pools_.clear();
     members_.clear();
     due_.clear();

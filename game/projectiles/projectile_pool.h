@@ -74,6 +74,11 @@ public:
 
     rs::GameObject& Spawn(const rs::GameObject& original, const rs::Vec3& position, const rs::Quat& rotation,
                           rs::Transform* parent);
+    // At least `count` copies of `original`, flying or waiting: the missing
+    // ones made now, ahead of any shot (Scene::CopyAhead: detached, nothing
+    // woken, nothing traced), so the shooters' set-up, not their fight,
+    // grows the pool. A spawn takes them as it takes a new copy.
+    void Reserve(const rs::GameObject& original, size_t count);
     // The end of a spawned copy after `delay` game seconds (as
     // Scene::Destroy(copy, delay)); a copy the pool did not make is destroyed.
     void End(rs::GameObject& copy, float delay = 0);
@@ -86,6 +91,7 @@ private:
         rs::Ref<rs::GameObject> originalRef;  // empties when the template goes
         bool reusable = true;
         std::vector<rs::Ref<rs::GameObject>> idle;
+        std::vector<rs::Ref<rs::GameObject>> ahead;  // made ahead, never spawned
     };
     struct Member {
         rs::Ref<rs::GameObject> copy;

@@ -141,3 +141,33 @@ TEST(ProjectilePoolTest, ACopyNotMadeByThePoolIsDestroyed) {
     EXPECT_FALSE(plain);
     EXPECT_EQ(ProjectilePool::Get().IdleCopies(proto), 0u);
 }
+
+TEST(ProjectilePoolTest, CopiesReservedAheadAreSpawnedAsNewOnes) {
+    // Reserved copies are made untraced and asleep; spawning them writes the
+    // lines and runs the callbacks a new copy would, and makes no object.
+    CombatWorld w(Packs{json::array({EnemyAt("E", {8, 0, 30})})});
+    w.h.Step();
+    rs::GameObject& proto = Proto(w, "projectiles/ProjectileScar");
+    ProjectilePool& pool = ProjectilePool::Get();
+    Lines lines;
+    pool.Reserve(proto, 3);
+    pool.Reserve(proto, 2);  // already there
+    EXPECT_TRUE(lines.seen.empty()) << "made ahead: nothing traced";
+    const size_t objects = w.scene().objectCount();
+    std::vector<rs::GameObject*> shots;
+    for (int i = 0; i < 3; ++i) {
+        shots.push_back(&pool.Spawn(proto, kFrom, rs::LookRotation(kForward), &w.storage().transform()));
+        pool.End(*shots.back(), 0.25f);
+    }
+    EXPECT_EQ(w.scene().objectCount(), objects) << "the reserved copies, no new ones";
+    EXPECT_EQ(w.storage().transform().childCount(), 3);
+    EXPECT_NE(shots[0], shots[1]);
+    EXPECT_NE(shots[1], shots[2]);
+    EXPECT_EQ(lines.seen, std::vector<std::string>(3, "spawn World/Storage/ProjectileScar(Clone)"));
+    w.h.Step();
+    EXPECT_FLOAT_EQ(shots[0]->transform().position().z, kFrom.z + 50.0f * CombatWorld::kDt) << "flies as a new copy";
+    w.h.StepSeconds(0.25f);
+    EXPECT_EQ(pool.IdleCopies(proto), 3u);
+    pool.Spawn(proto, kFrom, rs::LookRotation(kForward), &w.storage().transform());
+    EXPECT_EQ(w.scene().objectCount(), objects) << "a fourth shot takes an ended copy";
+}
