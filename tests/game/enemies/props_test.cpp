@@ -33,10 +33,16 @@ TEST(BarrelTest, BlastHurtsTheCurrentPackPushesBodiesAndSetsOffNoOtherBarrel) {
     rs::GameObject& b = w.Find("World/Level/B");
     rs::Vec3 laterChest = w.Find("World/Level/Packs/Pack2/Later/Ragdoll").transform().position();
     rs::Vec3 bAt = b.transform().position();
+    const rs::Vec3 aAt = w.Find("World/Level/A").transform().position();
 
     w.Get<BarrelExplosion>("World/Level/A").Explode();
     EXPECT_EQ(w.h.log().Count("Barrel hited"), 1);
     EXPECT_FALSE(w.Find("World/Level/A").activeSelf());
+    // The barrel's own blast where it stood.
+    rs::GameObject* blast = w.h.scene().Find("BarrelBlast(Clone)");
+    ASSERT_NE(blast, nullptr);
+    EXPECT_TRUE(blast->activeInHierarchy());
+    EXPECT_EQ(blast->transform().position(), aAt);
     EXPECT_FLOAT_EQ(near.Health(), 2);   // one body collider in the radius
     EXPECT_FLOAT_EQ(later.Health(), 3);  // outside the current pack
     w.h.Step(4);
