@@ -148,7 +148,7 @@ void ProjectileBase::DamageTracker(const rs::RaycastHit& hit) {
         OnHitEvent(*hit.transform);
         return;
     } else {
-        if (gameObject().name() == kPistolBullet && target.name() == kShield) return;
+        if (target.name() == kShield && gameObject().name() == kPistolBullet) return;
         Reflect(hit);
         return;
     }
