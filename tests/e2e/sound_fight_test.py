@@ -234,11 +234,17 @@ def recorded_fight(tmp, data=None):
     return (lines, *read_recording(wav, lines, err), frame_end)
 
 
-def level1_start(tmp):
+def level1_start(tmp, menu_beds=True):
     """The start scene with the whole of level 1 (its music, ambience and every
-    pack) alone in its catalogue; returns the scene file's path."""
+    pack) alone in its catalogue; returns the scene file's path. Without
+    `menu_beds`, its music has no menu track and no ambience: only the level's
+    own track, from the start button on."""
     with open(os.path.join(CONTENT, "templates", "levels", "Level1.json")) as f:
         level = json.load(f)["root"]
+    if not menu_beds:
+        for c in level.get("components", []):
+            if c.get("type") == "LevelMusic":
+                c.update(menuMusic="", ambience="")
     folder = os.path.join(tmp, "level1")
     os.makedirs(folder, exist_ok=True)
     path = os.path.join(folder, "start.json")
@@ -337,36 +343,60 @@ def with_music(tmp):
 def paused(tmp):
     """Level 1 with its music, paused on the ride by the pause key and resumed
     by it three seconds later: the recording is silent while the screen is up
-    and the music goes on after it."""
+    and the music goes on after it. The level has no menu track or ambience
+    here, so that the file is silent up to the start button: the tap and the
+    level's track starting with it set where the trace's real time falls in
+    the file (which starts when the device opens, a load's time before the
+    first frame)."""
     if not os.environ.get("DISPLAY"):
         raise Skipped("no display (a windowed run needs one)")
     wav, env = wave_writer(tmp)
     script, trace = os.path.join(tmp, "pause.json"), os.path.join(tmp, "pause.jsonl")
+    session = os.path.join(tmp, "session.json")
     with open(script, "w") as f:
         json.dump({"events": [{"t": CLICK, "click": "ButtonStart"}, {"t": 2.5, "key": "Escape"},
                               {"t": 5.5, "key": "Escape"}]}, f)
-    p = subprocess.run([RAILSHOT, "--scene", level1_start(tmp), "--data-dir", os.path.join(tmp, "data"), "--seconds",
-                        "7.5", "--input", script, "--trace", trace], capture_output=True, text=True, timeout=300,
+    p = subprocess.run([RAILSHOT, "--scene", level1_start(tmp, menu_beds=False), "--data-dir",
+                        os.path.join(tmp, "data"), "--seconds", "7.5", "--input", script, "--trace", trace,
+                        "--record", session], capture_output=True, text=True, timeout=300,
                        env=dict(os.environ, **env))
     if p.returncode != 0 and "window" in p.stderr.lower() and "could not" in p.stderr.lower():
         raise Skipped(f"no window could be opened: {p.stderr.strip()}")
     check(p.returncode == 0, f"exit status {p.returncode}: {p.stderr.strip()[-400:]}")
     with open(trace) as f:
         lines = [json.loads(line) for line in f if line.strip()]
+    with open(session) as f:
+        frame_times = json.load(f)["frameTimes"]
     rate, samples, _ = read_recording(wav, lines, p.stderr)
-    pauses = [(l["value"], l["rt"]) for l in lines if l["kind"] == "pause"]
-    check([v for v, _ in pauses] == [True, False], f"pause lines {pauses}")
-    (_, paused_at), (_, resumed_at) = pauses
+    end = lambda line: audio_e2e_test.frame_end(frame_times, line)  # noqa: E731
+    pauses = [l for l in lines if l["kind"] == "pause"]
+    check([l["value"] for l in pauses] == [True, False], f"pause lines {[(l['value'], l['rt']) for l in pauses]}")
+    pause, resume = pauses
+    beds = [(l["bed"], l["name"], l["frame"]) for l in lines if l["kind"] == "music" and l["name"]]
+    taps = [l for l in lines if l["kind"] == "sound" and l["name"] == "button_tap"]
+    check(taps and beds == [("music", "level1", taps[0]["frame"])], f"music lines {beds}, the tap {taps[:1]}")
+    tap = taps[0]
+
+    # The first sound in the file is the tap with the track: it was played
+    # between the tap frame's start and its end, so a position in the file is
+    # the trace's real time plus `offset`, give or take that frame's length.
+    starts = audio_e2e_test.onsets(rate, samples, threshold=0.02 * 32767)
+    check(starts, "nothing heard in the recording")
+    offset = starts[0] - tap["rt"]
+    slack = end(tap) - tap["rt"]
 
     def rms(a, b):
-        part = samples[int(a * rate):int(b * rate)]
-        check(len(part) > rate // 2, f"{len(part)} samples from {a:.2f} to {b:.2f} s")
+        a, b = a + offset, b + offset
+        part = samples[max(0, int(a * rate)):int(b * rate)]
+        check(len(part) > rate // 2, f"{len(part)} samples from {a:.2f} to {b:.2f} s of the file")
         return dbfs(math.sqrt(sum(v * v for v in part) / len(part)))
 
-    # Half a second's slack at either end: the file starts a moment before
-    # the trace's real time 0, and a frame may pass before the output hears.
-    before, during, after = rms(CLICK + 0.3, paused_at - 0.3), rms(paused_at + 0.5, resumed_at - 0.5), \
-        rms(resumed_at + 0.5, resumed_at + 1.5)
+    # Each stretch is kept off the frames where the sound starts or stops (the
+    # key's frame, from its start to its end), by the tap frame's length and
+    # a third to half a second more: the output may lag a frame behind.
+    before = rms(end(tap) + slack + 0.3, pause["rt"] - slack - 0.3)
+    during = rms(end(pause) + slack + 0.5, resume["rt"] - slack - 0.5)
+    after = rms(end(resume) + slack + 0.5, end(resume) + slack + 1.5)
     print(f"music before the pause {before:.1f} dBFS, under it {during:.1f} dBFS, after it {after:.1f} dBFS")
     check(before > -45 and after > -45, f"the music before ({before:.1f} dBFS) and after ({after:.1f} dBFS)")
     check(during < -80, f"heard under the pause screen: {during:.1f} dBFS")
@@ -393,16 +423,20 @@ def recorded(tmp):
     # The file starts when the device opens, before the first frame: the
     # start button's tap (after half a second of silence) sets where the
     # trace's real time falls in it.
+    # The tap was played somewhere in its frame, so a position found from it
+    # is good to that frame's length (`slack`) either way.
     starts = audio_e2e_test.onsets(rate, samples, threshold=0.02 * full)
     check(starts, "no sound starts in the recording")
     offset = starts[0] - played[0]["rt"]
+    slack = frame_end(played[0]) - played[0]["rt"]
 
     # A rise at every traced shot: loud from its frame's start to 50 ms past
-    # the frame's end, against the quietest moment of the 120 ms before it.
+    # the frame's end, against the quietest moment of the 120 ms before the
+    # frame's start (that start as early as the slack allows, and as late).
     for s in shots:
-        at, until = s["rt"] + offset, frame_end(s) + offset
+        at, until = s["rt"] + offset - slack, frame_end(s) + offset + slack
         loud = max(level(at - 0.01 + k * 0.01) for k in range(int(round((until - at) * 100)) + 7))
-        before = min(level(at - 0.13 + k * 0.01) for k in range(11))
+        before = min(level(at - 0.13 + k * 0.01) for k in range(int(round(slack * 100)) + 11))
         check(loud > 0.05 * full and loud > 3 * before,
               f"no peak at the shot traced at {s['rt']:.3f} s (file {at:.3f} s): {loud} after, {before} before")
 
@@ -412,8 +446,9 @@ def recorded(tmp):
     ends, quiet_spans = 0.0, []
     for a, b in zip(played, played[1:] + [None]):
         ends = max(ends, frame_end(a) + sound_seconds(a["name"]))
-        if b is not None and b["rt"] - ends >= 0.5:
-            quiet_spans.append((ends, b["rt"]))
+        # Kept off its ends by the tap frame's length, as the positions are.
+        if b is not None and (b["rt"] - slack) - (ends + slack) >= 0.5:
+            quiet_spans.append((ends + slack, b["rt"] - slack))
     check(quiet_spans, f"no quiet stretch in the fight: {[(l['name'], l['rt']) for l in played]}")
     for a, b in quiet_spans:
         quiet = max(level(t / 100) for t in range(int((a + 0.05 + offset) * 100), int((b - 0.03 + offset) * 100)))

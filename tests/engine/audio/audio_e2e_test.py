@@ -5,8 +5,12 @@
 # button tap at 0.5, 1.2, 2.0 and 3.2 s.
 #   recorded        a windowed run with OpenAL Soft's wave writer as the
 #                   output (chosen by its configuration file, ALSOFT_CONF):
-#                   the WAV is not silent and its sounds start where the
-#                   trace's sound lines are, relative to each other
+#                   each sound is played in the first frame at or past its
+#                   time; the WAV is not silent and its sounds start where
+#                   the trace's sound lines are, relative to each other, each
+#                   within the frame it was played in (the frame times the
+#                   run recorded, so that long frames on a loaded machine
+#                   move the window rather than fail it)
 #   headless_trace  a headless run traces the four sounds at their frames,
 #                   with positions, and opens no device (one info line)
 #   switch_off      "railshot sound off" is stored; the next windowed run
@@ -103,7 +107,7 @@ def windowed_run(tmp, data_dir):
     with open(conf, "w") as f:
         f.write(f"[general]\ndrivers = wave\nfrequency = 44100\nsample-type = int16\nchannels = stereo\n"
                 f"[wave]\nfile = {wav}\n")
-    trace = f"{tmp}/t.jsonl"
+    trace, session = f"{tmp}/t.jsonl", f"{tmp}/session.json"
     env = {"ALSOFT_CONF": conf}
     if "ASAN_OPTIONS" in os.environ:
         # In the sanitizer build, GCC 12's LeakSanitizer can fault while it
@@ -112,12 +116,29 @@ def windowed_run(tmp, data_dir):
         # checker's own, not a leak. These two runs go without the leak check;
         # AddressSanitizer and UBSan still watch them.
         env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"
-    code, _, err = run(["--scene", SCENE, "--seconds", "4", "--trace", trace, "--data-dir", data_dir], env=env)
+    code, _, err = run(["--scene", SCENE, "--seconds", "4", "--trace", trace, "--data-dir", data_dir,
+                        "--record", session], env=env)
     if code != 0 and "window" in err.lower() and "could not" in err.lower():
         raise Skipped(f"no window could be opened: {err.strip()}")
     check(code == 0, f"exit {code}: {err}")
     check(os.path.exists(wav), f"no WAV written (stderr: {err})")
-    return read_trace(trace), read_wav(wav)
+    with open(session) as f:
+        frame_times = json.load(f)["frameTimes"]
+    return read_trace(trace), read_wav(wav), frame_times
+
+
+def frame_length(frame_times, frame):
+    """Real seconds of frame FRAME (counted from 1, as trace lines count
+    them), from a recorded session's frame times: its line's real time is the
+    frame's start, the previous frame's real time plus this length."""
+    return frame_times[frame - 1] if 0 < frame <= len(frame_times) else 0.0
+
+
+def frame_end(frame_times, line):
+    """Real time at which the frame of a trace line ended (the next frame's
+    start): what the frame does, such as playing a sound, happens between the
+    line's real time and this."""
+    return line["rt"] + frame_length(frame_times, line["frame"] + 1)
 
 
 def sound_lines(lines):
@@ -125,22 +146,31 @@ def sound_lines(lines):
 
 
 def recorded(tmp):
-    lines, (rate, samples) = windowed_run(tmp, f"{tmp}/data")
+    lines, (rate, samples), frame_times = windowed_run(tmp, f"{tmp}/data")
     sounds = sound_lines(lines)
     check([s["name"] for s in sounds] == [n for n, _ in EXPECTED], f"sound lines {sounds}")
     for s, (_, at) in zip(sounds, EXPECTED):
-        # Played in the first frame at or after its time; frames are short.
-        check(at - 1e-6 <= s["rt"] <= at + 0.25, f"{s['name']} at {s['rt']} s, expected {at} s")
+        # Played in the first frame at or after its time: the frame's game
+        # time has reached it, the previous frame's (less by at most this
+        # frame's real length) had not.
+        step = frame_length(frame_times, s["frame"])
+        check(at - 1e-6 <= s["t"] < at + step + 1e-6,
+              f"{s['name']} at {s['t']:.4f} s of game time in a frame of {step:.4f} s, expected at {at} s")
     peak = max(abs(v) for v in samples)
     check(peak > 0.05 * 32767, f"the recording is silent (peak {peak})")
     starts = onsets(rate, samples, threshold=0.02 * 32767)
     check(len(starts) == len(EXPECTED), f"{len(starts)} sounds heard at {starts}, expected {len(EXPECTED)}")
     # The file starts when the device opens, before the first frame: compare
-    # each start with the first, as the trace's times are.
+    # each start with the first, as the trace's times are. A sound is played
+    # somewhere in its frame, between the line's real time and the frame's
+    # end; past those, 60 ms for the mixer's period and the 10 ms windows.
+    first = sounds[0]
     for s, heard in zip(sounds, starts):
-        want = s["rt"] - sounds[0]["rt"]
         got = heard - starts[0]
-        check(abs(got - want) <= 0.06, f"{s['name']} heard {got:.3f} s after the first, traced {want:.3f} s")
+        low = s["rt"] - frame_end(frame_times, first) - 0.06
+        high = frame_end(frame_times, s) - first["rt"] + 0.06
+        check(low <= got <= high, f"{s['name']} heard {got:.3f} s after the first, traced "
+              f"{s['rt'] - first['rt']:.3f} s (played {low + 0.06:.3f} to {high - 0.06:.3f} s after it)")
     # Silence before the first sound.
     check(max(abs(v) for v in samples[:int(starts[0] * rate) - rate // 100]) < 0.02 * 32767,
           "sound before the first play")
@@ -168,7 +198,7 @@ def switch_off(tmp):
     check(code == 0 and out.strip() == "sound off", f"sound off: exit {code}: {out} {err}")
     code, out, _ = run(["debug", "show", "--data-dir", data])
     check(json.loads(out).get("SoundOn") == 0, f"stored switch: {out}")
-    lines, (rate, samples) = windowed_run(tmp, data)
+    lines, (rate, samples), _ = windowed_run(tmp, data)
     check(len(sound_lines(lines)) == len(EXPECTED), "the sounds are still traced")
     peak = max([abs(v) for v in samples] or [0])
     check(peak < 0.01 * 32767, f"sound is off but the recording peaks at {peak}")
