@@ -13,6 +13,7 @@
 #include "engine/core/trace.h"
 #include "engine/core/transform.h"
 #include "engine/fx/particle_system.h"
+#include "engine/ui/rect_transform.h"
 #include "game/core/canvas.h"
 #include "game/core/level_run.h"
 #include "game/core/observer.h"
@@ -86,17 +87,29 @@ void HitFeedback::Praise(StimulType level) {
 void HitFeedback::Show(StimulType level) {
     const rs::Ref<Canvas>& hud = LevelRun::Current().GetCanvas();
     if (!praise || !hud) return;
-    rs::Scene& scene = rs::Engine::Get().scene();
+    // Captions come from a pool, as damage numbers do: a caption whose time
+    // is up (or that a new praise replaced) waits for the next praise, and
+    // comes back with its components woken anew, as a fresh copy.
+    rs::FxSystem& fx = rs::Engine::Get().System<rs::FxSystem>();
     // One caption at a time: a new praise takes the place of the last.
-    if (shown) {
-        shown->SetActive(false);
-        scene.Destroy(*shown);
-    }
-    rs::GameObject& caption = scene.Instantiate(*praise, &hud->transform(), false);
+    if (shown) fx.EndEffect(*shown);
+    // Laid out as a copy made under the HUD keeping its local placement: the
+    // template's anchored position, whatever the copy's last play or the
+    // spawn's pose left in its rectangle.
+    rs::Transform& parent = hud->transform();
+    const rs::Transform& original = praise->transform();
+    rs::GameObject& caption = fx.SpawnPooled(*praise, parent.TransformPoint(original.localPosition()),
+                                             parent.rotation() * original.localRotation(), &parent);
+    caption.transform().SetLocalRotation(original.localRotation());
+    const rs::RectTransform* originalRect = praise->GetComponent<rs::RectTransform>();
+    if (rs::RectTransform* rect = caption.GetComponent<rs::RectTransform>(); rect && originalRect)
+        rect->SetAnchoredPosition(originalRect->anchoredPosition());
+    else
+        caption.transform().SetLocalPosition(original.localPosition());
     shown = rs::Ref<rs::GameObject>(&caption);
     if (StimulationText* text = caption.GetComponent<StimulationText>()) text->SetTextAndPlay(level);
     if (rs::Trace::Enabled()) rs::Trace::Emit("praise", {{"level", rs::EnumName(level)}, {"streak", streak}});
-    scene.Destroy(caption, praiseSeconds);
+    fx.EndEffect(caption, praiseSeconds);
 }
 
 RS_COMPONENT(HitFeedback, "HitFeedback") {

@@ -17,7 +17,9 @@ void StimulAnimations::InitStateDictionary() {
 void StimulationText::Awake() {
     UIanimator = rs::Ref<rs::Animator>(gameObject().GetComponent<rs::Animator>());
     text = rs::Ref<rs::Text>(gameObject().GetComponent<rs::Text>());
-    animations.InitStateDictionary();
+    // Built once per copy: a caption played again from the pool keeps its
+    // lookup (the clips are the template's and do not change).
+    if (animations.stateDictionary.empty()) animations.InitStateDictionary();
 }
 
 void StimulationText::SetTextAndPlay(StimulType textTypeToSet) {
@@ -25,8 +27,9 @@ void StimulationText::SetTextAndPlay(StimulType textTypeToSet) {
     text.checked()->text = rs::EnumName(textTypeToSet);
     // None has no state: the lookup yields an empty name, which the
     // animator reports as an unknown state.
+    static const std::string kNoState;
     auto it = animations.stateDictionary.find(textTypeToSet);
-    const std::string state = it != animations.stateDictionary.end() ? it->second : std::string();
+    const std::string& state = it != animations.stateDictionary.end() ? it->second : kNoState;
     UIanimator.checked()->CrossFadeInFixedTime(state, 0, 0, 0, 0);
 }
 

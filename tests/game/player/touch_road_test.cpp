@@ -36,6 +36,7 @@
 #include "game/feedback/hit_feedback.h"
 #include "game/feedback/stimulation_text.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 
 using nlohmann::json;
@@ -210,12 +211,21 @@ TEST_F(TouchRoad, HitsShowNumbersKillsShowPraiseAndThrowTheBody) {
     auto numbers = [&] {
         return h.scene().FindAllActive<DamageText>();
     };
-    auto caption = [&]() -> std::string {
+    auto captionObject = [&]() -> rs::GameObject* {
         for (rs::Transform* child : hud.children())
             if (child->gameObject().name() == "Praise(Clone)" && child->gameObject().activeSelf())
-                return child->gameObject().GetComponent<rs::Text>()->text;
-        return "";
+                return &child->gameObject();
+        return nullptr;
     };
+    auto caption = [&]() -> std::string {
+        rs::GameObject* shown = captionObject();
+        return shown ? shown->GetComponent<rs::Text>()->text : "";
+    };
+    // Each caption is laid out where the template puts it under the HUD.
+    const std::vector<HitFeedback*> feedback = h.scene().FindAllActive<HitFeedback>();
+    ASSERT_EQ(feedback.size(), 1u);
+    const rs::Vec2 placed = feedback[0]->praise->GetComponent<rs::RectTransform>()->anchoredPosition();
+    auto laidOut = [&] { return captionObject()->GetComponent<rs::RectTransform>()->anchoredPosition(); };
 
     // A body hit: a white number over the enemy's head, gone after 0.9 s.
     Enemy& first = enemy(0);
@@ -241,6 +251,8 @@ TEST_F(TouchRoad, HitsShowNumbersKillsShowPraiseAndThrowTheBody) {
     EXPECT_EQ(numbers()[0]->gameObject().GetComponent<rs::Text>()->text, "-5");
     EXPECT_EQ(numbers()[0]->gameObject().GetComponent<rs::Text>()->color, rs::Color(1, 0.8f, 0.15f, 1));
     EXPECT_EQ(caption(), "Good");
+    rs::GameObject* const good = captionObject();
+    EXPECT_EQ(laidOut(), placed);
     std::sort(events.begin(), events.end());
     EXPECT_EQ(events, (std::vector<std::string>{"fatal_hit", "praise"}));
     h.Step();
@@ -263,9 +275,18 @@ TEST_F(TouchRoad, HitsShowNumbersKillsShowPraiseAndThrowTheBody) {
     for (int i = 0; i < 3; ++i) {
         run().shootingGoals.at(1).Enemies.at(static_cast<size_t>(i))->SetDamage(10);
         captions.push_back(caption());
+        // One caption object, played again: the ended Good and the Perfect
+        // that Insane replaces come back instead of new copies.
+        if (i > 0) {
+            EXPECT_EQ(captionObject(), good) << i;
+            EXPECT_EQ(laidOut(), placed) << i;
+        }
         h.Step(Frames(0.5));
     }
     EXPECT_EQ(captions, (std::vector<std::string>{"", "Perfect", "Insane"}));
+    int copies = 0;
+    for (rs::Transform* child : hud.children()) copies += child->gameObject().name() == "Praise(Clone)" ? 1 : 0;
+    EXPECT_EQ(copies, 1);
     EXPECT_EQ(std::count(events.begin(), events.end(), "fatal_hit"), 3);
     EXPECT_EQ(std::count(events.begin(), events.end(), "praise"), 2);
     EXPECT_EQ(errors(), 0);
