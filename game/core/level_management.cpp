@@ -11,6 +11,7 @@
 #include "engine/core/scene.h"
 #include "engine/fx/fragment_manager.h"
 #include "engine/io/player_prefs.h"
+#include "engine/physics/collider.h"
 #include "engine/services/analytics.h"
 #include "game/core/level_run.h"
 
@@ -111,9 +112,23 @@ void LevelManagement::SelLevelParams(const Level& level) {
     if (level.SkyboxMaterial) rs::RenderSettings::SetSkybox(level.SkyboxMaterial);
 }
 
+namespace {
+
+// Destroys an object the next level replaces. Its colliders leave the
+// physics world at once (silently, for trigger contacts): it stays until the
+// frame's end, side by side with the next level, and the frame's physics
+// steps would otherwise let its scenery, loose pieces and debris push the
+// new level's bodies (a barrel standing where the last level had a wall).
+void Leave(rs::Scene& scene, rs::GameObject& object) {
+    scene.Destroy(object);
+    for (rs::Collider* c : object.GetComponentsInChildren<rs::Collider>(true)) c->SetEnabled(false);
+}
+
+}  // namespace
+
 void LevelManagement::ClearChilds() {
     rs::Scene& scene = rs::Engine::Get().scene();
-    for (rs::Transform* child : transform().children()) scene.Destroy(child->gameObject());
+    for (rs::Transform* child : transform().children()) Leave(scene, child->gameObject());
     // The fragmentation kit keeps the previous level's debris under its
     // manager; everything there but its two pools goes.
     if (rs::GameObject* manager = scene.Find(rs::FragmentManager::kObjectName)) {
@@ -122,7 +137,7 @@ void LevelManagement::ClearChilds() {
             if (name == rs::FragmentManager::kFragmentPoolName ||
                 name == rs::FragmentManager::kParticlePoolName)
                 continue;
-            scene.Destroy(child->gameObject());
+            Leave(scene, child->gameObject());
         }
     }
 }

@@ -17,6 +17,8 @@
 #include "engine/core/trace.h"
 #include "engine/fx/fragment_manager.h"
 #include "engine/io/player_prefs.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/rigidbody.h"
 
 using namespace rs;
 
@@ -41,7 +43,8 @@ struct Catalogue {
 
     // completed, lastIndex: stored first when not negative; freshPrefs false
     // keeps the settings the test stored.
-    explicit Catalogue(int n, int completed = -1, int lastIndex = -1, bool freshPrefs = true) {
+    explicit Catalogue(int n, int completed = -1, int lastIndex = -1, bool freshPrefs = true, float dt = 1.0f / 60)
+        : h(dt) {
         if (freshPrefs) PlayerPrefs::OpenInMemory();
         if (completed >= 0) PlayerPrefs::SetInt("CurrentLevelCount", completed);
         if (lastIndex >= 0) PlayerPrefs::SetInt("LastLevelIndex", lastIndex);
@@ -265,6 +268,44 @@ TEST(LevelManagementTest, ClearsDebrisButKeepsTheFragmentPools) {
                                               FragmentManager::kParticlePoolName}));
     EXPECT_EQ(kit.parkedCount(FragmentPool::Fragments), 1);
     EXPECT_EQ(c.Spawned(), "L1(Clone)");
+}
+
+TEST(LevelManagementTest, WhatTheLastLevelLeftPushesNothingInTheNext) {
+    // Frames of 0.05 s: two physics steps in the frame of the change. The
+    // next level's barrel stands (gravity off, so only a contact moves it)
+    // where the last level had scenery, a loose piece of its own, and a
+    // piece of debris it left under the fragmentation kit; all three are
+    // destroyed at that frame's end and must touch nothing before.
+    Catalogue c(2, -1, -1, true, 0.05f);
+    c.h.Step();
+    ASSERT_EQ(c.levels->transform().childCount(), 1);
+    Transform& last = *c.levels->transform().GetChild(0);
+    c.h.Create("Wall", &last).AddComponent<BoxCollider>().SetSize({4, 4, 4});
+    GameObject& piece = c.h.Create("Piece", &last);
+    piece.AddComponent<Rigidbody>().SetUseGravity(false);
+    piece.AddComponent<BoxCollider>();
+    piece.transform().SetPosition({0.3f, 0, 0});
+    GameObject& debris = c.h.Create("Debris");
+    debris.AddComponent<Rigidbody>().SetUseGravity(false);
+    debris.AddComponent<BoxCollider>();
+    debris.transform().SetPosition({-0.3f, 0, 0});
+    FragmentManager::Ensure().AdoptDebris(debris.transform());
+
+    GameObject& barrel = c.h.scene().CreateObject("Barrel", &c.prefabs[1]->transform());
+    barrel.AddComponent<Rigidbody>().SetUseGravity(false);
+    barrel.AddComponent<BoxCollider>();
+    c.levels->SelectLevel(1, false);
+    for (int frame = 1; frame <= 3; ++frame) {
+        c.h.Step();
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(c.levels->transform().childCount(), 1);
+        GameObject& now = c.levels->transform().GetChild(0)->gameObject();
+        ASSERT_EQ(now.name(), "L1(Clone)");
+        Transform* standing = now.transform().Find("Barrel");
+        ASSERT_NE(standing, nullptr);
+        EXPECT_EQ(standing->position(), Vec3(0, 0, 0));
+        EXPECT_EQ(standing->gameObject().GetComponent<Rigidbody>()->velocity(), Vec3(0, 0, 0));
+    }
 }
 
 }  // namespace
