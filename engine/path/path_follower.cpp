@@ -63,25 +63,40 @@ void PathFollower::Update() {
     } else {
         to = std::clamp(to, 0.0, 1.0);
     }
-    exact_ = to;
-    percent = static_cast<float>(to);
-    lastPercent_ = percent;
-    Place();
     if (step < 0) {  // riding back fires nothing
+        MoveTo(to);
         armed_ = false;
         return;
     }
 
-    // The object is already at its new place when the triggers run, so they
-    // may stop the ride, move it or read where it is.
+    // The triggers passed, met in path order where each stands: the rider is
+    // at a trigger's place while its calls run (they may stop the ride, move
+    // it or read where it is). A trigger that stops the ride keeps it there,
+    // so the ride halts on the trigger, not up to a frame's move past it.
     bool includeFrom = armed_;
     armed_ = false;
-    if (!wrapped) {
-        path->FireTriggersPassed(static_cast<float>(from), percent, includeFrom);
-    } else {
-        path->FireTriggersPassed(static_cast<float>(from), 1, includeFrom);
-        path->FireTriggersPassed(0, percent, true);
-    }
+    TriggerRider rider(*this);
+    float halted = path->FireTriggersPassed(static_cast<float>(from), wrapped ? 1.0f : static_cast<float>(to),
+                                            includeFrom, rider);
+    if (halted < 0 && wrapped) halted = path->FireTriggersPassed(0, static_cast<float>(to), true, rider);
+    if (halted < 0 && !rider.moved()) MoveTo(to);
+}
+
+void PathFollower::MoveTo(double p) {
+    exact_ = p;
+    percent = static_cast<float>(p);
+    lastPercent_ = percent;
+    Place();
+}
+
+void PathFollower::TriggerRider::Reach(float p) {
+    f_.MoveTo(p);
+    at_ = p;
+}
+
+bool PathFollower::TriggerRider::Halted() {
+    // The calls stopped or turned the ride, or moved the rider elsewhere.
+    return f_.followSpeed <= 0 || moved();
 }
 
 }  // namespace rs

@@ -6,7 +6,11 @@
 //
 // Triggers fire once each time the follower passes them riding forward: a
 // frame that moves from percent a to b fires the triggers in (a, b], in path
-// order. A trigger exactly at the position where a ride starts fires on the
+// order, the object standing at each trigger's place while its calls run. A
+// trigger whose calls stop the ride (speed 0 or below) or move the follower
+// ends the frame's move there: the ride halts on the trigger, and the
+// triggers further on fire when the ride goes on (those at the same percent
+// fire with it). A trigger exactly at the position where a ride starts fires on the
 // first frame that moves forward from there, not before: a follower held at
 // speed 0 at the start (a level waiting for its start button) fires nothing
 // until it is let go. The same holds after a jump (a new `percent` written
@@ -39,6 +43,23 @@ public:
     void Place();
 
 private:
+    // Meets the triggers of one frame's move: put at each, asked whether the
+    // ride stopped there.
+    class TriggerRider final : public SplinePath::Rider {
+    public:
+        explicit TriggerRider(PathFollower& f) : f_(f) {}
+        void Reach(float p) override;
+        bool Halted() override;
+        // A call moved the follower off the trigger it was put at (a jump).
+        bool moved() const { return at_ >= 0 && f_.percent != at_; }
+
+    private:
+        PathFollower& f_;
+        float at_ = -1;
+    };
+
+    void MoveTo(double p);  // percent and place, no trigger
+
     double exact_ = 0;        // percent in double precision, so long rides keep their speed
     float lastPercent_ = -1;  // percent after the last frame; another value means a jump
     bool armed_ = true;       // the next forward move fires triggers at its start too

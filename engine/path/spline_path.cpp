@@ -169,11 +169,16 @@ void SplinePath::FireTriggersPassed(float from, float to, bool includeFrom) {
     FireRange(from, to, includeFrom, false);
 }
 
+float SplinePath::FireTriggersPassed(float from, float to, bool includeFrom, Rider& rider) {
+    if (from > to) return -1;
+    return FireRange(from, to, includeFrom, false, &rider);
+}
+
 // Each round picks the next trigger after the last one fired, ordered by
 // (position, list index). Quadratic in the trigger count, which is small, and
 // it needs no buffer: nothing is allocated when a follower checks its
 // triggers every frame, and a trigger's calls may even fire the path again.
-void SplinePath::FireRange(float lo, float hi, bool includeLo, bool descending) {
+float SplinePath::FireRange(float lo, float hi, bool includeLo, bool descending, Rider* rider) {
     bool any = false;
     float lastPos = 0;
     size_t lastIndex = 0;
@@ -204,7 +209,12 @@ void SplinePath::FireRange(float lo, float hi, bool includeLo, bool descending) 
                 bestPos = pos;
             }
         }
-        if (!found) return;
+        // A rider meets the triggers of one percent together: it halts, if
+        // at all, once they have all fired.
+        const bool newPlace = !any || bestPos != lastPos;
+        if (rider && any && (!found || newPlace) && rider->Halted()) return lastPos;
+        if (!found) return -1;
+        if (rider && newPlace) rider->Reach(bestPos);
         any = true;
         lastPos = bestPos;
         lastIndex = best;

@@ -59,6 +59,25 @@ public:
     // Fires triggers in (from, to], or in [from, to] when includeFrom; from <= to.
     void FireTriggersPassed(float from, float to, bool includeFrom);
 
+    // A rider meeting the triggers as it passes them (PathFollower): told
+    // where each trigger stands before the triggers there fire, asked after
+    // them whether it stays there.
+    class Rider {
+    public:
+        // Before the triggers at this percent fire.
+        virtual void Reach(float percent) = 0;
+        // After them: true ends the pass there.
+        virtual bool Halted() = 0;
+
+    protected:
+        ~Rider() = default;
+    };
+    // FireTriggersPassed met by a rider: the triggers at each percent fire
+    // together, then the rider is asked whether it halted there; if so, the
+    // triggers further on are left for its next pass. Returns the percent
+    // where it halted, or -1 when it passed them all.
+    float FireTriggersPassed(float from, float to, bool includeFrom, Rider& rider);
+
     // Rebuilds the curve now (it is also rebuilt on demand).
     void Rebuild() const;
 
@@ -71,7 +90,7 @@ private:
         float length;  // arc length from the start, world units
     };
     void EnsureBuilt() const;
-    void FireRange(float lo, float hi, bool includeLo, bool descending);
+    float FireRange(float lo, float hi, bool includeLo, bool descending, Rider* rider = nullptr);
 
     mutable bool built_ = false;
     mutable bool builtClosed_ = false;

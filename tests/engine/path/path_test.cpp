@@ -1,8 +1,8 @@
 // tests/engine/path/path_test.cpp
 // The spline path (arc length, evaluation in world space, triggers fired in
 // path order) and the follower (speed in units per second of game time,
-// each trigger once when passed riding forward, speed 0 stops), on the
-// fixed-step harness.
+// each trigger once when passed riding forward with the rider on it, speed 0
+// stops, on the trigger that stopped it), on the fixed-step harness.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,11 +25,21 @@ struct TriggerLog : Component {
 
 struct RideStopper : Component {
     Ref<PathFollower> follower;
-    float stoppedAt = -1;
+    float stoppedAt = -1;  // the follower's percent and place when it stopped the ride
+    Vec3 stoppedPlace{-1, -1, -1};
     void Stop() {
         follower->followSpeed = 0;
         stoppedAt = follower->percent;
+        stoppedPlace = follower->transform().position();
     }
+};
+
+// Reads where the follower stands when its trigger runs, or moves it.
+struct RideReader : Component {
+    Ref<PathFollower> follower;
+    std::vector<float> seen;
+    void Read() { seen.push_back(follower->percent); }
+    void Jump() { follower->SetPercent(0.9f); }
 };
 
 // A bound operation that raises an event.
@@ -46,7 +56,7 @@ struct Fixture {
     SplinePath& path = h.Create("Path").AddComponent<SplinePath>();
     PathFollower* follower = nullptr;
 
-    explicit Fixture(std::vector<Vec3> points) { path.points = std::move(points); }
+    explicit Fixture(std::vector<Vec3> points, float dt = 1.0f / 60) : h(dt) { path.points = std::move(points); }
 
     void AddTrigger(float position, std::string mark, bool enabled = true) {
         PathTrigger t;
@@ -77,6 +87,7 @@ std::vector<Vec3> QuarterCircle() {
 
 RS_COMPONENT(TriggerLog, "TestTriggerLog") { t.operation("Mark", &TriggerLog::Mark); }
 RS_COMPONENT(RideStopper, "TestRideStopper") { t.operation("Stop", &RideStopper::Stop); }
+RS_COMPONENT(RideReader, "TestRideReader") { t.operation("Read", &RideReader::Read).operation("Jump", &RideReader::Jump); }
 RS_COMPONENT(Relay, "TestRelay") { t.operation("Raise", &Relay::Raise); }
 
 TEST(SplinePath, PercentIsAShareOfTheArcLength) {
@@ -334,24 +345,89 @@ TEST(PathFollower, FiresEachTriggerOnceWhenPassedRidingForward) {
     EXPECT_EQ(f.log.marks, (Marks{"pack1", "pack1 again", "pack2", "win", "pack1", "pack1 again", "pack2", "win"}));
 }
 
-TEST(PathFollower, ATriggerMayStopTheRide) {
+TEST(PathFollower, ATriggerThatStopsTheRideHoldsItOnTheTrigger) {
     // As a level's run controller does at a pack: the bound operation sets
-    // the speed to 0. The rider is already at its new place when it runs.
-    Fixture f({{0, 0, 0}, {0, 0, 10}});
-    auto& stopper = f.h.Create("Stopper").AddComponent<RideStopper>();
-    PathFollower& rider = f.Follow(5);
-    stopper.follower = &rider;
-    PathTrigger stop;
-    stop.position = 0.5f;
-    stop.calls.Add(stopper.gameObject(), "Stop");
-    f.path.triggers.push_back(stop);
-    f.AddTrigger(0.8f, "later");
-    f.h.StepSeconds(3);
-    EXPECT_EQ(rider.percent, stopper.stoppedAt);
-    EXPECT_GE(stopper.stoppedAt, 0.5f);
-    EXPECT_LT(stopper.stoppedAt, 0.5f + 5 * f.h.dt() / 10 + 1e-6f);  // within one frame's ride
-    EXPECT_NEAR(rider.transform().position().z, 10 * stopper.stoppedAt, 1e-4f);
-    EXPECT_TRUE(f.log.marks.empty());
+    // the speed to 0. The ride halts in the frame that reaches the trigger,
+    // on the trigger itself, at any frame time; the trigger beside it (same
+    // percent) fires with it, the one further on waits, and the ride goes on
+    // from the trigger when the speed comes back.
+    struct Case {
+        float dt;
+        int stopFrame;  // the first frame whose move reaches 5.2 m at 5 m/s
+    };
+    for (const Case& c : {Case{1.0f / 60, 63}, Case{1.0f / 15, 16}}) {
+        SCOPED_TRACE(c.dt);
+        Fixture f({{0, 0, 0}, {0, 0, 10}}, c.dt);
+        auto& stopper = f.h.Create("Stopper").AddComponent<RideStopper>();
+        PathFollower& rider = f.Follow(5);
+        stopper.follower = &rider;
+        f.AddTrigger(0.52f, "beside");
+        PathTrigger stop;
+        stop.position = 0.52f;
+        stop.calls.Add(stopper.gameObject(), "Stop");
+        f.path.triggers.push_back(stop);
+        f.AddTrigger(0.8f, "later");
+
+        int frame = 0;
+        while (stopper.stoppedAt < 0 && frame < 1000) {
+            f.h.Step();
+            ++frame;
+        }
+        EXPECT_EQ(frame, c.stopFrame);
+        EXPECT_EQ(stopper.stoppedAt, 0.52f);  // at the trigger while it ran
+        EXPECT_NEAR(stopper.stoppedPlace.z, 5.2f, 1e-4f);
+        EXPECT_EQ(rider.percent, 0.52f);  // and still there after the frame
+        EXPECT_NEAR(rider.transform().position().z, 5.2f, 1e-4f);
+        EXPECT_EQ(f.log.marks, (Marks{"beside"}));
+        f.h.StepSeconds(1);
+        EXPECT_EQ(rider.percent, 0.52f);
+
+        rider.followSpeed = 5;  // the ride goes on from the trigger, which does not fire again
+        f.h.Step();
+        EXPECT_NEAR(rider.percent * 10, 5.2f + 5 * c.dt, 1e-4f);
+        stopper.stoppedAt = -1;
+        f.h.StepSeconds(2);
+        EXPECT_EQ(stopper.stoppedAt, -1);
+        EXPECT_EQ(f.log.marks, (Marks{"beside", "later"}));
+    }
+}
+
+TEST(PathFollower, TriggersRunWithTheRiderOnThemAndAMoveEndsAtTheFramesPlace) {
+    // A trigger that does not stop the ride sees the rider at its own place;
+    // the frame's move still ends a whole frame's ride on, as if no trigger
+    // had been met. A call that moves the follower (a jump) keeps it where
+    // the call put it.
+    for (float dt : {1.0f / 60, 1.0f / 15}) {
+        SCOPED_TRACE(dt);
+        Fixture f({{0, 0, 0}, {0, 0, 10}}, dt);
+        PathFollower& rider = f.Follow(6);
+        auto& reader = f.h.Create("Reader").AddComponent<RideReader>();
+        reader.follower = &rider;
+        PathTrigger read;
+        read.position = 0.25f;
+        read.calls.Add(reader.gameObject(), "Read");
+        f.path.triggers.push_back(read);
+        int frames = 0;
+        while (reader.seen.empty()) {
+            f.h.Step();
+            ++frames;
+        }
+        EXPECT_EQ(reader.seen, (std::vector<float>{0.25f}));
+        EXPECT_NEAR(rider.percent * 10, 6 * dt * static_cast<float>(frames), 1e-3f);
+        EXPECT_NEAR(rider.transform().position().z, rider.percent * 10, 1e-4f);
+
+        // Both in one frame's move at either frame time ((0.50, 0.51] and
+        // (0.48, 0.52] of the path).
+        PathTrigger jump;
+        jump.position = 0.505f;
+        jump.calls.Add(reader.gameObject(), "Jump");
+        f.path.triggers.push_back(jump);
+        f.AddTrigger(0.508f, "passed by the jump");
+        f.h.StepUntil([&] { return rider.percent >= 0.9f; }, 1000);
+        EXPECT_EQ(rider.percent, 0.9f);
+        EXPECT_NEAR(rider.transform().position().z, 9, 1e-4f);
+        EXPECT_TRUE(f.log.marks.empty());
+    }
 }
 
 TEST(PathFollower, LoopWrapsAndMeetsTheTriggersEveryLap) {
