@@ -134,6 +134,17 @@ bool RayMeetsBox(const Mat4& boxToWorld, const Vec3& centre, const Vec3& half, c
     return true;
 }
 
+bool ExposedToShield(const Mat4& boxToWorld, const Vec3& centre, const Vec3& half, const Vec3& gun, const Vec3& feet,
+                     std::span<const Vec3> walk, const Vec3& eye) {
+    if (!RayMeetsBox(boxToWorld, centre, half, gun, eye - gun)) return true;
+    const Vec3 above = gun - feet;  // the gun's height and offset over the feet
+    for (const Vec3& stop : walk) {
+        const Vec3 there = stop + above;
+        if (!RayMeetsBox(boxToWorld, centre, half, there, eye - there)) return true;
+    }
+    return false;
+}
+
 bool ClosestApproach(const Vec3& shot, const Vec3& shotStep, const Vec3& target, const Vec3& targetStep, float& frames,
                      float& distance) {
     const Vec3 v = shotStep - targetStep;  // relative to the target, per frame
@@ -523,11 +534,14 @@ bool Autoplayer::Covered(const Vec3& from, const Vec3& direction, const Mat4* vi
 
 bool Autoplayer::Exposed(Enemy& enemy) const {
     // The line its shots take, from about its gun to the player.
-    if (me_.frames == 0) return false;
-    const Vec3 from = AimPoint(enemy, true);
+    if (me_.frames == 0 || !cover_.parent) return false;
+    walk_.clear();
+    for (const Ref<Transform>& stop : enemy.WalkTargets())
+        if (stop) walk_.push_back(stop->position());
     // The shield as it stands once the view has turned to the pack (the
     // view glides there while the fight begins).
-    return cover_.parent && !Covered(from, me_.last - from, &cover_.settled);
+    return ExposedToShield(cover_.settled * cover_.local, cover_.centre, cover_.half, AimPoint(enemy, true),
+                           enemy.transform().position(), walk_, me_.last);
 }
 
 bool Autoplayer::PickTarget(GameManager& gm, const Vec2& crosshair) {

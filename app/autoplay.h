@@ -13,7 +13,8 @@
 //     reloads and while an enemy shot is about to arrive (when the shield is
 //     there to take it), and presses again once the air is clear. The target
 //     is a barrel whose blast would catch enemies of the pack, else a living
-//     enemy of the pack, those the raised shield cannot cover first: its
+//     enemy of the pack, those the raised shield cannot cover first (where
+//     they stand, or where they walk to once they have fired): its
 //     head, or with the rocket launcher its body (and the one with most
 //     others inside the blast). Walking targets are led by their motion over
 //     the projectile's flight time. A press's first shot waits for the
@@ -24,6 +25,7 @@
 // tries, or an attempt longer than `attemptSeconds`, ends the run as failed.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,14 @@ struct AutoplaySettings {
 //     `boxToWorld`? (would the raised shield stop this shot?)
 bool RayMeetsBox(const Mat4& boxToWorld, const Vec3& centre, const Vec3& half, const Vec3& from,
                  const Vec3& direction);
+//   - can an enemy's shots come round the raised shield (the box, as
+//     above)? True when the line from its gun at `gun` to `eye` (the point
+//     it aims at) passes by the box, or the line from where the gun will be
+//     at one of the places it walks to (`walk`, where its feet, now at
+//     `feet`, go) does: a walker stepping out to the flank is as good as
+//     exposed from the start of the fight.
+bool ExposedToShield(const Mat4& boxToWorld, const Vec3& centre, const Vec3& half, const Vec3& gun, const Vec3& feet,
+                     std::span<const Vec3> walk, const Vec3& eye);
 //   - a shot at `shot` moving `shotStep` per frame and a target at `target`
 //     moving `targetStep`: false when the shot goes away (or keeps pace);
 //     else `frames` until it passes closest and how close (`distance`);
@@ -218,6 +228,7 @@ private:
         Mat4 settled{1.0f};  // the parent's placement once the view has turned to the pack
     };
     Cover cover_;
+    mutable std::vector<Vec3> walk_;  // an enemy's walk targets, while Exposed judges it (kept, not reallocated)
     ShotKind shot_;
     bool holding_ = false;
     Vec2 pointer_{0, 0};

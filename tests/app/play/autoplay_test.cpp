@@ -1,12 +1,14 @@
 // tests/app/play/autoplay_test.cpp
 // The geometry the autoplayer judges with: whether a raised shield (a box)
-// stops a shot, when a shot passes closest to the player, and where a
+// stops a shot, whether an enemy's shots come round it (where it stands or
+// walks to), when a shot passes closest to the player, and where a
 // walking enemy will be; and the choices it makes from them: when the finger
 // ducks and presses again, which barrel it sets off, which enemy it aims at.
 // One table per question; add a row, not a test.
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -52,6 +54,36 @@ TEST(AutoplayGeometry, RayMeetsBox) {
     };
     for (const BoxCase& c : cases)
         EXPECT_EQ(rs::app::RayMeetsBox(c.boxToWorld, centre, half, c.from, c.direction), c.meets) << c.what;
+}
+
+TEST(AutoplayGeometry, ExposedToShieldWhereItStandsOrWalks) {
+    // An upright plate one unit square, 1 unit ahead of the eye at (0, 1.5,
+    // 0); the enemies 10 units ahead. At the plate a line to the eye is a
+    // tenth as far out as where it started: a gun some 5.3 units or more to
+    // the side shoots past it, one within 4.7 into it.
+    const Vec3 centre(0, 1.5f, 1);
+    const Vec3 half(0.5f, 0.5f, 0.05f);
+    const Vec3 eye(0, 1.5f, 0);
+    const Vec3 feet(0, 0, 10);
+    const Vec3 gun(0, 1.5f, 10);
+    const Vec3 gunRight(0.3f, 1.5f, 10);  // held 0.3 to the right of the feet
+    struct Case {
+        const char* what;
+        Vec3 gun;
+        std::vector<Vec3> walk;
+        bool exposed;
+    } cases[] = {
+        {"standing in front, no walk", gun, {}, false},
+        {"standing out at the side", {8, 1.5f, 10}, {}, true},
+        {"walking a little to the side", gun, {{2, 0, 10}}, false},
+        {"walking out to the flank", gun, {{8, 0, 10}}, true},
+        {"the last of its stops on the flank", gun, {{2, 0, 10}, {-2, 0, 10}, {-7, 0, 10}}, true},
+        {"every stop behind the shield", gun, {{2, 0, 10}, {-2, 0, 10}}, false},
+        {"the gun's offset carried to the stop: past the edge", gunRight, {{5.1f, 0, 10}}, true},
+        {"the gun's offset carried to the stop: inside", gunRight, {{4.4f, 0, 10}}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rs::app::ExposedToShield(Mat4(1.0f), centre, half, c.gun, feet, c.walk, eye), c.exposed) << c.what;
 }
 
 struct ApproachCase {
