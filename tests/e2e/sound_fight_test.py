@@ -310,15 +310,21 @@ def with_music(tmp):
     check(0.02 * 32767 < peak < 0.98 * 32767, f"level 1 peaks at {peak / 32767:.3f} of full scale")
 
     # The ride between fights is not silent: music and ambience in every
-    # quarter second of it. The file starts when the device opens, a moment
-    # before the first frame (the trace's real time 0): half a second is
-    # left off either end of each stretch.
+    # quarter second of it. The file starts when the device opens, before the
+    # start scene loads and its menu track starts, a load's time before the
+    # trace's real time 0: a stretch's real times, read as positions in the
+    # file, fall on the same part of the run or an earlier one, never past
+    # the win, where the music stops; and none is taken before the file's
+    # first sound (the menu track), so they stay on the music however long
+    # the load took. Half a second is left off either end.
     spans = ride_spans(lines)
     check(len(spans) >= 2 and sum(b - a for a, b in spans) >= 5,
           f"the ride's quiet stretches {[(round(a, 2), round(b, 2)) for a, b in spans]}")
     window = rate // 4
+    heard = audio_e2e_test.onsets(rate, samples, threshold=0.02 * 32767)
+    check(heard, "nothing heard in the recording")
     for a, b in spans:
-        first, last = int((a + 0.5) * rate), int((b - 0.5) * rate)
+        first, last = int((max(a, heard[0]) + 0.5) * rate), int((b - 0.5) * rate)
         part = samples[first:last]
         rms = math.sqrt(sum(v * v for v in part) / max(1, len(part)))
         print(f"ride {a:.2f}-{b:.2f} s: RMS {dbfs(rms):.1f} dBFS, peak {dbfs(max(map(abs, part), default=0)):.1f} dBFS")

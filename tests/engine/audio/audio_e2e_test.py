@@ -116,7 +116,10 @@ def windowed_run(tmp, data_dir):
         # checker's own, not a leak. These two runs go without the leak check;
         # AddressSanitizer and UBSan still watch them.
         env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"
-    code, _, err = run(["--scene", SCENE, "--seconds", "4", "--trace", trace, "--data-dir", data_dir,
+    # The sounds are timed in game time, which falls behind the real time
+    # of --seconds when frames are longer than the engine's largest step: 8
+    # real seconds reach the last sound's 3.2 s at well under half speed.
+    code, _, err = run(["--scene", SCENE, "--seconds", "8", "--trace", trace, "--data-dir", data_dir,
                         "--record", session], env=env)
     if code != 0 and "window" in err.lower() and "could not" in err.lower():
         raise Skipped(f"no window could be opened: {err.strip()}")
