@@ -153,12 +153,14 @@ def recorded(tmp):
     sounds = sound_lines(lines)
     check([s["name"] for s in sounds] == [n for n, _ in EXPECTED], f"sound lines {sounds}")
     for s, (_, at) in zip(sounds, EXPECTED):
-        # Played in the first frame at or after its time: the frame's game
-        # time has reached it, the previous frame's (less by at most this
-        # frame's real length) had not.
+        # Played in the first frame at or after its time: the frame's clock
+        # has reached it, the previous frame's (less by at most this frame's
+        # real length) had not. A world sound waits in game time, an
+        # interface sound (the tap) in real time.
+        clock = "rt" if s.get("ui") else "t"
         step = frame_length(frame_times, s["frame"])
-        check(at - 1e-6 <= s["t"] < at + step + 1e-6,
-              f"{s['name']} at {s['t']:.4f} s of game time in a frame of {step:.4f} s, expected at {at} s")
+        check(at - 1e-6 <= s[clock] < at + step + 1e-6,
+              f"{s['name']} at {s[clock]:.4f} s ({clock}) in a frame of {step:.4f} s, expected at {at} s")
     peak = max(abs(v) for v in samples)
     check(peak > 0.05 * 32767, f"the recording is silent (peak {peak})")
     starts = onsets(rate, samples, threshold=0.02 * 32767)
