@@ -11,6 +11,7 @@
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "engine/core/text_format.h"
+#include "engine/fx/particle_system.h"
 #include "engine/io/player_prefs.h"
 #include "game/core/canvas.h"
 #include "game/core/data_game_main.h"
@@ -236,17 +237,29 @@ void GameManager::OnEnemyDeath(Enemy& enemy) {
     if (!CurrentSlotAllDead() || !casualShootingStarted) return;
     shooting->StopAllCoroutines();
     StartCoroutine(CasualShootingDelayed(winDelay));
-    GetMoneyAnimation& flight =
-        rs::Engine::Get().scene().Instantiate(*_getMoneyAnimation, &Canvas->transform());
+    // From a pool: a flight whose coins have landed waits for the next one.
+    // Placed as a copy made under the HUD keeping its local placement.
+    rs::Transform& hud = Canvas->transform();
+    const rs::Transform& original = _getMoneyAnimation->transform();
+    rs::GameObject& copy = rs::Engine::Get().System<rs::FxSystem>().SpawnPooled(
+        _getMoneyAnimation->gameObject(), hud.TransformPoint(original.localPosition()),
+        hud.rotation() * original.localRotation(), &hud);
+    copy.transform().SetLocalRotation(original.localRotation());
     // The callback outlives this controller when the level is replaced while
     // the coins fly: it holds the reward by value and the HUD holder by a
     // checked reference, never the controller.
     int reward = RoundReward(enemy.Reward);
     rs::Ref<::Canvas> canvas = Canvas;
-    flight.Initialize(enemy.transform(), [reward, canvas, land = coinLandSound] {
+    auto credit = [reward, canvas, land = coinLandSound] {
         CreditMoney(reward, canvas);
         rs::Audio::PlayUI(land);
-    });
+    };
+    // A copy of the template's root carries its animation; were it gone, the
+    // reward is still credited.
+    if (GetMoneyAnimation* flight = copy.GetComponent<GetMoneyAnimation>())
+        flight->Initialize(enemy.transform(), std::move(credit));
+    else
+        credit();
 }
 
 rs::Routine GameManager::CasualShootingDelayed(float delay) {

@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "combat_world.h"
 #include "engine/camera/camera.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene.h"
+#include "engine/fx/particle_system.h"
 #include "engine/io/player_prefs.h"
 #include "engine/io/scene_loader.h"
 #include "engine/tween/tween.h"
@@ -188,4 +191,54 @@ TEST(GetMoneyAnimationTest, TheMoneyIsCreditedAfterALevelRestart) {
     EXPECT_EQ(f.credited, 1);
     EXPECT_EQ(rs::PlayerPrefs::GetInt("CurrentMoney", 0), 5);
     EXPECT_EQ(f.w.Find("World/Canvas/Money").GetComponent<rs::Text>()->text, "5");
+}
+
+TEST(GetMoneyAnimationTest, APooledFlightIsPlayedAgainFromWhereANewCopyStarts) {
+    CombatWorld w{Packs{nlohmann::json::array({EnemyAt("E", {0, 0, 10})})}};
+    w.h.Step();
+    w.Find("World/Canvas/Money").transform().SetPosition({500, 900, 0});
+    rs::PlayerPrefs::SetInt("CurrentMoney", 0);
+    const rs::GameObject& proto = *rs::Templates::Load("ui/GetMoney");
+    rs::FxSystem& fx = w.h.engine().System<rs::FxSystem>();
+    rs::Transform& hud = w.Find("World/Canvas").transform();
+    rs::Ref<Canvas> canvas(*Canvas::Instance());
+    struct Pose {
+        rs::Vec3 position, scale;
+        rs::Quat rotation;
+        float alpha;
+    };
+    auto fly = [&] {
+        rs::GameObject& copy = fx.SpawnPooled(proto, {0, 0, 0}, rs::QuatIdentity(), &hud);
+        copy.GetComponent<GetMoneyAnimation>()->Initialize(w.enemy("Packs/Pack1/E").transform(),
+                                                           [canvas] { GameManager::CreditMoney(5, canvas); });
+        std::vector<Pose> coins;
+        for (rs::Transform* coin : copy.transform().children())
+            coins.push_back({coin->localPosition(), coin->localScale(), coin->localRotation(),
+                             coin->gameObject().GetComponent<rs::Image>()->color.a});
+        return std::pair{&copy, coins};
+    };
+    auto [first, firstCoins] = fly();
+    ASSERT_EQ(firstCoins.size(), 5u);
+    w.h.Step(64);  // one second: landed, credited and ended
+    EXPECT_FALSE(first->activeSelf()) << "the ended flight waits in its pool";
+    EXPECT_EQ(rs::PlayerPrefs::GetInt("CurrentMoney", 0), 5);
+    const size_t tweens = static_cast<size_t>(w.h.engine().System<rs::TweenSystem>().activeCount());
+    EXPECT_EQ(tweens, 0u) << "no tween is left on the waiting coins";
+
+    // Played again: the same objects, the coins back where a new copy's stand.
+    auto [second, secondCoins] = fly();
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(second->activeInHierarchy());
+    EXPECT_EQ(fx.PooledCopies(proto), 1u);
+    ASSERT_EQ(secondCoins.size(), firstCoins.size());
+    for (size_t i = 0; i < firstCoins.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(rs::Distance(secondCoins[i].position, firstCoins[i].position), 0, 1e-4f);
+        EXPECT_NEAR(rs::Distance(secondCoins[i].scale, firstCoins[i].scale), 0, 1e-6f);
+        EXPECT_NEAR(rs::Angle(secondCoins[i].rotation, firstCoins[i].rotation), 0, 1e-3f);
+        EXPECT_EQ(secondCoins[i].alpha, firstCoins[i].alpha);
+    }
+    w.h.Step(64);
+    EXPECT_EQ(rs::PlayerPrefs::GetInt("CurrentMoney", 0), 10);
+    EXPECT_FALSE(second->activeSelf());
 }
