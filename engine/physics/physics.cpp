@@ -71,11 +71,17 @@ bool Physics::Linecast(const Vec3& start, const Vec3& end, int layerMask, QueryT
 std::vector<Ref<Collider>> Physics::OverlapSphere(const Vec3& center, float radius, int layerMask,
                                                   QueryTriggerInteraction triggers) {
     std::vector<Ref<Collider>> out;
+    OverlapSphere(center, radius, out, layerMask, triggers);
+    return out;
+}
+
+void Physics::OverlapSphere(const Vec3& center, float radius, std::vector<Ref<Collider>>& results, int layerMask,
+                            QueryTriggerInteraction triggers) {
+    results.clear();
     System().Overlap(center, radius, layerMask, HitsTriggers(triggers), [&](Collider& c) {
-        out.emplace_back(&c);
+        results.emplace_back(&c);
         return true;
     });
-    return out;
 }
 
 int Physics::OverlapSphereNonAlloc(const Vec3& center, float radius, std::span<Collider*> results,

@@ -77,6 +77,11 @@ public:
     static std::vector<Ref<Collider>> OverlapSphere(
         const Vec3& center, float radius, int layerMask = AllLayers,
         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // The same into a list the caller keeps: cleared, then filled, so once
+    // it has grown to a blast's size it allocates nothing.
+    static void OverlapSphere(const Vec3& center, float radius, std::vector<Ref<Collider>>& results,
+                              int layerMask = AllLayers,
+                              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     // The same into the caller's buffer, without allocating; returns how
     // many were written (never more than results.size()).
     static int OverlapSphereNonAlloc(const Vec3& center, float radius, std::span<Collider*> results,

@@ -65,7 +65,8 @@ void ProjectileRPG::DamageTracker(const rs::RaycastHit& hit) {
 void ProjectileRPG::Explode() {
     rs::Vec3 centre = transform().position();
     rs::Audio::Play(blastSound, centre);  // before the deaths it causes
-    colliders = rs::Physics::OverlapSphere(centre, radius, rs::Physics::AllLayers);
+    // Into the rocket's own list: a pooled rocket's blasts reuse its room.
+    rs::Physics::OverlapSphere(centre, radius, colliders, rs::Physics::AllLayers);
     for (const rs::Ref<rs::Collider>& collider : colliders) {
         if (!collider) continue;
         rs::GameObject& found = collider->gameObject();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "engine/core/scene.h"
 #include "tests/engine/physics/physics_fixture.h"
@@ -410,6 +411,22 @@ TEST_F(Queries, OverlapSphereFindsExactlyWhatItMeets) {
     EXPECT_EQ(got, (std::set<Collider*>{&overlapping, &touching, &around, &part}));
     EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, 1, std::span<Collider*>(buffer, 2)), 2);
     EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, 1, std::span<Collider*>()), 0);
+
+    // Into a list the caller keeps: what was in it goes, the same colliders
+    // as the returned list (mask included), and its room is reused.
+    std::vector<Ref<Collider>> kept{Ref<Collider>(&off)};
+    kept.reserve(8);
+    Physics::OverlapSphere({0, 0, 0}, 1, kept, ~(1 << 5));
+    std::set<Collider*> listed;
+    for (const Ref<Collider>& c : kept) listed.insert(c.get());
+    EXPECT_EQ(kept.size(), 3u);
+    EXPECT_EQ(listed, (std::set<Collider*>{&overlapping, &touching, &part}));
+    const Ref<Collider>* room = kept.data();
+    Physics::OverlapSphere({0, 0, 0}, 1, kept);
+    EXPECT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept.data(), room) << "the blast's list is refilled where it stands";
+    Physics::OverlapSphere({0, 0, 9}, 0.1f, kept);
+    EXPECT_TRUE(kept.empty());
 }
 
 TEST_F(Queries, CollidersLeavingTheWorldAreGoneAtOnce) {
