@@ -676,6 +676,41 @@ namespace {
 constexpr size_t kAheadFrom = 16;
 }  // namespace
 
+void FxSystem::Reserve(const GameObject& effect, size_t count) {
+    if (!effect.isTemplate()) return;
+    EffectPool* pool = nullptr;
+    for (EffectPool& p : pools_)
+        if (p.effect == &effect && p.effectRef) pool = &p;
+    if (!pool) {
+        const ParticleSystem* own = effect.GetComponent<ParticleSystem>();
+        pools_.push_back(EffectPool{&effect, Ref<GameObject>(const_cast<GameObject*>(&effect)), {}, {}, {},
+                                    nextPoolId_++, !own || own->stopAction != ParticleStopAction::Disable});
+        pool = &pools_.back();
+    }
+    size_t have = 0;
+    for (const Ref<GameObject>& c : pool->copies) have += c ? 1 : 0;
+    for (const Ref<GameObject>& c : pool->ahead) have += c ? 1 : 0;
+    if (have >= count) return;
+    const size_t n = count - have;
+    Scene& scene = Engine::Get().scene();
+    size_t effects = 0;
+    pool->ahead.reserve(pool->ahead.size() + n);
+    for (size_t i = 0; i < n; ++i) {
+        GameObject& c = scene.CopyAhead(effect);
+        ForEachEffect(c.transform(), [&effects, i](ParticleSystem& p) {
+            p.Reserve();
+            effects += i == 0 ? 1 : 0;
+        });
+        pool->ahead.emplace_back(c);
+    }
+    const size_t total = pool->copies.size() + pool->ahead.size();
+    if (pool->copies.capacity() < total) pool->copies.reserve(total);
+    if (pool->idle.capacity() < total) pool->idle.reserve(total);
+    if (pool->recycles && members_.capacity() < members_.size() + n) members_.reserve(2 * (members_.size() + n));
+    const size_t slots = systems_.items().size() + n * effects;
+    if (systems_.items().capacity() < slots) systems_.Reserve(2 * slots);
+}
+
 void FxSystem::MakeAhead(EffectPool& pool) {
     // Only for a template (an asset the game does not change): a copy made
     // ahead is what a copy made now would be.

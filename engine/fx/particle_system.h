@@ -270,6 +270,13 @@ public:
     // (a copy ended or played again meanwhile is left alone); any other copy
     // is destroyed (Scene::Destroy with the delay).
     void EndEffect(GameObject& effect, float delay = 0);
+    // Makes copies of an effect template (an asset from a file) ahead, as a
+    // growing pool does (Scene::CopyAhead), until its pool holds `count`:
+    // called when a level is set up, for the effects its enemies and guns
+    // play, so the first plays of a fight take copies instead of making
+    // them. Scene objects are left alone (a copy made now need not be what
+    // a copy made at the play would be).
+    void Reserve(const GameObject& effect, size_t count);
     // Copies of `effect` the pool holds (for tests).
     size_t PooledCopies(const GameObject& effect) const;
     // Effects the step leaves untouched this frame: bursts flown by their

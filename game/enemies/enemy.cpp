@@ -28,6 +28,7 @@ constexpr float kFade = 0.1f;
 // Copies of an enemy's projectile kept for its pack's bursts in flight at once
 // (the pool is shared by every enemy of a kind).
 constexpr size_t kShotsInFlight = 12;
+constexpr size_t kEffectsAhead = 4;   // copies of each effect made with the level
 // The interval between shots of one burst, whatever the gun's burstRate.
 constexpr float kShotInterval = 0.5f;
 // A hit flashes the whole figure white for a moment.
@@ -58,6 +59,11 @@ void Enemy::Awake() {
     // The copies a pack's bursts keep in flight at once are made with the
     // level, not at the first burst.
     if (_projectilePrefab) ProjectilePool::Get().Reserve(*_projectilePrefab, kShotsInFlight);
+    // So are a few copies of the effects its shots and death play (a pool
+    // below its growing size would make them one at a time in the fight).
+    rs::FxSystem& fx = rs::Engine::Get().System<rs::FxSystem>();
+    if (shootParticles) fx.Reserve(shootParticles->gameObject(), kEffectsAhead);
+    if (headshotPS) fx.Reserve(headshotPS->gameObject(), kEffectsAhead);
     // Ragdoll: bodies kinematic and capsules off while alive.
     std::vector<rs::Transform*> bones;
     CollectActive(*ragdollRoot, bones);

@@ -35,6 +35,9 @@ void HitFeedback::OnEnable() {
     const std::vector<Observer*> hubs = rs::Engine::Get().scene().FindAllActive<Observer>();
     hub = rs::Ref<Observer>(hubs.empty() ? nullptr : hubs.front());
     if (hub) hub->OnGetStimulationText.Add(this, &HitFeedback::Show);
+    // A pack's hits show a few numbers at once: their copies are made now,
+    // not at the first hits of a fight.
+    if (damageNumber) rs::Engine::Get().System<rs::FxSystem>().Reserve(*damageNumber, 6);
 }
 
 void HitFeedback::OnDisable() {

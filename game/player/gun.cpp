@@ -22,6 +22,10 @@ void Gun::Awake() {
     // A magazine's shots may all be in flight at once: their copies are made
     // with the level, not at the first burst.
     if (ProjectilePrefab) ProjectilePool::Get().Reserve(ProjectilePrefab->gameObject(), static_cast<size_t>(std::max(maxBullets, 0)));
+    // So are a few copies of its muzzle effect.
+    constexpr size_t kEffectsAhead = 4;
+    rs::FxSystem& fx = rs::Engine::Get().System<rs::FxSystem>();
+    if (shootParticles) fx.Reserve(shootParticles->gameObject(), kEffectsAhead);
 }
 
 void Gun::OnEnable() {

@@ -85,3 +85,41 @@ TEST(FxPoolAllocation, CopiesMadeAheadAreTracedOnlyWhenPlayed) {
     }
     Trace::SetSink({});
 }
+
+TEST(FxPoolAllocation, CopiesReservedWithTheLevelAreTakenByTheFirstPlays) {
+    std::vector<std::string> lines;
+    Trace::SetSink([&lines](std::string_view kind, nlohmann::json f) {
+        lines.push_back(std::string(kind) + " " + f["path"].get<std::string>());
+    });
+    {
+        Harness h(1.0f / 60);
+        FxSystem& fx = Engine::Get().System<FxSystem>();
+        GameObject* tmpl = Templates::Load("projectiles/Sparks");
+        ASSERT_NE(tmpl, nullptr);
+        const size_t empty = h.scene().objectCount();
+        fx.Reserve(*tmpl, 3);
+        const size_t reserved = h.scene().objectCount();
+        EXPECT_GT(reserved, empty);
+        EXPECT_TRUE(lines.empty()) << "nothing traced until played";
+        fx.Reserve(*tmpl, 2);
+        EXPECT_EQ(h.scene().objectCount(), reserved) << "the pool already holds as many";
+
+        // The three plays take the copies made ahead, each traced as a new
+        // copy; the fourth makes one.
+        for (int i = 0; i < 3; ++i) fx.SpawnPooled(*tmpl, Vec3(float(i), 1, 0), QuatIdentity());
+        EXPECT_EQ(h.scene().objectCount(), reserved);
+        EXPECT_EQ(lines, std::vector<std::string>(3, "spawn Sparks(Clone)"));
+        EXPECT_EQ(fx.PooledCopies(*tmpl), 3u);
+        fx.SpawnPooled(*tmpl, Vec3(0, 1, 0), QuatIdentity());
+        EXPECT_GT(h.scene().objectCount(), reserved);
+        EXPECT_EQ(fx.PooledCopies(*tmpl), 4u);
+
+        // A scene object is not copied ahead.
+        GameObject& inScene = h.scene().CreateObject("InScene");
+        inScene.AddComponent<ParticleSystem>();
+        const size_t before = h.scene().objectCount();
+        fx.Reserve(inScene, 4);
+        EXPECT_EQ(h.scene().objectCount(), before);
+    }
+    Trace::SetSink({});
+}
