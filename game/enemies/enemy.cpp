@@ -28,7 +28,7 @@ constexpr float kFade = 0.1f;
 // Copies of an enemy's projectile kept for its pack's bursts in flight at once
 // (the pool is shared by every enemy of a kind).
 constexpr size_t kShotsInFlight = 12;
-constexpr size_t kEffectsAhead = 4;   // copies of each effect made with the level
+constexpr size_t kEffectsAhead = 8;   // copies of each effect made with the level
 // The interval between shots of one burst, whatever the gun's burstRate.
 constexpr float kShotInterval = 0.5f;
 // A hit flashes the whole figure white for a moment.

@@ -37,7 +37,7 @@ void HitFeedback::OnEnable() {
     if (hub) hub->OnGetStimulationText.Add(this, &HitFeedback::Show);
     // A pack's hits show a few numbers at once: their copies are made now,
     // not at the first hits of a fight.
-    if (damageNumber) rs::Engine::Get().System<rs::FxSystem>().Reserve(*damageNumber, 6);
+    if (damageNumber) rs::Engine::Get().System<rs::FxSystem>().Reserve(*damageNumber, 12);
 }
 
 void HitFeedback::OnDisable() {
