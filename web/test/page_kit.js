@@ -114,5 +114,31 @@ async function cssPoint(page, canvasPoint) {
     return {x: canvasPoint[0] * VIEW.width / w, y: (h - canvasPoint[1]) * VIEW.height / h};
 }
 
+// Puts into the page `railshotNewTraceEvents(w)`: the trace lines written
+// since the last call, parsed, with `w.offset` and `w.rest` (a line not yet
+// ended) kept in the caller's watcher; null while the trace file is not there.
+// The picture tools' watchers call it once a frame.
+async function installTraceTail(page) {
+    await page.evaluate(() => {
+        window.railshotNewTraceEvents = (w) => {
+            let size = 0;
+            try {
+                size = FS.stat("/trace.jsonl").size;
+            } catch (e) {
+                return null;
+            }
+            if (size <= w.offset) return [];
+            const s = FS.open("/trace.jsonl", "r");
+            const bytes = new Uint8Array(size - w.offset);
+            FS.read(s, bytes, 0, bytes.length, w.offset);
+            FS.close(s);
+            w.offset = size;
+            const lines = (w.rest + new TextDecoder().decode(bytes)).split("\n");
+            w.rest = lines.pop();
+            return lines.map((l) => JSON.parse(l));
+        };
+    });
+}
+
 module.exports = {VIEW, PREFS_FILE, PREFS_STORAGE_KEY, sleep, Failed, check, serve, launch, trace, scene, object,
-                  component, screenPoint, cssPoint};
+                  component, screenPoint, cssPoint, installTraceTail};

@@ -24,7 +24,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const {VIEW, PREFS_STORAGE_KEY, sleep, Failed, check, serve, launch, scene, object, component, screenPoint,
-       cssPoint} = require("./page_kit");
+       cssPoint, installTraceTail} = require("./page_kit");
 
 const SITE = path.resolve(process.argv[2] || "");
 const OUT = path.resolve(process.argv[3] || "");
@@ -51,6 +51,7 @@ async function waitFor(what, fn, seconds) {
 // (and printed lines) for the moments still `wanted` and holds the game when
 // one is due. window.railshotWatch.held names the held moment.
 async function watch(page, level, wanted) {
+    await installTraceTail(page);
     await page.evaluate((level, wanted, later, winSeconds) => {
         const w = {wanted: new Set(wanted), due: [], held: null, frame: 0, offset: 0, rest: "", started: false,
                    wonAt: 0};
@@ -70,22 +71,9 @@ async function watch(page, level, wanted) {
         };
         Module.railshotOnFrame = () => {
             ++w.frame;
-            let size = 0;
-            try {
-                size = FS.stat("/trace.jsonl").size;
-            } catch (e) {
-                return;
-            }
-            if (size > w.offset) {
-                const s = FS.open("/trace.jsonl", "r");
-                const bytes = new Uint8Array(size - w.offset);
-                FS.read(s, bytes, 0, bytes.length, w.offset);
-                FS.close(s);
-                w.offset = size;
-                const lines = (w.rest + new TextDecoder().decode(bytes)).split("\n");
-                w.rest = lines.pop();
-                for (const l of lines) look(JSON.parse(l));
-            }
+            const events = window.railshotNewTraceEvents(w);
+            if (!events) return;
+            for (const e of events) look(e);
             if (w.started && w.wanted.has("win") && !w.wonAt &&
                 (window.railshotPrinted || []).some((l) => l.startsWith("level " + level + ": won")))
                 w.wonAt = performance.now();

@@ -28,7 +28,7 @@
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const {sleep, Failed, check, serve, launch} = require("./page_kit");
+const {sleep, Failed, check, serve, launch, installTraceTail} = require("./page_kit");
 
 const SITE = path.resolve(process.argv[2] || "");
 const OUT = path.resolve(process.argv[3] || "");
@@ -69,6 +69,7 @@ function parseSize(text) {
 // its line; window.railshotWatch.held names the held moment, and
 // `holdIn(name, frames)` asks for a hold that many frames from now.
 async function watch(page, moments) {
+    await installTraceTail(page);
     await page.evaluate((moments, later) => {
         const w = {due: [], held: null, frame: 0, offset: 0, rest: "", seen: {}, taken: new Set()};
         window.railshotWatch = w;
@@ -82,30 +83,15 @@ async function watch(page, moments) {
         };
         Module.railshotOnFrame = () => {
             ++w.frame;
-            let size = 0;
-            try {
-                size = FS.stat("/trace.jsonl").size;
-            } catch (e) {
-                return;
-            }
-            if (size > w.offset) {
-                const s = FS.open("/trace.jsonl", "r");
-                const bytes = new Uint8Array(size - w.offset);
-                FS.read(s, bytes, 0, bytes.length, w.offset);
-                FS.close(s);
-                w.offset = size;
-                const lines = (w.rest + new TextDecoder().decode(bytes)).split("\n");
-                w.rest = lines.pop();
-                for (const l of lines) {
-                    const e = JSON.parse(l);
-                    for (const m of moments)
-                        if (matches(m, e)) {
-                            const count = (w.seen[m.name] || 0);
-                            w.seen[m.name] = count + 1;
-                            if (count === m.n) w.holdIn(m.name, later[m.name]);
-                        }
-                }
-            }
+            const events = window.railshotNewTraceEvents(w);
+            if (!events) return;
+            for (const e of events)
+                for (const m of moments)
+                    if (matches(m, e)) {
+                        const count = (w.seen[m.name] || 0);
+                        w.seen[m.name] = count + 1;
+                        if (count === m.n) w.holdIn(m.name, later[m.name]);
+                    }
             if (w.held) return;
             const i = w.due.findIndex((d) => d.frame <= w.frame);
             if (i < 0) return;
