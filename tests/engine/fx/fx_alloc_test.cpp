@@ -27,6 +27,19 @@ int SparksOn(int f) {
     static constexpr int kPattern[] = {3, 5, 1, 7, 4, 2, 6};
     return kPattern[f % 7];
 }
+// The trace's lines, "kind path", while it lives.
+struct TracedLines {
+    std::vector<std::string> lines;
+    TracedLines() {
+        Trace::SetSink([this](std::string_view kind, nlohmann::json f) {
+            lines.push_back(std::string(kind) + " " + f["path"].get<std::string>());
+        });
+    }
+    ~TracedLines() { Trace::SetSink({}); }
+    TracedLines(const TracedLines&) = delete;
+    TracedLines& operator=(const TracedLines&) = delete;
+};
+
 }  // namespace
 
 TEST(FxPoolAllocation, ASparkPoolGrowsInAFewStepsThenSpawnsAllocateNothing) {
@@ -53,10 +66,8 @@ TEST(FxPoolAllocation, ASparkPoolGrowsInAFewStepsThenSpawnsAllocateNothing) {
 }
 
 TEST(FxPoolAllocation, CopiesMadeAheadAreTracedOnlyWhenPlayed) {
-    std::vector<std::string> lines;
-    Trace::SetSink([&lines](std::string_view kind, nlohmann::json f) {
-        lines.push_back(std::string(kind) + " " + f["path"].get<std::string>());
-    });
+    TracedLines traced;
+    std::vector<std::string>& lines = traced.lines;
     {
         Harness h(1.0f / 60);
         FxSystem& fx = Engine::Get().System<FxSystem>();
@@ -83,14 +94,11 @@ TEST(FxPoolAllocation, CopiesMadeAheadAreTracedOnlyWhenPlayed) {
         EXPECT_EQ(lines, std::vector<std::string>({"spawn Other(Clone)"}));
         EXPECT_LT(h.scene().objectCount(), left + 1);
     }
-    Trace::SetSink({});
 }
 
 TEST(FxPoolAllocation, CopiesReservedWithTheLevelAreTakenByTheFirstPlays) {
-    std::vector<std::string> lines;
-    Trace::SetSink([&lines](std::string_view kind, nlohmann::json f) {
-        lines.push_back(std::string(kind) + " " + f["path"].get<std::string>());
-    });
+    TracedLines traced;
+    std::vector<std::string>& lines = traced.lines;
     {
         Harness h(1.0f / 60);
         FxSystem& fx = Engine::Get().System<FxSystem>();
@@ -121,5 +129,4 @@ TEST(FxPoolAllocation, CopiesReservedWithTheLevelAreTakenByTheFirstPlays) {
         fx.Reserve(inScene, 4);
         EXPECT_EQ(h.scene().objectCount(), before);
     }
-    Trace::SetSink({});
 }

@@ -61,8 +61,28 @@ protected:
         world->Play({{{"t", PlayWorld::kDt}, {"pointer", "down"}, {"x", 270}, {"y", 470}}});
         world->Step(PlayWorld::Frames(1.4));
     }
+    rs::AudioSystem& audioSystem() { return world->harness().engine().System<rs::AudioSystem>(); }
+    // The fight heard through a fake output with level 1's music and the
+    // harbour ambience on (the test level names no music: as its LevelMusic
+    // would), then the finger lifted (the shield goes up) so that it can
+    // click a button; the voices playing at that moment.
+    std::vector<int> FightHeard() {
+        auto output = std::make_unique<rs::testing_audio::FakeBackend>(24);
+        fakeOut = output.get();
+        audioSystem().UseBackend(std::move(output));
+        Fight();
+        audioSystem().SetBed(rs::AudioSystem::Bed::Music, "level1");
+        audioSystem().SetBed(rs::AudioSystem::Bed::Ambience, "harbour");
+        world->Play({{{"t", PlayWorld::kDt}, {"pointer", "up"}}});
+        world->Step(3);
+        std::vector<int> playing;
+        for (int v = 0; v < 24; ++v)
+            if (fakeOut->voice(v).playing && !fakeOut->voice(v).paused) playing.push_back(v);
+        return playing;
+    }
 
     std::unique_ptr<PlayWorld> world;
+    rs::testing_audio::FakeBackend* fakeOut = nullptr;  // FightHeard's output
     Events seen;
 };
 
@@ -113,23 +133,12 @@ TEST_F(PauseTest, ThePauseKeyStopsTheGameAndTheScreensButtonsStillAnswer) {
 // ambience and every sound playing hold where they are, the button's own tap
 // is heard; Resume lets them all go on from there, none started again.
 TEST_F(PauseTest, TheMusicAndTheSoundsHoldUnderThePauseScreen) {
-    auto output = std::make_unique<rs::testing_audio::FakeBackend>(24);
-    rs::testing_audio::FakeBackend& fake = *output;
-    rs::AudioSystem& audio = world->harness().engine().System<rs::AudioSystem>();
-    audio.UseBackend(std::move(output));
-    Fight();
-    // The test level names no music: level 1's, as its LevelMusic would.
-    audio.SetBed(rs::AudioSystem::Bed::Music, "level1");
-    audio.SetBed(rs::AudioSystem::Bed::Ambience, "harbour");
-    // The finger lifted (the shield goes up), so that it can click the button.
-    world->Play({{{"t", PlayWorld::kDt}, {"pointer", "up"}}});
-    world->Step(3);
+    const std::vector<int> playing = FightHeard();
+    rs::testing_audio::FakeBackend& fake = *fakeOut;
+    rs::AudioSystem& audio = audioSystem();
     ASSERT_EQ(fake.bedPaused, (std::array<bool, 2>{false, false}));
-    std::vector<int> playing, starts;
-    for (int v = 0; v < 24; ++v) {
-        starts.push_back(fake.voice(v).starts);
-        if (fake.voice(v).playing && !fake.voice(v).paused) playing.push_back(v);
-    }
+    std::vector<int> starts;
+    for (int v = 0; v < 24; ++v) starts.push_back(fake.voice(v).starts);
     ASSERT_GE(playing.size(), 3u) << "shots and the shield heard";
     const int bedStarts = fake.bedStarts;
 
@@ -164,18 +173,9 @@ TEST_F(PauseTest, TheMusicAndTheSoundsHoldUnderThePauseScreen) {
 // are stopped in the frame of the quit, not let go on at the menu; the quit
 // button's tap plays, and the ambience goes on under the menu's music.
 TEST_F(PauseTest, QuitToMenuStopsTheSoundsThePauseHeld) {
-    auto output = std::make_unique<rs::testing_audio::FakeBackend>(24);
-    rs::testing_audio::FakeBackend& fake = *output;
-    rs::AudioSystem& audio = world->harness().engine().System<rs::AudioSystem>();
-    audio.UseBackend(std::move(output));
-    Fight();
-    audio.SetBed(rs::AudioSystem::Bed::Music, "level1");
-    audio.SetBed(rs::AudioSystem::Bed::Ambience, "harbour");
-    world->Play({{{"t", PlayWorld::kDt}, {"pointer", "up"}}});
-    world->Step(3);
-    std::vector<int> playing;
-    for (int v = 0; v < 24; ++v)
-        if (fake.voice(v).playing && !fake.voice(v).paused) playing.push_back(v);
+    const std::vector<int> playing = FightHeard();
+    rs::testing_audio::FakeBackend& fake = *fakeOut;
+    rs::AudioSystem& audio = audioSystem();
     ASSERT_GE(playing.size(), 3u) << "shots and the shield heard";
     Click("ButtonPause");
     world->Step(4);
